@@ -18,6 +18,7 @@ unsigned Sextet(char c) {
 }  // namespace
 
 unsigned Base64Encode(char* out, const void* in, unsigned length) {
+    if (!out || !in) return 0;
     const auto* bytes = static_cast<const uint8_t*>(in);
     unsigned written = 0;
     for (unsigned i = 0; i < length; i += 3) {
@@ -36,6 +37,7 @@ unsigned Base64Encode(char* out, const void* in, unsigned length) {
 unsigned Base64DecodedCapacity(unsigned length) { return (length / 4 + (length % 4 != 0)) * 3; }
 
 unsigned Base64Decode(void* out, const char* in, unsigned length) {
+    if (!out || !in) return 0;
     auto* bytes = static_cast<uint8_t*>(out);
     unsigned written = 0;
     for (unsigned i = 0; i < length; i += 4) {

@@ -1,7 +1,8 @@
 #pragma once
 // Base64 with the standard alphabet (A-Z, a-z, 0-9, '+', '/') and '=' padding.
 
-// Writes ((length + 2) / 3) * 4 characters, no terminator; returns that count.
+// Writes ((length + 2) / 3) * 4 characters, no terminator; returns that count (0 for a null
+// buffer).
 unsigned Base64Encode(char* out, const void* in, unsigned length);
 
 // The buffer Base64Decode needs for `length` characters.

@@ -21,6 +21,9 @@ void AddOnce(std::vector<TTask*>& v, TTask* task) {
 }  // namespace
 
 TTaskList::~TTaskList() {
+    // Destroyed by one of its own tasks the list cannot finish the pass; it must at least
+    // not wait for the end of it forever.
+    mDepth = 0;
     // A task's destructor may add another task; those are deleted as well.
     while (!mTasks.empty() || !mPendingDeletions.empty()) RemoveAll();
 }
