@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "TempLog.h"
 #include "core/TAsset.h"
 #include "core/TAssetManager.h"
 #include "core/TAssetMap.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Asset kinds of the kind tests; every one records its Release and Restore calls.
 class TProbeAsset : public TAsset {
@@ -125,23 +118,9 @@ TEST(TAssetManager, ApplicationManagerSeam) {
 
 class TAssetMapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tessavale-assets-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        SetLogFolder(folder.c_str());
-    }
     void TearDown() override {
         for (TAssetLoaderSlot slot : {TAssetLoaderSlot::kTexture, TAssetLoaderSlot::kModel, TAssetLoaderSlot::kSound})
             SetAssetLoader(slot, nullptr);
-        fs::remove_all(folder);
-    }
-    std::string Log() {
-        std::ifstream in(folder / "logfile.txt", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     // A loader of one kind that answers only for names with the given ending.
     template <class T>
@@ -160,7 +139,7 @@ protected:
         SetAssetLoader(TAssetLoaderSlot::kModel, LoaderFor<TProbeAsset>(".mesh", "model"));
     }
 
-    fs::path folder;
+    TempLog log;
     std::vector<std::string> tried;
 };
 
@@ -186,11 +165,10 @@ TEST_F(TAssetMapTest, GetSoundNameRules) {
 
     EXPECT_EQ(map.GetSound<TFakeSound>("sfx\\boom.ogg"), boom);
     EXPECT_EQ(map.GetSound<TFakeSound>("gfx/ball.png"), nullptr);  // a texture: empty, no log line
-    EXPECT_EQ(Log().find("not found"), std::string::npos);
+    EXPECT_FALSE(log.Has("not found"));
 
     EXPECT_EQ(map.GetSound<TFakeSound>("sfx\\missing.ogg"), nullptr);
-    std::string log = Log();
-    EXPECT_NE(log.find(": Sound asset not found: sfx/missing.ogg\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(log.Has(": Sound asset not found: sfx/missing.ogg\r\n")) << log.Text();
 }
 
 TEST_F(TAssetMapTest, GetSoundLoadsOnDemand) {
@@ -205,10 +183,9 @@ TEST_F(TAssetMapTest, GetSoundLoadsOnDemand) {
     EXPECT_EQ(map.GetSound<TFakeSound>("late.ogg"), late);  // kept: not loaded again
     EXPECT_EQ(map.GetSound<TFakeSound>("pic.png"), nullptr);  // loaded, but not a sound
     EXPECT_EQ(map.GetSound<TFakeSound>("nowhere.ogg2"), nullptr);
-    std::string log = Log();
-    EXPECT_NE(log.find("Sound asset not found: late.ogg"), std::string::npos);
-    EXPECT_NE(log.find("Sound asset not found: nowhere.ogg2"), std::string::npos);
-    EXPECT_EQ(log.find("pic.png"), std::string::npos);
+    EXPECT_TRUE(log.Has("Sound asset not found: late.ogg\r\n"));  // the first lookup, before on demand
+    EXPECT_TRUE(log.Has("Sound asset not found: nowhere.ogg2\r\n"));
+    EXPECT_FALSE(log.Has("pic.png"));
 }
 
 TEST_F(TAssetMapTest, MapKeepsItsAssetsAlive) {

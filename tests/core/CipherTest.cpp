@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TempLog.h"
 #include "core/Base64.h"
 #include "core/Blowfish.h"
 #include "core/TCipher.h"
@@ -172,6 +173,7 @@ TEST(Cipher, PaddingAndSizes) {
 }
 
 TEST(Cipher, DamagedCipherTextIsRefused) {
+    TempLog log;
     TCipher cipher(TString("qwertyuiASDF"));
     std::vector<uint8_t> good = EncryptAll(cipher, "some plain text", 15, false);
     ASSERT_EQ(good.size(), 16u);
@@ -203,10 +205,13 @@ TEST(Cipher, DamagedCipherTextIsRefused) {
         const char* text;
     } texts[] = {{"empty", ""}, {"not base64 of whole blocks", "YWJj"}, {"garbage", "!!!!!!!!!!!!"}};
     for (const TextCase& t : texts) EXPECT_STREQ(cipher.DecryptString(TString(t.text)).CStr(), "") << t.what;
+    EXPECT_TRUE(log.Has("TCipher::Decrypt: damaged cipher text (bad padding)\r\n"));
+    EXPECT_TRUE(log.Has("TCipher::Decrypt: damaged cipher text (3 bytes, not whole blocks)\r\n"));
 
     EXPECT_EQ(cipher.Encrypt("x", -1, nullptr, 0, false), -1);
     EXPECT_EQ(cipher.Decrypt("x", -1, nullptr, 0, false), -1);
     EXPECT_EQ(cipher.Encrypt(nullptr, 4, nullptr, 0, true), -1);
+    EXPECT_TRUE(log.Has("TCipher::Encrypt: bad input (-1 bytes)\r\n"));
 }
 
 }  // namespace

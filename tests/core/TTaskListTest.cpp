@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TempLog.h"
 #include "core/TTask.h"
 #include "core/TTaskList.h"
 
@@ -165,10 +166,13 @@ TEST_F(TTaskListTest, TaskReaddedInThePassOfItsRemovalStays) {
 }
 
 TEST_F(TTaskListTest, OutsideAPass) {
+    TempLog log;
     TProbe* a = Add("a");
     TProbe* b = Add("b");
     list.AddTask(a);  // already listed: ignored, it must not run twice
     list.AddTask(nullptr);
+    EXPECT_TRUE(log.Has("TTaskList::AddTask: task is already in the list\r\n"));
+    EXPECT_TRUE(log.Has("TTaskList::AddTask: no task\r\n"));
     EXPECT_TRUE(list.RemoveTask(b));
     EXPECT_FALSE(list.Contains(b));
     list.RunTasks(0);
