@@ -121,7 +121,7 @@ void TScriptedBackend::Advance(uint32_t ms) {
         return;
     }
     while (mNext < mScript.size() && mScript[mNext].time <= end) {
-        mClock = std::max(mClock, mScript[mNext].time);
+        mClock = std::max(mClock.load(), mScript[mNext].time);
         PlayDue();
     }
     mClock = end;
@@ -133,7 +133,7 @@ void TScriptedBackend::PumpEvents(uint32_t maxWaitMs) {
         // Waiting: the clock jumps to the next step, or by the whole wait when none comes.
         uint32_t end = mClock + maxWaitMs;
         bool comes = mNext < mScript.size() && mScript[mNext].time <= end;
-        mClock = comes ? std::max(mClock, mScript[mNext].time) : end;
+        mClock = comes ? std::max(mClock.load(), mScript[mNext].time) : end;
     }
     PlayDue();
 }
@@ -185,6 +185,13 @@ bool TScriptedBackend::CreateHostWindow(TWindowHandle window, const TWindowCreat
 void TScriptedBackend::DestroyHostWindow(TWindowHandle window) {
     mWindows.erase(window);
     if (mFirstWindow == window) mFirstWindow = mWindows.empty() ? nullptr : mWindows.begin()->first;
+}
+
+bool TScriptedBackend::GetHostWindowRect(TWindowHandle window, TRect& screenRect) {
+    auto it = mWindows.find(window);
+    if (it == mWindows.end()) return false;
+    screenRect = it->second.rect;
+    return true;
 }
 
 void TScriptedBackend::SetHostWindowTitle(TWindowHandle window, const std::string& title) {

@@ -2,6 +2,7 @@
 // A backend without a host, for tests: it plays a list of host events and messages in order
 // on a virtual clock, and keeps the clipboard and the window state in memory.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -76,6 +77,7 @@ public:
     void PumpEvents(uint32_t maxWaitMs) override;
     bool CreateHostWindow(TWindowHandle window, const TWindowCreateInfo& info) override;
     void DestroyHostWindow(TWindowHandle window) override;
+    bool GetHostWindowRect(TWindowHandle window, TRect& screenRect) override;
     void SetHostWindowTitle(TWindowHandle window, const std::string& title) override;
     void SetHostWindowRect(TWindowHandle window, const TRect& screenRect) override;
     void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) override;
@@ -104,7 +106,8 @@ private:
     void PlayDue();
     void Deliver(const TScriptedInput& input);
 
-    uint32_t mClock = 0;
+    // Posting threads stamp their messages with it.
+    std::atomic<uint32_t> mClock{0};
     std::vector<TScriptedInput> mScript;
     size_t mNext = 0;
     bool mPlaying = false;

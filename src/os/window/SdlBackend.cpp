@@ -73,6 +73,16 @@ public:
         SDL_DestroyWindow(window);
     }
 
+    bool GetHostWindowRect(TWindowHandle handle, TRect& rect) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return false;
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        rect = {x, y, x + width, y + height};
+        return true;
+    }
+
     void SetHostWindowTitle(TWindowHandle handle, const std::string& title) override {
         if (SDL_Window* window = Native(handle)) SDL_SetWindowTitle(window, title.c_str());
     }

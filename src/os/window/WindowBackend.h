@@ -23,6 +23,8 @@ public:
 
     virtual bool CreateHostWindow(TWindowHandle window, const TWindowCreateInfo& info) = 0;
     virtual void DestroyHostWindow(TWindowHandle window) = 0;
+    // Where the host really put the client area (it may not honour the position asked for).
+    virtual bool GetHostWindowRect(TWindowHandle window, TRect& screenRect) = 0;
     virtual void SetHostWindowTitle(TWindowHandle window, const std::string& title) = 0;
     virtual void SetHostWindowRect(TWindowHandle window, const TRect& screenRect) = 0;
     virtual void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) = 0;

@@ -42,6 +42,8 @@ TWindowHandle CreateWindow(const TWindowCreateInfo& info) {
     record.rect = {info.x, info.y, info.x + info.width, info.y + info.height};
     record.visible = (info.style & kStyleVisible) != 0;
     if (!sys.backend->CreateHostWindow(record.handle, info)) return nullptr;
+    TRect placed;
+    if (sys.backend->GetHostWindowRect(record.handle, placed)) record.rect = placed;
     TWindowHandle handle = record.handle;
     {
         std::lock_guard lock(sys.mutex);
