@@ -1,0 +1,244 @@
+#include "os/window/ScriptedBackend.h"
+
+#include <algorithm>
+
+namespace os {
+
+namespace {
+
+TScriptedInput Make(TScriptedKind kind) {
+    TScriptedInput input;
+    input.kind = kind;
+    return input;
+}
+
+}  // namespace
+
+TScriptedInput TScriptedInput::At(uint32_t ms) const {
+    TScriptedInput copy = *this;
+    copy.time = ms;
+    return copy;
+}
+
+TScriptedInput ScriptPost(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    TScriptedInput input = Make(TScriptedKind::kPost);
+    input.message = message;
+    input.wParam = wParam;
+    input.lParam = lParam;
+    return input;
+}
+
+TScriptedInput ScriptSend(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    TScriptedInput input = ScriptPost(message, wParam, lParam);
+    input.kind = TScriptedKind::kSend;
+    return input;
+}
+
+TScriptedInput ScriptKey(int virtualKey, bool down, bool extended) {
+    TScriptedInput input = Make(TScriptedKind::kKey);
+    input.key = virtualKey;
+    input.on = down;
+    input.extended = extended;
+    return input;
+}
+
+TScriptedInput ScriptText(const std::string& utf8) {
+    TScriptedInput input = Make(TScriptedKind::kText);
+    input.text = utf8;
+    return input;
+}
+
+TScriptedInput ScriptMove(int32_t x, int32_t y) {
+    TScriptedInput input = Make(TScriptedKind::kMouseMove);
+    input.x = x;
+    input.y = y;
+    return input;
+}
+
+TScriptedInput ScriptButton(THostButton button, bool down, int32_t x, int32_t y) {
+    TScriptedInput input = ScriptMove(x, y);
+    input.kind = TScriptedKind::kMouseButton;
+    input.button = button;
+    input.on = down;
+    return input;
+}
+
+TScriptedInput ScriptWheel(int notches) {
+    TScriptedInput input = Make(TScriptedKind::kWheel);
+    input.z = notches;
+    return input;
+}
+
+TScriptedInput ScriptLeave() { return Make(TScriptedKind::kMouseLeave); }
+
+TScriptedInput ScriptFocus(bool gained) {
+    TScriptedInput input = Make(TScriptedKind::kFocus);
+    input.on = gained;
+    return input;
+}
+
+TScriptedInput ScriptMinimize(bool minimized) {
+    TScriptedInput input = Make(TScriptedKind::kMinimize);
+    input.on = minimized;
+    return input;
+}
+
+TScriptedInput ScriptMoveWindow(int32_t x, int32_t y) {
+    TScriptedInput input = ScriptMove(x, y);
+    input.kind = TScriptedKind::kMove;
+    return input;
+}
+
+TScriptedInput ScriptResize(int32_t width, int32_t height) {
+    TScriptedInput input = ScriptMove(width, height);
+    input.kind = TScriptedKind::kResize;
+    return input;
+}
+
+TScriptedInput ScriptCloseRequest() { return Make(TScriptedKind::kCloseRequest); }
+
+TScriptedInput ScriptExpose() { return Make(TScriptedKind::kExpose); }
+
+TScriptedInput ScriptDisplayChange(int32_t bitsPerPixel, int32_t width, int32_t height) {
+    TScriptedInput input = ScriptMove(width, height);
+    input.kind = TScriptedKind::kDisplayChange;
+    input.z = bitsPerPixel;
+    return input;
+}
+
+void TScriptedBackend::Play(const std::vector<TScriptedInput>& inputs) {
+    for (const TScriptedInput& input : inputs) {
+        auto at = std::upper_bound(mScript.begin() + static_cast<std::ptrdiff_t>(mNext), mScript.end(), input,
+                                   [](const TScriptedInput& a, const TScriptedInput& b) { return a.time < b.time; });
+        mScript.insert(at, input);
+    }
+}
+
+void TScriptedBackend::Advance(uint32_t ms) {
+    uint32_t end = mClock + ms;
+    if (mPlaying) {
+        mClock = end;
+        return;
+    }
+    while (mNext < mScript.size() && mScript[mNext].time <= end) {
+        mClock = std::max(mClock.load(), mScript[mNext].time);
+        PlayDue();
+    }
+    mClock = end;
+}
+
+void TScriptedBackend::PumpEvents(uint32_t maxWaitMs) {
+    bool due = mNext < mScript.size() && mScript[mNext].time <= mClock;
+    if (!due && maxWaitMs > 0) {
+        // Waiting: the clock jumps to the next step, or by the whole wait when none comes.
+        uint32_t end = mClock + maxWaitMs;
+        bool comes = mNext < mScript.size() && mScript[mNext].time <= end;
+        mClock = comes ? std::max(mClock.load(), mScript[mNext].time) : end;
+    }
+    PlayDue();
+}
+
+void TScriptedBackend::PlayDue() {
+    // A procedure that peeks while a step is being delivered must not play the next one
+    // inside it: steps happen one after the other, as on a host.
+    if (mPlaying) return;
+    mPlaying = true;
+    while (mNext < mScript.size() && mScript[mNext].time <= mClock) {
+        TScriptedInput input = mScript[mNext++];
+        Deliver(input);
+    }
+    mPlaying = false;
+}
+
+void TScriptedBackend::Deliver(const TScriptedInput& input) {
+    TWindowHandle window = input.window ? input.window : mFirstWindow;
+    switch (input.kind) {
+        case TScriptedKind::kPost: PostMessage(window, input.message, input.wParam, input.lParam); break;
+        case TScriptedKind::kSend: SendMessage(window, input.message, input.wParam, input.lParam); break;
+        case TScriptedKind::kKey: HostKey(window, input.key, input.extended, input.on, false); break;
+        case TScriptedKind::kText: HostText(window, input.text); break;
+        case TScriptedKind::kMouseMove: HostMouseMove(window, input.x, input.y); break;
+        case TScriptedKind::kMouseButton: HostMouseButton(window, input.button, input.on, input.x, input.y); break;
+        case TScriptedKind::kWheel: HostMouseWheel(window, input.z); break;
+        case TScriptedKind::kMouseLeave: HostMouseLeave(window); break;
+        case TScriptedKind::kFocus: HostFocus(window, input.on); break;
+        case TScriptedKind::kMinimize: HostMinimized(window, input.on); break;
+        case TScriptedKind::kMove: HostMoved(window, input.x, input.y); break;
+        case TScriptedKind::kResize: HostResized(window, input.x, input.y); break;
+        case TScriptedKind::kCloseRequest: HostCloseRequest(window); break;
+        case TScriptedKind::kExpose: HostExposed(window); break;
+        case TScriptedKind::kDisplayChange: HostDisplayChanged(input.z, input.x, input.y); break;
+    }
+}
+
+bool TScriptedBackend::CreateHostWindow(TWindowHandle window, const TWindowCreateInfo& info) {
+    if (mFailCreate) return false;
+    THostWindow& host = mWindows[window];
+    host.rect = {info.x, info.y, info.x + info.width, info.y + info.height};
+    host.title = info.title;
+    host.style = info.style;
+    host.exStyle = info.exStyle;
+    if (!mFirstWindow) mFirstWindow = window;
+    return true;
+}
+
+void TScriptedBackend::DestroyHostWindow(TWindowHandle window) {
+    mWindows.erase(window);
+    if (mFirstWindow == window) mFirstWindow = mWindows.empty() ? nullptr : mWindows.begin()->first;
+}
+
+bool TScriptedBackend::GetHostWindowRect(TWindowHandle window, TRect& screenRect) {
+    auto it = mWindows.find(window);
+    if (it == mWindows.end()) return false;
+    screenRect = it->second.rect;
+    return true;
+}
+
+void TScriptedBackend::SetHostWindowTitle(TWindowHandle window, const std::string& title) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) it->second.title = title;
+}
+
+void TScriptedBackend::SetHostWindowRect(TWindowHandle window, const TRect& screenRect) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) it->second.rect = screenRect;
+}
+
+void TScriptedBackend::SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) {
+        it->second.style = style;
+        it->second.exStyle = exStyle;
+    }
+}
+
+void TScriptedBackend::ShowHostWindow(TWindowHandle window, int command) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) it->second.lastShowCommand = command;
+}
+
+void TScriptedBackend::RaiseHostWindow(TWindowHandle window) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) ++it->second.raised;
+}
+
+bool TScriptedBackend::SetHostFullScreen(TWindowHandle window, bool fullScreen) {
+    auto it = mWindows.find(window);
+    if (mFailFullScreen || it == mWindows.end()) return false;
+    it->second.fullScreen = fullScreen;
+    return true;
+}
+
+bool TScriptedBackend::GetDesktopSize(int32_t& width, int32_t& height) {
+    width = mDesktopWidth;
+    height = mDesktopHeight;
+    return true;
+}
+
+bool TScriptedBackend::SetClipboardText(const std::string& text) {
+    if (mFailClipboard) return false;
+    mClipboard = text;
+    return true;
+}
+
+const TScriptedBackend::THostWindow* TScriptedBackend::HostWindow(TWindowHandle window) const {
+    auto it = mWindows.find(window);
+    return it == mWindows.end() ? nullptr : &it->second;
+}
+
+}  // namespace os

@@ -1,0 +1,260 @@
+#include "os/window/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <vector>
+
+#include "os/system/Time.h"
+#include "os/window/SdlKeyMap.h"
+#include "os/window/WindowHost.h"
+
+namespace os {
+
+namespace {
+
+// More events than this in one pump are left for the next, so input cannot starve the frame.
+constexpr int kEventsPerPump = 256;
+
+class TSdlBackend : public TWindowBackend {
+public:
+    TSdlBackend() {
+        // Closing the last window is the program's decision (a close message), not SDL's.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        mStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+
+    ~TSdlBackend() override {
+        for (auto& [handle, window] : mWindows) SDL_DestroyWindow(window);
+        if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool Started() const { return mStarted; }
+
+    SDL_Window* Native(TWindowHandle window) const {
+        auto it = mWindows.find(window);
+        return it == mWindows.end() ? nullptr : it->second;
+    }
+
+    uint32_t Now() override { return GetTimeMs(); }
+
+    void PumpEvents(uint32_t maxWaitMs) override {
+        SDL_Event event;
+        bool have = SDL_PollEvent(&event) != 0;
+        if (!have && maxWaitMs > 0) {
+            have = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWaitMs, INT_MAX))) != 0;
+        }
+        for (int handled = 0; have && handled < kEventsPerPump; ++handled) {
+            Handle(event);
+            if (handled + 1 < kEventsPerPump) have = SDL_PollEvent(&event) != 0;
+        }
+    }
+
+    bool CreateHostWindow(TWindowHandle handle, const TWindowCreateInfo& info) override {
+        Uint32 flags = (info.style & kStyleVisible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (info.style & kStylePopup) flags |= SDL_WINDOW_BORDERLESS;
+        if (info.exStyle & kExStyleTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        SDL_Window* window = SDL_CreateWindow(info.title.c_str(), info.x, info.y, std::max(info.width, 1),
+                                              std::max(info.height, 1), flags);
+        if (!window) return false;
+        mWindows[handle] = window;
+        mById[SDL_GetWindowID(window)] = handle;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void DestroyHostWindow(TWindowHandle handle) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return;
+        mById.erase(SDL_GetWindowID(window));
+        mWindows.erase(handle);
+        SDL_DestroyWindow(window);
+    }
+
+    bool GetHostWindowRect(TWindowHandle handle, TRect& rect) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return false;
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        rect = {x, y, x + width, y + height};
+        return true;
+    }
+
+    void SetHostWindowTitle(TWindowHandle handle, const std::string& title) override {
+        if (SDL_Window* window = Native(handle)) SDL_SetWindowTitle(window, title.c_str());
+    }
+
+    void SetHostWindowRect(TWindowHandle handle, const TRect& rect) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return;
+        SDL_SetWindowPosition(window, rect.left, rect.top);
+        SDL_SetWindowSize(window, std::max(rect.right - rect.left, 1), std::max(rect.bottom - rect.top, 1));
+    }
+
+    void SetHostWindowStyle(TWindowHandle handle, uint32_t style, uint32_t exStyle) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return;
+        SDL_SetWindowBordered(window, (style & kStylePopup) ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowAlwaysOnTop(window, (exStyle & kExStyleTopmost) ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void ShowHostWindow(TWindowHandle handle, int command) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return;
+        switch (command) {
+            case kShowHide: SDL_HideWindow(window); break;
+            case kShowMinimize:
+            case kShowMinimized: SDL_MinimizeWindow(window); break;
+            case kShowNormal:
+            case kShowRestore:
+                SDL_ShowWindow(window);
+                SDL_RestoreWindow(window);
+                break;
+            default: SDL_ShowWindow(window); break;
+        }
+    }
+
+    void RaiseHostWindow(TWindowHandle handle) override {
+        if (SDL_Window* window = Native(handle)) SDL_RaiseWindow(window);
+    }
+
+    bool SetHostFullScreen(TWindowHandle handle, bool fullScreen) override {
+        SDL_Window* window = Native(handle);
+        // The desktop's own mode: the display layer scales its frame to it, so no mode
+        // switch is needed and leaving full screen restores the desktop at once.
+        return window && SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
+
+    bool GetDesktopSize(int32_t& width, int32_t& height) override {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+        width = mode.w;
+        height = mode.h;
+        return true;
+    }
+
+    void SetHostMouseCapture(bool captured) override {
+        // Not every video driver can capture; the layer's own capture still routes the messages.
+        SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void SetHostCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+    bool SetClipboardText(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+    std::string GetClipboardText() override {
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? text : "";
+        SDL_free(text);
+        return result;
+    }
+
+private:
+    TWindowHandle FromId(Uint32 id) const {
+        auto it = mById.find(id);
+        return it == mById.end() ? nullptr : it->second;
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const SDL_Keysym& key = event.key.keysym;
+                TMappedKey mapped = MapSdlKey(key.scancode, key.sym, (key.mod & KMOD_NUM) != 0);
+                if (mapped.virtualKey != 0) {
+                    HostKey(FromId(event.key.windowID), mapped.virtualKey, mapped.extended,
+                            event.type == SDL_KEYDOWN, event.key.repeat != 0);
+                }
+                break;
+            }
+            case SDL_TEXTINPUT:
+                HostText(FromId(event.text.windowID), event.text.text);
+                break;
+            case SDL_MOUSEMOTION:
+                HostMouseMove(FromId(event.motion.windowID), event.motion.x, event.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                HandleButton(event.button);
+                break;
+            case SDL_MOUSEWHEEL: {
+                int notches = event.wheel.y;
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                HostMouseWheel(FromId(event.wheel.windowID), notches);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                HandleWindowEvent(event.window);
+                break;
+            case SDL_DISPLAYEVENT: {
+                SDL_DisplayMode mode;
+                if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+                    HostDisplayChanged(SDL_BITSPERPIXEL(mode.format), mode.w, mode.h);
+                }
+                break;
+            }
+            case SDL_QUIT: {
+                // An interrupt or a session ending: every window is asked to close.
+                std::vector<TWindowHandle> windows;
+                for (auto& [handle, window] : mWindows) windows.push_back(handle);
+                for (TWindowHandle handle : windows) HostCloseRequest(handle);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void HandleButton(const SDL_MouseButtonEvent& button) {
+        THostButton which;
+        switch (button.button) {
+            case SDL_BUTTON_LEFT: which = THostButton::kLeft; break;
+            case SDL_BUTTON_RIGHT: which = THostButton::kRight; break;
+            case SDL_BUTTON_MIDDLE: which = THostButton::kMiddle; break;
+            case SDL_BUTTON_X1: which = THostButton::kX1; break;
+            case SDL_BUTTON_X2: which = THostButton::kX2; break;
+            default: return;
+        }
+        HostMouseButton(FromId(button.windowID), which, button.type == SDL_MOUSEBUTTONDOWN, button.x, button.y);
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& event) {
+        TWindowHandle window = FromId(event.windowID);
+        if (!window) return;
+        switch (event.event) {
+            case SDL_WINDOWEVENT_EXPOSED: HostExposed(window); break;
+            case SDL_WINDOWEVENT_MOVED: HostMoved(window, event.data1, event.data2); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: HostResized(window, event.data1, event.data2); break;
+            case SDL_WINDOWEVENT_MINIMIZED: HostMinimized(window, true); break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED: HostMinimized(window, false); break;
+            case SDL_WINDOWEVENT_LEAVE: HostMouseLeave(window); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: HostFocus(window, true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: HostFocus(window, false); break;
+            case SDL_WINDOWEVENT_CLOSE: HostCloseRequest(window); break;
+            default: break;
+        }
+    }
+
+    bool mStarted = false;
+    std::map<TWindowHandle, SDL_Window*> mWindows;
+    std::map<Uint32, TWindowHandle> mById;
+};
+
+}  // namespace
+
+std::unique_ptr<TWindowBackend> CreateSdlWindowBackend() {
+    auto backend = std::make_unique<TSdlBackend>();
+    if (!backend->Started()) return nullptr;
+    return backend;
+}
+
+SDL_Window* GetSdlWindow(TWindowHandle window) {
+    auto* backend = dynamic_cast<TSdlBackend*>(GetWindowBackend());
+    return backend ? backend->Native(window) : nullptr;
+}
+
+}  // namespace os

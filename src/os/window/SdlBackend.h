@@ -1,0 +1,20 @@
+#pragma once
+// The real backend: SDL windows and SDL events. SDL is called on the main thread only; the
+// layer's other-thread calls (posting, the pointer position) never reach SDL.
+
+#include <memory>
+
+#include "os/window/WindowBackend.h"
+
+struct SDL_Window;
+
+namespace os {
+
+// Starts SDL's video; null when it cannot start (no display).
+std::unique_ptr<TWindowBackend> CreateSdlWindowBackend();
+
+// The SDL window behind a window of the SDL backend, for the display layer to present into;
+// null for no window or under another backend.
+SDL_Window* GetSdlWindow(TWindowHandle window);
+
+}  // namespace os

@@ -1,0 +1,113 @@
+// Position, size, style, title and full screen of a window, the desktop and the clipboard.
+
+#include "os/window/WindowSystem.h"
+
+namespace os {
+
+using namespace detail;
+
+bool GetWindowRect(TWindowHandle window, TRect& rect) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    rect = record->rect;
+    return true;
+}
+
+bool GetClientRect(TWindowHandle window, TRect& rect) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    rect = {0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
+    return true;
+}
+
+bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    TRect rect = record->rect;
+    if (!(flags & kPosNoMove)) rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+    if (!(flags & kPosNoSize)) {
+        if (width < 0 || height < 0) return false;
+        rect.right = rect.left + width;
+        rect.bottom = rect.top + height;
+    }
+    bool resized = rect.right - rect.left != record->rect.right - record->rect.left ||
+                   rect.bottom - rect.top != record->rect.bottom - record->rect.top;
+    System().backend->SetHostWindowRect(window, rect);
+    record->rect = rect;
+    if (resized) {
+        record->paintPending = true;
+        SendMessage(window, kMsgSize, kSizeRestored, MakePointParam(rect.right - rect.left, rect.bottom - rect.top));
+    }
+    if ((flags & kPosShowWindow) && FindRecord(window)) ShowWindow(window, kShowShow);
+    return true;
+}
+
+bool SetWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    record->style = style;
+    record->exStyle = exStyle;
+    System().backend->SetHostWindowStyle(window, style, exStyle);
+    return true;
+}
+
+uint32_t GetWindowStyle(TWindowHandle window) {
+    TWindowRecord* record = FindRecord(window);
+    return record ? record->style : 0;
+}
+
+uint32_t GetWindowExStyle(TWindowHandle window) {
+    TWindowRecord* record = FindRecord(window);
+    return record ? record->exStyle : 0;
+}
+
+bool SetWindowTitle(TWindowHandle window, const std::string& title) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    record->title = title;
+    System().backend->SetHostWindowTitle(window, title);
+    return true;
+}
+
+bool IsWindowVisible(TWindowHandle window) {
+    TWindowRecord* record = FindRecord(window);
+    return record && record->visible;
+}
+
+bool IsIconic(TWindowHandle window) {
+    TWindowRecord* record = FindRecord(window);
+    return record && record->minimized;
+}
+
+bool SetWindowFullScreen(TWindowHandle window, bool fullScreen) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record) return false;
+    if (record->fullScreen == fullScreen) return true;
+    if (!System().backend->SetHostFullScreen(window, fullScreen)) return false;
+    record->fullScreen = fullScreen;
+    return true;
+}
+
+bool IsWindowFullScreen(TWindowHandle window) {
+    TWindowRecord* record = FindRecord(window);
+    return record && record->fullScreen;
+}
+
+bool GetDesktopSize(int32_t& width, int32_t& height) {
+    TWindowBackend* backend = GetWindowBackend();
+    return backend && backend->GetDesktopSize(width, height);
+}
+
+bool SetClipboardText(const std::string& text) {
+    TWindowBackend* backend = GetWindowBackend();
+    // Clipboard text ends at its first zero byte, whichever host holds it.
+    return backend && backend->SetClipboardText(text.substr(0, text.find('\0')));
+}
+
+std::string GetClipboardText() {
+    TWindowBackend* backend = GetWindowBackend();
+    return backend ? backend->GetClipboardText() : std::string();
+}
+
+}  // namespace os
