@@ -1,8 +1,22 @@
 #include "HttpTestSupport.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace test {
+namespace {
+
+// The suites talk to their own servers on 127.0.0.1 only, never through a proxy that the
+// machine's environment may name.
+const bool kProxiesCleared = [] {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "all_proxy", "ALL_PROXY"}) {
+        unsetenv(name);
+    }
+    return true;
+}();
+
+}  // namespace
 
 void ReadReply(os::HttpHandle request, Fetched* fetched) {
     std::vector<char> piece(32768);

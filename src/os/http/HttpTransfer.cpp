@@ -143,7 +143,9 @@ HttpError HttpTransfer::Configure(const char* headers, const void* body, uint32_
     set(CURLOPT_URL, mUrl.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A secure request never goes on in plain text because a server redirected it.
+    bool secure = mUrl.compare(0, 8, "https://") == 0;
+    set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, static_cast<long>(options.maxRedirects));
     set(CURLOPT_USERAGENT, mSettings->agent.c_str());
