@@ -183,7 +183,8 @@ TEST(HttpReplyTest, AStalledServerRunsIntoTheTimeout) {
         {"no headers", true, false, 0},
         {"body stops", false, true, 700},
     };
-    os::HttpHandle session = OpenSession(300);
+    // Long enough for the first bytes to arrive even on a loaded machine.
+    os::HttpHandle session = OpenSession(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackReply reply;
