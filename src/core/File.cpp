@@ -20,7 +20,8 @@ void MakeFoldersBelow(const TString& root, const TString& path) {
     std::string built = root.CStr();
     for (const char* slash; (slash = std::strchr(rest, '/')) != nullptr; rest = slash + 1) {
         if (slash == rest) continue;
-        built += "/" + std::string(rest, static_cast<size_t>(slash - rest));
+        built.push_back('/');
+        built.append(rest, static_cast<size_t>(slash - rest));
         if (!os::IsReadWritable(built)) os::MakeFolder(built);
     }
 }

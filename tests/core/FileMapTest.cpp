@@ -3,6 +3,7 @@
 #include "core/File.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -152,6 +153,23 @@ TEST_F(FileMapTest, LinkLoopsDoNotHangTheScan) {
     FileMapInit();
     EXPECT_EQ(Resolve("a.txt"), "assets/a.txt");
     EXPECT_EQ(Resolve("loop/a.txt"), "assets/loop/a.txt");
+}
+
+TEST_F(FileMapTest, AWorkerThreadWritesWhileTheMapIsRebuilt) {
+    BuildTree();
+    std::thread worker([] {
+        for (int i = 0; i < 100; ++i) {
+            TFile out;
+            if (out.Open(TString("user:http/reply.txt"), kFileWriteBinary)) out.Write("reply", 5);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        FileMapClear();
+        FileMapInit();
+        EXPECT_EQ(Resolve("images/logo.png"), "assets/images/Logo.PNG");
+    }
+    worker.join();
+    EXPECT_EQ(ReadBytes(root / "user/http/reply.txt"), "reply");
 }
 
 }  // namespace
