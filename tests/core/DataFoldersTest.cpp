@@ -88,6 +88,15 @@ TEST_F(DataFoldersTest, FullPathsAreWorkedOutFromTheText) {
     EXPECT_EQ(std::string(GetFullPath(nullptr).CStr()), "");
 }
 
+TEST_F(DataFoldersTest, ProgramAndCurrentFolder) {
+    EXPECT_EQ(fs::path(os::GetExecutablePath()).filename(), "core_tests");
+    fs::create_directories(root / "elsewhere");
+    ASSERT_TRUE(os::SetCurrentFolder((root / "elsewhere").string()));
+    EXPECT_EQ(os::GetCurrentFolder(), (root / "elsewhere").string());
+    EXPECT_FALSE(os::SetCurrentFolder((root / "missing").string()));
+    EXPECT_FALSE(os::SetCurrentFolder(""));
+}
+
 TEST_F(DataFoldersTest, ScannerListsEntriesInByteOrder) {
     for (const char* name : {"b.txt", "B.txt", "a.txt", "_x"}) WriteBytes(root / "scan" / name, "");
     fs::create_directories(root / "scan/sub");
