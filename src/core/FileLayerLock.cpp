@@ -1,0 +1,6 @@
+#include "core/FileLayerLock.h"
+
+std::recursive_mutex& FileLayerMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}

@@ -1,0 +1,77 @@
+#include "core/XmlNode.h"
+
+#include <cstring>
+
+TXmlNode::~TXmlNode() {
+    for (TXmlNode* child : mChildren) delete child;
+    for (TAttribute* attribute : mAttributes) delete attribute;
+}
+
+TXmlNode* TXmlNode::CreateChild(TString name) { return AddChild(name.CStr()); }
+
+void TXmlNode::AppendText(TString token, int length) {
+    int available = token.Length();
+    if (length < 0 || length > available) length = available;
+    if (mTextLength > 0) mTextLength = mText.WriteAt(mTextLength, " ", 1, true);
+    // Writing at the known end keeps long texts linear: no search for the terminator.
+    mTextLength = mText.WriteAt(mTextLength, token.CStr(), static_cast<unsigned>(length), true);
+}
+
+void TXmlNode::AddParsedAttribute(TString name, TString value, bool quoted) {
+    mAttributes.push_back(new TAttribute{name, value, quoted});
+}
+
+TXmlNode* TXmlNode::FindChild(const char* name) const {
+    if (!name) return nullptr;
+    for (TXmlNode* child : mChildren)
+        if (std::strcmp(child->mName.CStr(), name) == 0) return child;
+    return nullptr;
+}
+
+bool TXmlNode::NextChild(TString* name, TXmlNode** child) {
+    if (mChildCursor >= mChildren.size()) return false;
+    TXmlNode* next = mChildren[mChildCursor++];
+    if (name) *name = next->mName;
+    if (child) *child = next;
+    return true;
+}
+
+TString TXmlNode::GetAttribute(const char* name, bool* quoted) const {
+    if (name) {
+        for (const TAttribute* attribute : mAttributes) {
+            if (std::strcmp(attribute->name.CStr(), name) == 0) {
+                if (quoted) *quoted = attribute->quoted;
+                return attribute->value;
+            }
+        }
+    }
+    return TString("");
+}
+
+bool TXmlNode::NextAttribute(TString* name, TString* value) {
+    if (mAttributeCursor >= mAttributes.size()) return false;
+    const TAttribute* next = mAttributes[mAttributeCursor++];
+    if (name) *name = next->name;
+    if (value) *value = next->value;
+    return true;
+}
+
+TXmlNode* TXmlNode::AddChild(const char* name) {
+    auto* child = new TXmlNode(name);
+    mChildren.push_back(child);
+    return child;
+}
+
+void TXmlNode::SetAttribute(const char* name, const char* value) {
+    if (!name) return;
+    for (TAttribute* attribute : mAttributes) {
+        if (std::strcmp(attribute->name.CStr(), name) == 0) {
+            attribute->value = TString(value);
+            attribute->quoted = true;
+            return;
+        }
+    }
+    mAttributes.push_back(new TAttribute{TString(name), TString(value), true});
+}
+
+void TXmlNode::SetIntAttribute(const char* name, int value) { SetAttribute(name, TString::Format("%d", value).CStr()); }
