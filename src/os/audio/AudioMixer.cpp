@@ -1,7 +1,6 @@
 #include "os/audio/AudioMixer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace os {
 namespace {
@@ -62,8 +61,9 @@ void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& outp
                 MixVoiceSlice(*voice, channels, output.samplesPerSecond, acc, slice);
         }
         for (uint32_t i = 0; i < slice * channels; ++i) {
-            float v = std::nearbyint(acc[i]);
-            out[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+            // Clamped first, then rounded half away from zero: cheaper than a library call.
+            float v = std::clamp(acc[i], -32768.0f, 32767.0f);
+            out[i] = static_cast<int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));
         }
         out += size_t{slice} * channels;
         frames -= slice;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,12 @@ TEST(AudioConcurrency, ControlWhileMixing) {
     std::atomic<bool> stop{false};
     std::thread mixer([&] {
         std::vector<int16_t> out(256 * 2);
-        while (!stop.load()) EXPECT_EQ(TAudioTestControl::Render(*device, out.data(), 256), kAudioOk);
+        while (!stop.load()) {
+            EXPECT_EQ(TAudioTestControl::Render(*device, out.data(), 256), kAudioOk);
+            // A real output mixes every few milliseconds; without a pause this loop would take
+            // the lock back at once and starve the controlling thread.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     });
 
     for (int round = 0; round < 300; ++round) {

@@ -8,11 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace os;
+
+// Tests never need a sound card: SDL's dummy output unless the caller chose another one.
+class SdlDummyAudio : public testing::Environment {
+public:
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+};
+const auto* const gSdlDummyAudio = testing::AddGlobalTestEnvironment(new SdlDummyAudio);
 
 // Polls until `done` holds; the audio thread runs on its own schedule. The limit only keeps a
 // broken output from hanging the suite.
