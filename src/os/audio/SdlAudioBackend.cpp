@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 namespace os {
 namespace {
 
@@ -32,6 +34,7 @@ public:
     }
 
     TAudioResult SetOutputFormat(TAudioCore& core, const TAudioFormat& format) override {
+        std::lock_guard reopening(mOpenMutex);
         TAudioFormat previous;
         {
             std::lock_guard lock(core.mMutex);
@@ -47,6 +50,7 @@ public:
     }
 
     void Close() override {
+        std::lock_guard closing(mOpenMutex);
         CloseDevice();
         if (mSubsystemUp) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -91,6 +95,8 @@ private:
         mDevice = 0;
     }
 
+    // Serialises opening and closing the output; the audio thread never takes it.
+    std::mutex mOpenMutex;
     SDL_AudioDeviceID mDevice = 0;
     bool mSubsystemUp = false;
 };
