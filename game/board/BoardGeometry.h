@@ -15,5 +15,6 @@ constexpr float kSpriteOffsetY = 22;
 
 inline float ColumnX(int32_t column) { return static_cast<float>(column) * kColumnWidth; }
 
-// Points for clearing a level; the banner shows the same sum for the level just cleared.
-inline uint32_t LevelClearBonus(int32_t level) { return static_cast<uint32_t>(std::clamp(level, 0, 6)) * 500u; }
+// Points for clearing a level (levels start at 1); the banner shows the same sum for the level
+// just cleared.
+inline uint32_t LevelClearBonus(int32_t level) { return static_cast<uint32_t>(std::min(level, 6)) * 500u; }
