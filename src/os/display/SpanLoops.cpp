@@ -1,0 +1,224 @@
+// The per-pixel work of a span: sample, combine in texture stage 0, alpha test, blend, store.
+// GeneralSpan handles every state; the specialised loops cover what 2D drawing uses most
+// (clamped textures modulated by the diffuse colour, source-over blending or none) and must
+// give exactly its pixels.
+
+#include "os/display/ColorMath.h"
+#include "os/display/Raster.h"
+#include "os/display/Sampler.h"
+
+namespace os::display {
+namespace {
+
+inline uint32_t ClampChannel(int32_t fixed) {
+    int32_t v = fixed >> 16;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint32_t Diffuse(const int32_t c[4]) {
+    return Pack(ClampChannel(c[0]), ClampChannel(c[1]), ClampChannel(c[2]), ClampChannel(c[3]));
+}
+
+uint32_t StageArgument(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t factor) {
+    uint32_t v;
+    switch (arg & kTaSelectMask) {
+    case kTaTexture: v = texel; break;
+    case kTaTextureFactor: v = factor; break;
+    default: v = diffuse; break;  // diffuse, and the current colour of stage 0
+    }
+    if (arg & kTaComplement) v = ~v;
+    if (arg & kTaAlphaReplicate) {
+        const uint32_t a = v >> 24;
+        v = Pack(a, a, a, a);
+    }
+    return v;
+}
+
+uint32_t StageOperation(uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t diffuse) {
+    switch (op) {
+    case kTopSelectArg1: return arg1;
+    case kTopSelectArg2: return arg2;
+    case kTopModulate: return Modulate(arg1, arg2);
+    default: return diffuse;
+    }
+}
+
+bool AlphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
+    switch (func) {
+    case kCmpNever: return false;
+    case kCmpLess: return a < ref;
+    case kCmpEqual: return a == ref;
+    case kCmpLessEqual: return a <= ref;
+    case kCmpGreater: return a > ref;
+    case kCmpNotEqual: return a != ref;
+    case kCmpGreaterEqual: return a >= ref;
+    default: return true;
+    }
+}
+
+uint32_t BlendFactor(uint32_t factor, int i, uint32_t s, uint32_t d) {
+    switch (factor) {
+    case kBlendZero: return 0;
+    case kBlendSourceColor: return Channel(s, i);
+    case kBlendInvSourceColor: return 255 - Channel(s, i);
+    case kBlendSourceAlpha: return s >> 24;
+    case kBlendInvSourceAlpha: return 255 - (s >> 24);
+    case kBlendDestAlpha: return d >> 24;
+    case kBlendInvDestAlpha: return 255 - (d >> 24);
+    case kBlendDestColor: return Channel(d, i);
+    case kBlendInvDestColor: return 255 - Channel(d, i);
+    default: return 255;  // one
+    }
+}
+
+uint32_t BlendGeneral(const TRasterState& st, uint32_t s, uint32_t d) {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t x = Channel(s, i) * BlendFactor(st.mSourceBlend, i, s, d) +
+                     Channel(d, i) * BlendFactor(st.mDestBlend, i, s, d);
+        uint32_t v = Div255(x);
+        out |= (v > 255 ? 255 : v) << (8 * i);
+    }
+    return out;
+}
+
+void Step(TSpan& s) {
+    s.mU += s.mDu;
+    s.mV += s.mDv;
+    for (int i = 0; i < 4; ++i) s.mC[i] += s.mDc[i];
+}
+
+// Clamp addressing without the general switch.
+inline uint32_t FetchClamped(const TSampler& s, int64_t x, int64_t y) {
+    const int64_t tx = x < 0 ? 0 : (x >= s.mWidth ? s.mWidth - 1 : x);
+    const int64_t ty = y < 0 ? 0 : (y >= s.mHeight ? s.mHeight - 1 : y);
+    return s.mWords[ty * s.mPitchWords + tx];
+}
+
+inline uint32_t LinearClamped(const TSampler& s, int64_t u, int64_t v) {
+    const int64_t su = u - 32768, sv = v - 32768;
+    const int64_t x0 = su >> 16, y0 = sv >> 16;
+    const uint32_t fu = static_cast<uint32_t>(su >> 8) & 0xFF, fv = static_cast<uint32_t>(sv >> 8) & 0xFF;
+    const int64_t cx0 = x0 < 0 ? 0 : (x0 >= s.mWidth ? s.mWidth - 1 : x0);
+    const int64_t cx1 = x0 + 1 < 0 ? 0 : (x0 + 1 >= s.mWidth ? s.mWidth - 1 : x0 + 1);
+    const int64_t cy0 = y0 < 0 ? 0 : (y0 >= s.mHeight ? s.mHeight - 1 : y0);
+    const int64_t cy1 = y0 + 1 < 0 ? 0 : (y0 + 1 >= s.mHeight ? s.mHeight - 1 : y0 + 1);
+    const uint32_t* r0 = s.mWords + cy0 * s.mPitchWords;
+    const uint32_t* r1 = s.mWords + cy1 * s.mPitchWords;
+    const uint32_t top = Lerp256(r0[cx0], r0[cx1], fu);
+    const uint32_t bottom = Lerp256(r1[cx0], r1[cx1], fu);
+    return Lerp256(top, bottom, fv);
+}
+
+enum TTexMode { kNoTexture, kPointTexture, kLinearTexture };
+
+// Stage 0 modulates texture and diffuse (alpha from the texture factor when kAlphaFactor),
+// clamped addressing, source-over blending when kBlend, 32-bit target.
+template <TTexMode kTex, bool kBlend, bool kAlphaFactor>
+void ModulateSpan(const TRasterState& st, const TSpan& in) {
+    TSpan s = in;
+    uint32_t* dest = reinterpret_cast<uint32_t*>(s.mDest);
+    const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
+    const bool test = st.mAlphaTest;
+    const uint32_t ref = st.mAlphaRef;
+    const uint32_t mask = st.mStoreMask;
+    for (int32_t n = 0; n < s.mCount; ++n, Step(s)) {
+        const uint32_t diffuse = Diffuse(s.mC);
+        uint32_t colour;
+        if constexpr (kTex == kNoTexture) {
+            colour = diffuse;
+        } else {
+            const uint32_t texel = kTex == kLinearTexture ? LinearClamped(st.mSampler, s.mU, s.mV)
+                                                          : FetchClamped(st.mSampler, s.mU >> 16, s.mV >> 16);
+            colour = Modulate(texel, diffuse);
+        }
+        if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
+        if (test && (colour >> 24) < ref) continue;
+        if constexpr (kBlend) {
+            const uint32_t a = colour >> 24;
+            if (a == 0) {
+                colour = dest[n] | ~mask;  // unchanged
+            } else if (a != 255) {
+                colour = BlendOver(colour, dest[n] | ~mask);
+            }
+        }
+        dest[n] = colour & mask;
+    }
+}
+
+}  // namespace
+
+void GeneralSpan(const TRasterState& st, const TSpan& in) {
+    TSpan s = in;
+    const TFormatCodec& codec = *st.mTarget.mCodec;
+    const uint32_t bytes = codec.mBytes;
+    for (int32_t n = 0; n < s.mCount; ++n, Step(s)) {
+        const uint32_t texel = Sample(st.mSampler, s.mU, s.mV, s.mLinear);
+        const uint32_t diffuse = Diffuse(s.mC);
+        const uint32_t colour = StageOperation(st.mColorOp, StageArgument(st.mColorArg1, texel, diffuse, st.mTextureFactor),
+                                               StageArgument(st.mColorArg2, texel, diffuse, st.mTextureFactor), diffuse);
+        const uint32_t alpha = StageOperation(st.mAlphaOp, StageArgument(st.mAlphaArg1, texel, diffuse, st.mTextureFactor),
+                                              StageArgument(st.mAlphaArg2, texel, diffuse, st.mTextureFactor), diffuse);
+        uint32_t out = (colour & 0xFFFFFFu) | (alpha & 0xFF000000u);
+        if (st.mAlphaTest && !AlphaPasses(st.mAlphaFunc, out >> 24, st.mAlphaRef)) continue;
+        uint8_t* p = s.mDest + static_cast<ptrdiff_t>(n) * bytes;
+        if (st.mBlend) out = BlendGeneral(st, out, codec.Decode(codec.Load(p)));
+        codec.Store(p, codec.Encode(out));
+    }
+}
+
+TSpanFunction SelectSpanFunction(const TRasterState& st) {
+    const TFormatCodec& codec = *st.mTarget.mCodec;
+    if (!codec.mIsArgb32) return GeneralSpan;
+    const bool textured = st.mSampler.mWords != nullptr;
+    if (textured && (st.mSampler.mAddressU != kAddressClamp || st.mSampler.mAddressV != kAddressClamp))
+        return GeneralSpan;
+    auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
+        return op == kTopModulate && ((a1 == kTaTexture && (a2 == kTaDiffuse || a2 == kTaCurrent)) ||
+                                      (a2 == kTaTexture && (a1 == kTaDiffuse || a1 == kTaCurrent)));
+    };
+    if (!isModulate(st.mColorOp, st.mColorArg1, st.mColorArg2)) return GeneralSpan;
+    bool alphaFactor;
+    if (isModulate(st.mAlphaOp, st.mAlphaArg1, st.mAlphaArg2))
+        alphaFactor = false;
+    else if (st.mAlphaOp == kTopSelectArg1 && st.mAlphaArg1 == kTaTextureFactor)
+        alphaFactor = true;
+    else
+        return GeneralSpan;
+    bool blend = false;
+    if (st.mBlend) {
+        if (st.mSourceBlend == kBlendSourceAlpha && st.mDestBlend == kBlendInvSourceAlpha)
+            blend = true;
+        else if (!(st.mSourceBlend == kBlendOne && st.mDestBlend == kBlendZero))
+            return GeneralSpan;
+    }
+    if (st.mAlphaTest && st.mAlphaFunc != kCmpGreaterEqual) return GeneralSpan;
+    // The specialised loops pick point or linear per span through the two entries below.
+    static constexpr TSpanFunction kTable[3][2][2] = {
+        {{ModulateSpan<kNoTexture, false, false>, ModulateSpan<kNoTexture, false, true>},
+         {ModulateSpan<kNoTexture, true, false>, ModulateSpan<kNoTexture, true, true>}},
+        {{ModulateSpan<kPointTexture, false, false>, ModulateSpan<kPointTexture, false, true>},
+         {ModulateSpan<kPointTexture, true, false>, ModulateSpan<kPointTexture, true, true>}},
+        {{ModulateSpan<kLinearTexture, false, false>, ModulateSpan<kLinearTexture, false, true>},
+         {ModulateSpan<kLinearTexture, true, false>, ModulateSpan<kLinearTexture, true, true>}},
+    };
+    if (!textured) return kTable[kNoTexture][blend][alphaFactor];
+    // Filtering is chosen per triangle; a dispatcher reads the span's flag.
+    static constexpr TSpanFunction kTextured[2][2] = {
+        {[](const TRasterState& s, const TSpan& p) {
+             (p.mLinear ? kTable[2][0][0] : kTable[1][0][0])(s, p);
+         },
+         [](const TRasterState& s, const TSpan& p) {
+             (p.mLinear ? kTable[2][0][1] : kTable[1][0][1])(s, p);
+         }},
+        {[](const TRasterState& s, const TSpan& p) {
+             (p.mLinear ? kTable[2][1][0] : kTable[1][1][0])(s, p);
+         },
+         [](const TRasterState& s, const TSpan& p) {
+             (p.mLinear ? kTable[2][1][1] : kTable[1][1][1])(s, p);
+         }},
+    };
+    return kTextured[blend][alphaFactor];
+}
+
+}  // namespace os::display
