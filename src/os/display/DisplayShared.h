@@ -26,7 +26,7 @@ struct TDisplayShared {
     bool mExclusiveTaken = false;     // another program owns the screen
     uint32_t mExclusiveGeneration = 0;  // grows each time it takes it
     uint32_t mDesktopGeneration = 0;  // grows when the desktop mode changes
-    TDesktopInfo mDesktopOverride;    // from ChangeDesktopMode, 0 fields: not overridden
+    TDesktopInfo mDesktopOverride{0, 0, 0, -1};  // from ChangeDesktopMode, 0 fields: not overridden
     bool mFullScreenOwner = false;    // one of our DirectDraw objects is exclusive
 
     std::atomic<bool> mFlipPending{false};
