@@ -358,46 +358,63 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     const auto texels = Pattern(16, 16, false);
     auto texture = MakeTexture(16, 16, texels);
     const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
-    struct TCase {
-        bool textured, linear, blend, factorAlpha, alphaTest, opaqueTarget;
+    auto vertex = [](float x, float y, float u, float v, float b, float g, float r, float a) {
+        TRasterVertex p;
+        p.x = x, p.y = y, p.u = u, p.v = v;
+        p.c[0] = b, p.c[1] = g, p.c[2] = r, p.c[3] = a;
+        return p;
     };
-    int checked = 0;
-    for (int bits = 0; bits < 64; ++bits) {
-        const TCase c{bool(bits & 1), bool(bits & 2), bool(bits & 4), bool(bits & 8), bool(bits & 16), bool(bits & 32)};
-        auto fast = MakeSurface(32, 32, c.opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8(), kCapsOffscreenPlain);
-        auto general = MakeSurface(32, 32, c.opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8(), kCapsOffscreenPlain);
-        PaintBackground(*fast);
-        PaintBackground(*general);
-        TRasterState st;
-        if (c.textured) st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp,
-                                       c.linear, c.linear};
-        if (c.factorAlpha) {
-            st.mAlphaOp = kTopSelectArg1;
-            st.mAlphaArg1 = kTaTextureFactor;
-            st.mTextureFactor = 0x9AFFFFFF;
+    struct TShape {
+        const char* name;
+        TRasterVertex a, b, c;
+    };
+    const TShape shapes[] = {
+        // Rotated, scaled, Gouraud, running off the texture's edges.
+        {"rotated", vertex(1.3f, 0.6f, -0.1f, 0.05f, 255, 255, 255, 255), vertex(30.2f, 4.1f, 1.2f, 0.3f, 10, 50, 90, 130),
+         vertex(9.7f, 29.4f, 0.4f, 1.1f, 200, 170, 140, 110)},
+        // One texel per pixel on texel centres, one flat tint: the unit-step loop.
+        {"unit step", vertex(-0.5f, -0.5f, 0, 0, 200, 100, 255, 180), vertex(15.5f, -0.5f, 1, 0, 200, 100, 255, 180),
+         vertex(-0.5f, 15.5f, 0, 1, 200, 100, 255, 180)},
+        {"unit step white", vertex(2.5f, 1.5f, 0, 0, 255, 255, 255, 255), vertex(18.5f, 1.5f, 1, 0, 255, 255, 255, 255),
+         vertex(2.5f, 17.5f, 0, 1, 255, 255, 255, 255)},
+        // Magnified with one flat colour.
+        {"flat", vertex(0, 0, 0.1f, 0.1f, 90, 180, 45, 200), vertex(31, 2, 0.9f, 0.2f, 90, 180, 45, 200),
+         vertex(3, 31, 0.2f, 0.8f, 90, 180, 45, 200)},
+    };
+    for (const TShape& shape : shapes) {
+        for (int bits = 0; bits < 64; ++bits) {
+            const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8,
+                       alphaTest = bits & 16, opaqueTarget = bits & 32;
+            const TPixelFormat format = opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8();
+            auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+            auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+            PaintBackground(*fast);
+            PaintBackground(*general);
+            TRasterState st;
+            if (textured)
+                st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
+            if (factorAlpha) {
+                st.mAlphaOp = kTopSelectArg1;
+                st.mAlphaArg1 = kTaTextureFactor;
+                st.mTextureFactor = 0x9AFFFFFF;
+            }
+            st.mBlend = blend;
+            st.mSourceBlend = kBlendSourceAlpha;
+            st.mDestBlend = kBlendInvSourceAlpha;
+            st.mAlphaTest = alphaTest;
+            st.mAlphaFunc = kCmpGreaterEqual;
+            st.mAlphaRef = 0x60;
+            st.mClipRight = st.mClipBottom = 32;
+            if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
+            for (auto* s : {fast.get(), general.get()}) {
+                std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
+                st.mTarget = TSurfaceAccess::View(*s);
+                RasterTriangle(st, s == fast.get() ? SelectSpanFunction(st) : GeneralSpan, shape.a, shape.b, shape.c,
+                               shape.a);
+            }
+            ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits;
         }
-        st.mBlend = c.blend;
-        st.mSourceBlend = kBlendSourceAlpha;
-        st.mDestBlend = kBlendInvSourceAlpha;
-        st.mAlphaTest = c.alphaTest;
-        st.mAlphaFunc = kCmpGreaterEqual;
-        st.mAlphaRef = 0x60;
-        st.mClipRight = st.mClipBottom = 32;
-        if (c.opaqueTarget) st.mStoreMask = 0x00FFFFFF;
-        TRasterVertex a, b, d;
-        a.x = 1.3f, a.y = 0.6f, a.u = -0.1f, a.v = 0.05f;
-        b.x = 30.2f, b.y = 4.1f, b.u = 1.2f, b.v = 0.3f;
-        d.x = 9.7f, d.y = 29.4f, d.u = 0.4f, d.v = 1.1f;
-        for (int i = 0; i < 4; ++i) a.c[i] = 255, b.c[i] = 40.0f * i + 10, d.c[i] = 200.0f - 30 * i;
-        for (auto* s : {fast.get(), general.get()}) {
-            std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
-            st.mTarget = TSurfaceAccess::View(*s);
-            RasterTriangle(st, s == fast.get() ? SelectSpanFunction(st) : GeneralSpan, a, b, d, a);
-        }
-        ASSERT_EQ(Read(*fast), Read(*general)) << bits;
-        ++checked;
     }
-    EXPECT_EQ(checked, 64);
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ inline uint32_t Div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
+// A channel interpolated in 8.16 fixed point, as a byte.
+inline uint32_t ClampChannel(int32_t fixed) {
+    int32_t v = fixed >> 16;
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
 inline uint32_t Channel(uint32_t argb, int i) { return (argb >> (8 * i)) & 0xFF; }
 
 inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return b | (g << 8) | (r << 16) | (a << 24); }

@@ -22,7 +22,7 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int32_t width, in
     if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || pitchBytes < width * 4)
         return false;
     const std::string temporary = path + ".tmp";
-    bool ok = false;
+    volatile bool ok = false;  // set between the error jumps
     {
         TFile file(std::fopen(temporary.c_str(), "wb"));
         if (!file) return false;
@@ -78,7 +78,7 @@ bool ReadPng(const std::string& path, TPngImage& image, std::string* error) {
     // Everything with a destructor lives outside the error jump.
     std::vector<uint8_t> rgba;
     std::vector<png_bytep> rows;
-    bool ok = false;
+    volatile bool ok = false;  // set between the error jumps
     if (!setjmp(png_jmpbuf(png))) {
         png_init_io(png, file.get());
         png_set_sig_bytes(png, 8);

@@ -3,6 +3,7 @@
 // functions. Centres on a left or top edge belong to the triangle, those on a right or
 // bottom edge do not, so triangles sharing an edge cover each pixel once.
 
+#include "os/display/FixedMath.h"
 #include "os/display/Raster.h"
 
 #include <algorithm>
@@ -13,16 +14,6 @@ namespace {
 
 constexpr int64_t kSub = 16;            // sub-pixel steps per pixel
 constexpr float kCoordinateLimit = 1 << 22;
-
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a > 0) ? q + 1 : q;
-}
 
 bool Usable(const TRasterVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kCoordinateLimit &&
@@ -56,10 +47,7 @@ TPlane MakePlane(double a0, double a1, double a2, double x10, double y10, double
     return p;
 }
 
-int64_t ToFixed(double v) {
-    constexpr double kLimit = 4.0e15;
-    return static_cast<int64_t>(std::llround(std::clamp(v, -kLimit, kLimit)));
-}
+inline int64_t ToFixed(double v) { return RoundToInt(v); }
 
 }  // namespace
 
@@ -69,8 +57,8 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
     const TRasterVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(v[i]->x * kSub);
-        Y[i] = std::llround(v[i]->y * kSub);
+        X[i] = RoundToInt(double(v[i]->x) * kSub);
+        Y[i] = RoundToInt(double(v[i]->y) * kSub);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (cross == 0) return;
@@ -82,8 +70,8 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         cross = -cross;
     }
 
-    const int64_t rowFirst = std::max<int64_t>(CeilDiv(std::min({Y[0], Y[1], Y[2]}), kSub), st.mClipTop);
-    const int64_t rowLast = std::min<int64_t>(FloorDiv(std::max({Y[0], Y[1], Y[2]}), kSub), st.mClipBottom - 1);
+    const int64_t rowFirst = std::max<int64_t>(CeilDivide(std::min({Y[0], Y[1], Y[2]}), kSub), st.mClipTop);
+    const int64_t rowLast = std::min<int64_t>(FloorDivide(std::max({Y[0], Y[1], Y[2]}), kSub), st.mClipBottom - 1);
     if (rowFirst > rowLast || st.mClipLeft >= st.mClipRight) return;
     const TEdge edges[3] = {MakeEdge(X[0], Y[0], X[1], Y[1]), MakeEdge(X[1], Y[1], X[2], Y[2]),
                             MakeEdge(X[2], Y[2], X[0], Y[0])};
@@ -127,9 +115,9 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
             const int64_t A = -e.mDy;
             const int64_t K = e.mDx * (py - e.mY) + e.mDy * e.mX;
             if (A > 0)
-                lo = std::max(lo, CeilDiv(e.mBias - K, kSub * A));
+                lo = std::max(lo, CeilDivide(e.mBias - K, kSub * A));
             else if (A < 0)
-                hi = std::min(hi, FloorDiv(K - e.mBias, -kSub * A));
+                hi = std::min(hi, FloorDivide(K - e.mBias, -kSub * A));
             else if (K < e.mBias)
                 empty = true;
         }

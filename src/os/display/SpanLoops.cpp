@@ -6,14 +6,12 @@
 #include "os/display/ColorMath.h"
 #include "os/display/Raster.h"
 #include "os/display/Sampler.h"
+#include "os/display/SpanBilinear.h"
+
+#include <algorithm>
 
 namespace os::display {
 namespace {
-
-inline uint32_t ClampChannel(int32_t fixed) {
-    int32_t v = fixed >> 16;
-    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
 
 inline uint32_t Diffuse(const int32_t c[4]) {
     return Pack(ClampChannel(c[0]), ClampChannel(c[1]), ClampChannel(c[2]), ClampChannel(c[3]));
@@ -95,27 +93,65 @@ inline uint32_t FetchClamped(const TSampler& s, int64_t x, int64_t y) {
     return s.mWords[ty * s.mPitchWords + tx];
 }
 
-inline uint32_t LinearClamped(const TSampler& s, int64_t u, int64_t v) {
-    const int64_t su = u - 32768, sv = v - 32768;
-    const int64_t x0 = su >> 16, y0 = sv >> 16;
-    const uint32_t fu = static_cast<uint32_t>(su >> 8) & 0xFF, fv = static_cast<uint32_t>(sv >> 8) & 0xFF;
-    const int64_t cx0 = x0 < 0 ? 0 : (x0 >= s.mWidth ? s.mWidth - 1 : x0);
-    const int64_t cx1 = x0 + 1 < 0 ? 0 : (x0 + 1 >= s.mWidth ? s.mWidth - 1 : x0 + 1);
-    const int64_t cy0 = y0 < 0 ? 0 : (y0 >= s.mHeight ? s.mHeight - 1 : y0);
-    const int64_t cy1 = y0 + 1 < 0 ? 0 : (y0 + 1 >= s.mHeight ? s.mHeight - 1 : y0 + 1);
-    const uint32_t* r0 = s.mWords + cy0 * s.mPitchWords;
-    const uint32_t* r1 = s.mWords + cy1 * s.mPitchWords;
-    const uint32_t top = Lerp256(r0[cx0], r0[cx1], fu);
-    const uint32_t bottom = Lerp256(r1[cx0], r1[cx1], fu);
-    return Lerp256(top, bottom, fv);
-}
-
 enum TTexMode { kNoTexture, kPointTexture, kLinearTexture };
 
 // Stage 0 modulates texture and diffuse (alpha from the texture factor when kAlphaFactor),
 // clamped addressing, source-over blending when kBlend, 32-bit target.
+// A texture drawn at one texel per pixel along the span, each pixel on a texel centre (a
+// background or picture at its own size): no filtering to do, whatever the filter.
+// False when the span is not like that.
+template <bool kBlend, bool kAlphaFactor>
+bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
+    if (s.mDu != 65536 || s.mDv != 0) return false;
+    const int64_t bias = s.mLinear ? 32768 : 0;
+    if (s.mLinear && (((s.mU - bias) & 0xFFFF) != 0 || ((s.mV - bias) & 0xFFFF) != 0)) return false;
+    const int64_t x = (s.mU - bias) >> 16, y = (s.mV - bias) >> 16;
+    const TSampler& sampler = st.mSampler;
+    if (x < 0 || y < 0 || y >= sampler.mHeight || x + s.mCount > sampler.mWidth) return false;
+    if ((s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) != 0) return false;
+    const uint32_t diffuse = Diffuse(s.mC);
+    const uint32_t* texels = sampler.mWords + y * sampler.mPitchWords + x;
+    uint32_t* dest = reinterpret_cast<uint32_t*>(s.mDest);
+    const uint32_t mask = st.mStoreMask, ref = st.mAlphaTest ? st.mAlphaRef : 0;
+    const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
+    const bool white = kAlphaFactor ? (diffuse & 0xFFFFFFu) == 0xFFFFFFu : diffuse == 0xFFFFFFFFu;
+    if (!kBlend && kAlphaFactor && white && (factorAlpha >> 24) >= ref) {
+        for (int32_t n = 0; n < s.mCount; ++n) dest[n] = ((texels[n] & 0xFFFFFFu) | factorAlpha) & mask;
+        return true;
+    }
+    for (int32_t n = 0; n < s.mCount; ++n) {
+        uint32_t colour = white ? texels[n] : Modulate(texels[n], diffuse);
+        if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
+        if ((colour >> 24) < ref) continue;
+        if constexpr (kBlend) {
+            const uint32_t a = colour >> 24;
+            if (a == 0) continue;
+            if (a != 255) colour = BlendOver(colour, dest[n] | ~mask);
+        }
+        dest[n] = colour & mask;
+    }
+    return true;
+}
+
 template <TTexMode kTex, bool kBlend, bool kAlphaFactor>
 void ModulateSpan(const TRasterState& st, const TSpan& in) {
+    if constexpr (kTex != kNoTexture) {
+        if (UnitStepSpan<kBlend, kAlphaFactor>(st, in)) return;
+    }
+    if constexpr (kTex == kLinearTexture) {
+        BilinearModulateSpan<kBlend, kAlphaFactor>(st, in);
+        return;
+    }
+    if constexpr (kTex == kNoTexture && !kBlend) {
+        // A flat colour without blending is a fill.
+        if ((in.mDc[0] | in.mDc[1] | in.mDc[2] | in.mDc[3]) == 0) {
+            uint32_t colour = Diffuse(in.mC);
+            if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | (st.mTextureFactor & 0xFF000000u);
+            if (!st.mAlphaTest || (colour >> 24) >= st.mAlphaRef)
+                std::fill_n(reinterpret_cast<uint32_t*>(in.mDest), in.mCount, colour & st.mStoreMask);
+            return;
+        }
+    }
     TSpan s = in;
     uint32_t* dest = reinterpret_cast<uint32_t*>(s.mDest);
     const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
@@ -128,8 +164,7 @@ void ModulateSpan(const TRasterState& st, const TSpan& in) {
         if constexpr (kTex == kNoTexture) {
             colour = diffuse;
         } else {
-            const uint32_t texel = kTex == kLinearTexture ? LinearClamped(st.mSampler, s.mU, s.mV)
-                                                          : FetchClamped(st.mSampler, s.mU >> 16, s.mV >> 16);
+            const uint32_t texel = FetchClamped(st.mSampler, s.mU >> 16, s.mV >> 16);
             colour = Modulate(texel, diffuse);
         }
         if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
