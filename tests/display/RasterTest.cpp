@@ -419,3 +419,81 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
 
 }  // namespace
 }  // namespace displaytest
+
+namespace displaytest {
+namespace {
+
+using TDeviceFixture = TDisplayFixture;
+
+TEST_F(TDeviceFixture, DrawingIntoATextureThenDrawingWithIt) {
+    auto texture = MakeSurface(8, 8, FormatA8R8G8B8(), kCapsTexture | kCaps3DDevice);
+    ASSERT_EQ(mDevice->SetRenderTarget(texture, 0), kDisplayOk);
+    TViewport port;
+    mDevice->GetViewport(port);
+    EXPECT_EQ(port.mWidth, 8u);
+    ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
+    ASSERT_EQ(mDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF102030u, 1.0f, 0), kDisplayOk);
+    const TDisplayRect corner{0, 0, 2, 2};
+    ASSERT_EQ(mDevice->Clear(1, &corner, kClearTarget, 0x80FF0000u, 1.0f, 0), kDisplayOk);
+    mDevice->EndScene();
+    ASSERT_EQ(mDevice->SetRenderTarget(mTarget, 0), kDisplayOk);
+    mDevice->SetTexture(0, texture);
+    Fill(*mTarget, 0);
+    Draw(TPrimitiveType::kTriangleFan, Quad(-0.5f, -0.5f, 7.5f, 7.5f));
+    const auto out = ReadTarget();
+    EXPECT_EQ(out[0], 0x80FF0000u);
+    EXPECT_EQ(out[3 * 32 + 3], 0xFF102030u);
+    // A plain surface without the 3D capability cannot be drawn into.
+    EXPECT_EQ(mDevice->SetRenderTarget(MakeSurface(8, 8, FormatA8R8G8B8(), kCapsOffscreenPlain), 0),
+              kDisplayErrInvalidParams);
+}
+
+TEST_F(TDeviceFixture, ZBuffersAreKeptButNotTested) {
+    auto z = MakeSurface(32, 32, FormatZBuffer16(), kCapsZBuffer);
+    ASSERT_TRUE(z);
+    ASSERT_EQ(mTarget->AddAttachedSurface(z), kDisplayOk);
+    std::shared_ptr<TSurface> attached;
+    ASSERT_EQ(mTarget->GetAttachedSurface({kCapsZBuffer, 0}, attached), kDisplayOk);
+    EXPECT_EQ(attached, z);
+    EXPECT_EQ(mTarget->AddAttachedSurface(MakeSurface(16, 16, FormatZBuffer16(), kCapsZBuffer)),
+              kDisplayErrInvalidParams);
+    mDevice->SetRenderState(TRenderState::kZEnable, 1);
+    Fill(*mTarget, 0);
+    // The second, farther triangle still draws: depth is not compared.
+    Draw(TPrimitiveType::kTriangleFan, Quad(0, 0, 8, 8, 0xFFFF0000));
+    std::vector<TScreenVertex> far = Quad(0, 0, 8, 8, 0xFF00FF00);
+    for (auto& v : far) v.z = 0.9f;
+    Draw(TPrimitiveType::kTriangleFan, far);
+    EXPECT_EQ(ReadTarget()[0], 0xFF00FF00u);
+    EXPECT_EQ(mTarget->DeleteAttachedSurface(0, z.get()), kDisplayOk);
+    EXPECT_EQ(mTarget->GetAttachedSurface({kCapsZBuffer, 0}, attached), kDisplayErrNotFound);
+}
+
+TEST_F(TDeviceFixture, ModelVerticesAreLitByAmbientAndEmissive) {
+    struct TModelVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    // Identity transforms map (-1..1) onto the viewport.
+    const TModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                  {1, -1, 0.5f, 0, 0, -1, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    mDevice->SetRenderState(TRenderState::kLighting, 1);
+    mDevice->SetRenderState(TRenderState::kAmbient, 0xFF808080u);
+    TMaterial material;
+    material.mDiffuse = {1, 1, 1, 1};
+    material.mAmbient = {1, 0.5f, 0, 1};
+    material.mEmissive = {0, 0, 0.25f, 0};
+    mDevice->SetMaterial(material);
+    mDevice->SetTexture(0, nullptr);
+    Fill(*mTarget, 0);
+    ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
+    ASSERT_EQ(mDevice->DrawPrimitive(TPrimitiveType::kTriangleFan, kFvfModelVertex, quad, 4, 0), kDisplayOk);
+    mDevice->EndScene();
+    const auto out = ReadTarget();
+    // red 0.5 x 1, green 0.5 x 0.5, blue 0.25 emissive; alpha from the diffuse colour.
+    EXPECT_EQ(out[16 * 32 + 16], 0xFF804040u);
+    EXPECT_EQ(out[0], 0xFF804040u);
+    EXPECT_EQ(out[31 * 32 + 31], 0xFF804040u);
+}
+
+}  // namespace
+}  // namespace displaytest

@@ -38,6 +38,7 @@ constexpr TResult kDisplayErrSurfaceNotInVidMem = MakeDisplayError(0x703);
 constexpr TResult kDisplayErrCurrentlyNotAvailable = MakeDisplayError(0x704);
 constexpr TResult kDisplayErrInvalidVertexFormat = MakeDisplayError(0x705);
 constexpr TResult kDisplayErrInvalidPrimitive = MakeDisplayError(0x706);
+constexpr TResult kDisplayErrNoPaletteAttached = MakeDisplayError(0x707);
 
 inline bool Failed(TResult r) { return r < 0; }
 
