@@ -13,7 +13,7 @@ namespace os::display {
 namespace {
 
 constexpr int64_t kSub = 16;            // sub-pixel steps per pixel
-constexpr float kCoordinateLimit = 1 << 22;
+constexpr float kCoordinateLimit = 1 << 20;  // far beyond any target; keeps edge products exact
 
 bool Usable(const TRasterVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) < kCoordinateLimit &&
@@ -32,6 +32,52 @@ TEdge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     if (e.mDy < 0 || (e.mDy == 0 && e.mDx > 0)) e.mBias = 0;
     return e;
 }
+
+// The bound an edge puts on the pixels of successive rows. Inside means
+// dx (16 y - ay) - dy (16 x - ax) >= bias; for dy < 0 that is x >= ceil(N / D), for dy > 0
+// x <= floor(M / E), with N, M changing by a fixed amount per row.
+struct TEdgeWalker {
+    bool mLower = true;
+    int64_t mQuotient = 0, mRemainder = 0, mDivisor = 1, mStepQuotient = 0, mStepRemainder = 0;
+
+    TEdgeWalker() = default;
+    TEdgeWalker(const TEdge& e, int64_t py) {
+        const int64_t A = -e.mDy;
+        const int64_t K = e.mDx * (py - e.mY) + e.mDy * e.mX;
+        const int64_t rowStep = e.mDx * kSub;  // K grows by this per row
+        mLower = A > 0;
+        mDivisor = kSub * (mLower ? A : -A);
+        // Lower: N = bias - K = q D - r with 0 <= r < D. Upper: M = K - bias = q E + r.
+        const int64_t value = mLower ? e.mBias - K : K - e.mBias;
+        const int64_t step = mLower ? -rowStep : rowStep;
+        if (mLower) {
+            mQuotient = CeilDivide(value, mDivisor);
+            mRemainder = mQuotient * mDivisor - value;
+        } else {
+            mQuotient = FloorDivide(value, mDivisor);
+            mRemainder = value - mQuotient * mDivisor;
+        }
+        mStepQuotient = FloorDivide(step, mDivisor);
+        mStepRemainder = step - mStepQuotient * mDivisor;
+    }
+
+    void Step() {
+        mQuotient += mStepQuotient;
+        if (mLower) {
+            mRemainder -= mStepRemainder;
+            if (mRemainder < 0) {
+                mRemainder += mDivisor;
+                ++mQuotient;
+            }
+        } else {
+            mRemainder += mStepRemainder;
+            if (mRemainder >= mDivisor) {
+                mRemainder -= mDivisor;
+                ++mQuotient;
+            }
+        }
+    }
+};
 
 // An attribute as a plane over the screen: value(x, y) = base + dx (x - x0) + dy (y - y0).
 struct TPlane {
@@ -105,21 +151,43 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
     int32_t dc[4];
     for (int i = 0; i < 4; ++i) dc[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(pc[i].mDx), -(1 << 28), 1 << 28));
     const uint32_t bytes = st.mTarget.mCodec->mBytes;
+    // A channel with one value over the whole triangle needs no work per row.
+    bool constantColour[4];
+    for (int i = 0; i < 4; ++i) {
+        constantColour[i] = pc[i].mDx == 0 && pc[i].mDy == 0;
+        if (constantColour[i]) {
+            span.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(pc[i].mBase), 0, (255 << 16) | 0xFFFF));
+            span.mDc[i] = 0;
+        }
+    }
 
+    // Each sloped edge bounds the row's pixels from one side; its bound is walked from row to
+    // row exactly, with a quotient and remainder, instead of dividing on every row.
+    TEdgeWalker walkers[3];
+    int walkerCount = 0;
+    const TEdge* flatEdges[3];
+    int flatCount = 0;
+    for (const TEdge& e : edges) {
+        if (e.mDy == 0)
+            flatEdges[flatCount++] = &e;
+        else
+            walkers[walkerCount++] = TEdgeWalker(e, rowFirst * kSub);
+    }
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
-        const int64_t py = y * kSub;
         bool empty = false;
-        for (const TEdge& e : edges) {
-            // Inside: dx (py - ay) - dy (px - ax) >= bias, with px = 16 x.
-            const int64_t A = -e.mDy;
-            const int64_t K = e.mDx * (py - e.mY) + e.mDy * e.mX;
-            if (A > 0)
-                lo = std::max(lo, CeilDivide(e.mBias - K, kSub * A));
-            else if (A < 0)
-                hi = std::min(hi, FloorDivide(K - e.mBias, -kSub * A));
-            else if (K < e.mBias)
-                empty = true;
+        for (int i = 0; i < walkerCount; ++i) {
+            TEdgeWalker& w = walkers[i];
+            if (w.mLower)
+                lo = std::max(lo, w.mQuotient);
+            else
+                hi = std::min(hi, w.mQuotient);
+            w.Step();
+        }
+        for (int i = 0; i < flatCount; ++i) {
+            // A horizontal edge: inside on one side of its row only.
+            const TEdge& e = *flatEdges[i];
+            if (e.mDx * (y * kSub - e.mY) < e.mBias) empty = true;
         }
         if (empty || lo > hi) continue;
         const int32_t count = static_cast<int32_t>(hi - lo + 1);
@@ -129,6 +197,7 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         span.mU = ToFixed(pu.At(fx, fy, x0, y0));
         span.mV = ToFixed(pv.At(fx, fy, x0, y0));
         for (int i = 0; i < 4; ++i) {
+            if (constantColour[i]) continue;
             // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
             constexpr int64_t kTop = (255 << 16) | 0xFFFF;
             int64_t first = ToFixed(pc[i].At(fx, fy, x0, y0));

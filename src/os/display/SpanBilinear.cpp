@@ -97,7 +97,8 @@ struct TRun {
 };
 
 template <bool kBlend, bool kAlphaFactor, bool kClamp>
-void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows& t, TRun& run, uint32_t* dest, int32_t count) {
+void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows rows, TRun& run, uint32_t* dest, int32_t count) {
+    const TTexelRows t = rows;  // a local copy: target stores cannot alias it
     const __m128i zero = _mm_setzero_si128();
     const uint32_t mask = st.mStoreMask;
     const int16_t ref = static_cast<int16_t>(st.mAlphaTest ? st.mAlphaRef : 0);
@@ -106,27 +107,33 @@ void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows& t, TRun
         _mm_set_epi16(short(st.mTextureFactor >> 24), 0, 0, 0, short(st.mTextureFactor >> 24), 0, 0, 0);
     const __m128i keepColour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const bool flat = (s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) == 0;
-    auto diffuseNow = [&] {
-        return _mm_set_epi16(0, 0, 0, 0, short(ClampChannel(run.c[3])), short(ClampChannel(run.c[2])),
-                             short(ClampChannel(run.c[1])), short(ClampChannel(run.c[0])));
-    };
-    const __m128i flatDiffuse = diffuseNow();
+    const __m128i flatDiffuse = _mm_set_epi16(0, 0, 0, 0, short(ClampChannel(run.c[3])), short(ClampChannel(run.c[2])),
+                                              short(ClampChannel(run.c[1])), short(ClampChannel(run.c[0])));
     const __m128i flatPair = _mm_unpacklo_epi64(flatDiffuse, flatDiffuse);
+    // Locals, not the run's fields: stores into the target could otherwise alias them.
+    int64_t u = run.u, v = run.v;
+    const int64_t du = s.mDu, dv = s.mDv;
+    int32_t c[4] = {run.c[0], run.c[1], run.c[2], run.c[3]};
+    const int32_t dc[4] = {s.mDc[0], s.mDc[1], s.mDc[2], s.mDc[3]};
+    auto diffuseNow = [&] {
+        return _mm_set_epi16(0, 0, 0, 0, short(ClampChannel(c[3])), short(ClampChannel(c[2])), short(ClampChannel(c[1])),
+                             short(ClampChannel(c[0])));
+    };
     auto advance = [&] {
-        run.u += s.mDu;
-        run.v += s.mDv;
+        u += du;
+        v += dv;
         if (!flat)
-            for (int i = 0; i < 4; ++i) run.c[i] += s.mDc[i];
+            for (int i = 0; i < 4; ++i) c[i] += dc[i];
     };
 
     // Two pixels at a time: everything after the texel fetch works on both at once.
     int32_t n = 0;
     for (; n < count; n += 2) {
         const bool pair = n + 1 < count;
-        const int64_t u0 = run.u, v0 = run.v;
+        const int64_t u0 = u, v0 = v;
         const __m128i d0 = flat ? flatDiffuse : diffuseNow();
         advance();
-        const int64_t u1 = pair ? run.u : u0, v1 = pair ? run.v : v0;
+        const int64_t u1 = pair ? u : u0, v1 = pair ? v : v0;
         const __m128i d1 = flat ? flatDiffuse : diffuseNow();
         if (pair) advance();
         if constexpr (!kAlphaFactor) {
@@ -164,6 +171,9 @@ void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows& t, TRun
         else
             dest[n] = static_cast<uint32_t>(packed);
     }
+    run.u = u;
+    run.v = v;
+    for (int i = 0; i < 4; ++i) run.c[i] = c[i];
 }
 
 }  // namespace
