@@ -113,6 +113,35 @@ public:
 
     void Draw() {
         mDevice->BeginScene();
+        DrawBackground();
+        DrawSprites();
+        mDevice->EndScene();
+    }
+
+    // A full-screen quad of one colour, opaque or half transparent, without a texture.
+    void DrawSolid(bool blend) {
+        mDevice->BeginScene();
+        mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, blend);
+        mDevice->SetTextureStageState(0, TTextureStageState::kAlphaOp, kTopModulate);
+        mDevice->SetTextureStageState(0, TTextureStageState::kAlphaArg1, kTaTexture);
+        mDevice->SetTexture(0, nullptr);
+        const uint32_t colour = blend ? 0x80204080u : 0xFF204080u;
+        const TVertex q[4] = {{-0.5f, -0.5f, 0.1f, 0.5f, colour, 0, 0, 0},
+                              {kWidth - 0.5f, -0.5f, 0.1f, 0.5f, colour, 0, 1, 0},
+                              {kWidth - 0.5f, kHeight - 0.5f, 0.1f, 0.5f, colour, 0, 1, 1},
+                              {-0.5f, kHeight - 0.5f, 0.1f, 0.5f, colour, 0, 0, 1}};
+        mDevice->DrawPrimitive(TPrimitiveType::kTriangleFan, kFvfScreenVertex, q, 4, 0);
+        mDevice->EndScene();
+    }
+
+    void DrawBackgroundOnly() {
+        mDevice->BeginScene();
+        DrawBackground();
+        mDevice->EndScene();
+    }
+
+private:
+    void DrawBackground() {
         // Opaque background: blending off, alpha from the texture factor.
         mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, 0);
         mDevice->SetTextureStageState(0, TTextureStageState::kAlphaOp, kTopSelectArg1);
@@ -124,7 +153,9 @@ public:
                                {kWidth - 0.5f, kHeight - 0.5f, 0.1f, 0.5f, 0xFFFFFFFFu, 0, u1, v1},
                                {-0.5f, kHeight - 0.5f, 0.1f, 0.5f, 0xFFFFFFFFu, 0, 0, v1}};
         mDevice->DrawPrimitive(TPrimitiveType::kTriangleFan, kFvfScreenVertex, bg, 4, 0);
+    }
 
+    void DrawSprites() {
         mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, 1);
         mDevice->SetTextureStageState(0, TTextureStageState::kAlphaOp, kTopModulate);
         mDevice->SetTextureStageState(0, TTextureStageState::kAlphaArg1, kTaTexture);
@@ -139,9 +170,9 @@ public:
                         s.y + corners[i][0] * sn + corners[i][1] * c - 0.5f, 0.1f, 0.5f, s.tint, 0, uv[i][0], uv[i][1]};
             mDevice->DrawPrimitive(TPrimitiveType::kTriangleFan, kFvfScreenVertex, q, 4, 0);
         }
-        mDevice->EndScene();
     }
 
+public:
     void Save(const char* path) {
         TSurfaceDesc d;
         mTarget->Lock(nullptr, d, 0);
@@ -245,6 +276,19 @@ void BM_OurFrame(benchmark::State& state) {
     if (const char* dir = std::getenv("BENCH_SAVE_DIR")) frame.Save((std::string(dir) + "/ours.png").c_str());
 }
 BENCHMARK(BM_OurFrame)->Unit(benchmark::kMillisecond);
+
+// The parts of a frame on their own: the full-screen copy, and full-screen solid fills.
+void BM_OurBackgroundCopy(benchmark::State& state) {
+    TOurFrame frame;
+    for (auto _ : state) frame.DrawBackgroundOnly();
+}
+BENCHMARK(BM_OurBackgroundCopy)->Unit(benchmark::kMillisecond);
+
+void BM_OurSolidFill(benchmark::State& state) {
+    TOurFrame frame;
+    for (auto _ : state) frame.DrawSolid(state.range(0) != 0);
+}
+BENCHMARK(BM_OurSolidFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef HAVE_PIXMAN
 void BM_PixmanFrame(benchmark::State& state) {

@@ -30,10 +30,10 @@ void InsideSteps(int64_t start, int64_t step, int64_t low, int64_t high, int32_t
     end = static_cast<int32_t>(std::clamp<int64_t>(b, first, count));
 }
 
-// x / 255 rounded in every 16-bit lane, for x up to 255 x 255.
+// x / 255 rounded in every 16-bit lane, for x up to 255 x 255: with y = x + 128,
+// (y + (y >> 8)) >> 8 equals (y x 257) >> 16, one high multiply.
 inline __m128i Div255(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i WeightPair(int w) { return _mm_set1_epi32((w << 16) | (256 - w)); }
@@ -194,6 +194,24 @@ void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
     RunPixels<kBlend, kAlphaFactor, true>(st, s, rows, run, dest, first);
     RunPixels<kBlend, kAlphaFactor, false>(st, s, rows, run, dest + first, end - first);
     RunPixels<kBlend, kAlphaFactor, true>(st, s, rows, run, dest + end, s.mCount - end);
+}
+
+void BlendSolidSpan(uint32_t colour, uint32_t* dest, int32_t count, uint32_t mask) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t a = colour >> 24;
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i weighted = _mm_mullo_epi16(source, _mm_set1_epi16(static_cast<short>(a)));
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(255 - a));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask));
+    const __m128i store = _mm_set1_epi32(static_cast<int>(mask));
+    int32_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m128i old = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + n)), keep);
+        const __m128i low = Div255(_mm_add_epi16(weighted, _mm_mullo_epi16(_mm_unpacklo_epi8(old, zero), inverse)));
+        const __m128i high = Div255(_mm_add_epi16(weighted, _mm_mullo_epi16(_mm_unpackhi_epi8(old, zero), inverse)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_and_si128(_mm_packus_epi16(low, high), store));
+    }
+    for (; n < count; ++n) dest[n] = BlendOver(colour, dest[n] | ~mask) & mask;
 }
 
 template void BilinearModulateSpan<false, false>(const TRasterState&, const TSpan&);

@@ -142,13 +142,17 @@ void ModulateSpan(const TRasterState& st, const TSpan& in) {
         BilinearModulateSpan<kBlend, kAlphaFactor>(st, in);
         return;
     }
-    if constexpr (kTex == kNoTexture && !kBlend) {
-        // A flat colour without blending is a fill.
+    if constexpr (kTex == kNoTexture) {
+        // A flat colour is a fill, or one colour blended over the span.
         if ((in.mDc[0] | in.mDc[1] | in.mDc[2] | in.mDc[3]) == 0) {
             uint32_t colour = Diffuse(in.mC);
             if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | (st.mTextureFactor & 0xFF000000u);
-            if (!st.mAlphaTest || (colour >> 24) >= st.mAlphaRef)
-                std::fill_n(reinterpret_cast<uint32_t*>(in.mDest), in.mCount, colour & st.mStoreMask);
+            if (st.mAlphaTest && (colour >> 24) < st.mAlphaRef) return;
+            uint32_t* dest = reinterpret_cast<uint32_t*>(in.mDest);
+            if (!kBlend || (colour >> 24) == 255)
+                std::fill_n(dest, in.mCount, colour & st.mStoreMask);
+            else if ((colour >> 24) != 0)
+                BlendSolidSpan(colour, dest, in.mCount, st.mStoreMask);
             return;
         }
     }
