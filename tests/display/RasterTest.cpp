@@ -353,6 +353,43 @@ TEST_F(TRasterFixture, BadDrawCallsFailWithoutDrawing) {
     for (uint32_t p : ReadTarget()) ASSERT_EQ(p, 0u);
 }
 
+TEST_F(TRasterFixture, NonFiniteTextureCoordinatesAndMaterialsStillDraw) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    mDevice->SetTexture(0, MakeTexture(4, 4, Pattern(4, 4)));
+    for (uint32_t filter : {kFilterPoint, kFilterLinear}) {
+        for (uint32_t address : {kAddressClamp, kAddressWrap, kAddressMirror}) {
+            Filter(filter);
+            mDevice->SetTextureStageState(0, TTextureStageState::kAddressU, address);
+            mDevice->SetTextureStageState(0, TTextureStageState::kAddressV, address);
+            Fill(*mTarget, 0);
+            Draw(TPrimitiveType::kTriangleList, {V(0, 0, 0xFFFFFFFFu, nan, 0), V(20, 0, 0xFFFFFFFFu, inf, -inf),
+                                                 V(0, 20, 0xFFFFFFFFu, 1e30f, nan)});
+            Draw(TPrimitiveType::kLineList, {V(0, 25, 0xFFFFFFFFu, nan, inf), V(30, 25, 0xFFFFFFFFu, -inf, 1e30f)});
+            Draw(TPrimitiveType::kPointList, {V(5, 28, 0xFFFFFFFFu, nan, nan)});
+            const auto out = ReadTarget();
+            EXPECT_NE(out[2 * 32 + 2], 0u);
+            EXPECT_NE(out[25 * 32 + 10], 0u);
+            EXPECT_NE(out[28 * 32 + 5], 0u);
+        }
+    }
+    struct TModelVertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    const TModelVertex triangle[3] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    mDevice->SetRenderState(TRenderState::kLighting, 1);
+    TMaterial material;
+    material.mAmbient = {nan, inf, -inf, nan};
+    material.mDiffuse = {nan, nan, nan, nan};
+    mDevice->SetMaterial(material);
+    ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
+    EXPECT_EQ(mDevice->DrawPrimitive(TPrimitiveType::kTriangleList, kFvfModelVertex, triangle, 3, 0), kDisplayOk);
+    TMatrix4 broken = TMatrix4::Identity();
+    broken.m[3][3] = nan;
+    mDevice->SetTransform(TTransformState::kWorld, broken);
+    EXPECT_EQ(mDevice->DrawPrimitive(TPrimitiveType::kTriangleList, kFvfModelVertex, triangle, 3, 0), kDisplayOk);
+    mDevice->EndScene();
+}
+
 // The specialised span loops must give the general loop's pixels for every state they take.
 TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     const auto texels = Pattern(16, 16, false);

@@ -1,5 +1,6 @@
 #include "os/display/Device.h"
 
+#include "os/display/Blitter.h"
 #include "os/display/DisplayShared.h"
 #include "os/display/PixelFormat.h"
 #include "os/display/Raster.h"
@@ -18,7 +19,10 @@ uint32_t& Rs(std::array<uint32_t, static_cast<size_t>(TRenderState::kCount)>& a,
     return a[static_cast<size_t>(s)];
 }
 
-uint32_t ColourByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint32_t ColourByte(float v) {
+    if (!(v > 0.0f)) return 0;  // also NaN
+    return static_cast<uint32_t>(std::min(v, 1.0f) * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -110,10 +114,7 @@ TResult TDevice::Clear(uint32_t count, const TDisplayRect* rects, uint32_t flags
         r.top = std::max({r.top, port.top, 0});
         r.right = std::min({r.right, port.right, view.mWidth});
         r.bottom = std::min({r.bottom, port.bottom, view.mHeight});
-        if (r.left >= r.right || r.top >= r.bottom) return;
-        for (int32_t y = r.top; y < r.bottom; ++y)
-            for (int32_t x = r.left; x < r.right; ++x)
-                view.mCodec->Store(view.Row(y) + x * view.mCodec->mBytes, stored);
+        if (r.left < r.right && r.top < r.bottom) FillRect(view, r, stored);
     };
     if (count == 0 || !rects)
         fill(port);

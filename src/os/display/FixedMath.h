@@ -7,9 +7,10 @@
 
 namespace os::display {
 
-// The nearest integer, halves going up; values are kept within +-2^52.
+// The nearest integer, halves going up; values are kept within +-2^52 and NaN gives 0.
 inline int64_t RoundToInt(double v) {
     constexpr double kLimit = 4.0e15;
+    if (!(v == v)) return 0;
     v = std::clamp(v, -kLimit, kLimit) + 0.5;
     int64_t i = static_cast<int64_t>(v);
     return (static_cast<double>(i) > v) ? i - 1 : i;

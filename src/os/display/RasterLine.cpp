@@ -4,6 +4,7 @@
 // halves going down (right). A point lights the pixel whose centre is nearest, halves
 // going down and right.
 
+#include "os/display/FixedMath.h"
 #include "os/display/Raster.h"
 
 #include <algorithm>
@@ -27,10 +28,10 @@ void Shade(const TRasterState& st, TSpanFunction spans, int64_t x, int64_t y, co
     span.mCount = 1;
     span.mLinear = st.mSampler.mLinearMag;
     if (st.mSampler.mWords) {
-        span.mU = std::llround(std::clamp(double(u) * st.mSampler.mWidth, -1.0e9, 1.0e9) * 65536.0);
-        span.mV = std::llround(std::clamp(double(v) * st.mSampler.mHeight, -1.0e9, 1.0e9) * 65536.0);
+        span.mU = RoundToInt(double(u) * st.mSampler.mWidth * 65536.0);
+        span.mV = RoundToInt(double(v) * st.mSampler.mHeight * 65536.0);
     }
-    for (int i = 0; i < 4; ++i) span.mC[i] = static_cast<int32_t>(std::clamp(colour[i], 0.0f, 255.0f) * 65536.0f);
+    for (int i = 0; i < 4; ++i) span.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(RoundToInt(colour[i] * 65536.0), 0, 255 << 16));
     spans(st, span);
 }
 

@@ -146,8 +146,10 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
 
     TSpan span;
     span.mLinear = linear;
-    span.mDu = ToFixed(pu.mDx);
-    span.mDv = ToFixed(pv.mDx);
+    // Texture coordinates are bounded so that stepping along any span cannot overflow.
+    constexpr int64_t kStartLimit = int64_t{1} << 46, kStepLimit = int64_t{1} << 40;
+    span.mDu = std::clamp(ToFixed(pu.mDx), -kStepLimit, kStepLimit);
+    span.mDv = std::clamp(ToFixed(pv.mDx), -kStepLimit, kStepLimit);
     int32_t dc[4];
     for (int i = 0; i < 4; ++i) dc[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(pc[i].mDx), -(1 << 28), 1 << 28));
     const uint32_t bytes = st.mTarget.mCodec->mBytes;
@@ -194,8 +196,8 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
         span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
         span.mCount = count;
-        span.mU = ToFixed(pu.At(fx, fy, x0, y0));
-        span.mV = ToFixed(pv.At(fx, fy, x0, y0));
+        span.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
+        span.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
         for (int i = 0; i < 4; ++i) {
             if (constantColour[i]) continue;
             // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
