@@ -5,12 +5,14 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../tests/graphics_assets/ImageFixtures.h"
 #include "core/FileMap.h"
 #include "graphics/JpegReader.h"
 #include "graphics/PngReader.h"
@@ -35,48 +37,16 @@ std::vector<uint8_t> Picture() {
     return rgb;
 }
 
-void Append(png_structp png, png_bytep data, size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
-std::string EncodePng(const std::vector<uint8_t>& rgb) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, Append, nullptr);
-    png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kSide; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * kSide * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::string EncodeJpeg(const std::vector<uint8_t>& rgb) {
-    jpeg_compress_struct encoder;
-    jpeg_error_mgr errors;
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = kSide;
-    encoder.image_height = kSide;
-    encoder.input_components = 3;
-    encoder.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, 90, TRUE);
-    jpeg_start_compress(&encoder, TRUE);
-    while (encoder.next_scanline < kSide) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(encoder.next_scanline) * kSide * 3]);
-        jpeg_write_scanlines(&encoder, &row, 1);
+// The rows of a packed RGB picture as a PNG fixture.
+assettest::TPngSpec PngSpec(const std::vector<uint8_t>& rgb) {
+    assettest::TPngSpec spec;
+    spec.width = kSide;
+    spec.height = kSide;
+    for (int y = 0; y < kSide; ++y) {
+        auto row = rgb.begin() + static_cast<std::ptrdiff_t>(y) * kSide * 3;
+        spec.rows.emplace_back(row, row + kSide * 3);
     }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    return spec;
 }
 
 struct TFixture {
@@ -84,8 +54,8 @@ struct TFixture {
     std::string jpeg;
     TFixture() {
         std::vector<uint8_t> rgb = Picture();
-        png = EncodePng(rgb);
-        jpeg = EncodeJpeg(rgb);
+        png = assettest::EncodePng(PngSpec(rgb));
+        jpeg = assettest::EncodeJpeg(kSide, kSide, 3, rgb, false, 90);
         RegisterMemoryFile(TString("bench.png"), png.data(), png.size());
         RegisterMemoryFile(TString("bench.jpg"), jpeg.data(), jpeg.size());
     }

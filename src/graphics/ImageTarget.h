@@ -49,7 +49,6 @@ private:
     struct TFree {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    // calloc: a large buffer comes from fresh zero pages, so clearing it costs nothing up front.
     std::unique_ptr<uint8_t, TFree> mPixels;
     int mWidth = 0;
     int mHeight = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+
 #include "../core/TempLog.h"
 #include "AssetTestSupport.h"
 
@@ -136,15 +138,21 @@ TEST_F(PngReaderTest, DecodesEveryPixelFormatToBlueGreenRedAlpha) {
 }
 
 TEST_F(PngReaderTest, PutsThePictureInTheCornerOfAZeroFilledSquare) {
-    files.Add("ramp.png", EncodePng(RgbRamp(3, 5)));
-    TSquareImage image;
-    ASSERT_TRUE(LoadPngImage("ramp.png", image, nullptr));
-    EXPECT_EQ(image.Side(), 8);
-    EXPECT_EQ(image.Pitch(), 32u);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            uint32_t expected = x < 3 && y < 5 ? 0xFF000000u | (x * 40u << 16) | (y * 40u << 8) | unsigned(x + y) : 0;
-            EXPECT_EQ(PixelAt(image, x, y), expected) << x << "," << y;
+    struct Case {
+        int width, height, side;
+    } cases[] = {{3, 5, 8}, {7, 6, 8}, {8, 5, 8}, {5, 8, 8}, {1, 1, 1}, {9, 16, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        files.Add("ramp.png", EncodePng(RgbRamp(c.width, c.height)));
+        TSquareImage image;
+        ASSERT_TRUE(LoadPngImage("ramp.png", image, nullptr));
+        ASSERT_EQ(image.Side(), c.side);
+        EXPECT_EQ(image.Pitch(), static_cast<size_t>(c.side) * 4);
+        for (int y = 0; y < c.side; ++y) {
+            for (int x = 0; x < c.side; ++x) {
+                uint32_t inside = 0xFF000000u | ((x * 40u & 0xFF) << 16) | ((y * 40u & 0xFF) << 8) | unsigned(x + y);
+                EXPECT_EQ(PixelAt(image, x, y), x < c.width && y < c.height ? inside : 0) << x << "," << y;
+            }
         }
     }
 }
