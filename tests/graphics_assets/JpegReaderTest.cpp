@@ -44,6 +44,16 @@ TEST_F(JpegReaderTest, DeliversBlueGreenRedAndOpaqueAlpha) {
         ExpectNear(image.Pixels(), c.bgra);
         ExpectNear(image.Row(9) + 23 * 4, c.bgra);
     }
+    EXPECT_EQ(log.Text(), "");  // a sound file leaves no trace in the log
+}
+
+TEST_F(JpegReaderTest, AFileNeedingMoreThanTheWorkingMemoryFailsCleanly) {
+    // A progressive file keeps every coefficient of the picture: 4096 x 2048 grey needs 16 MB
+    // and more, past what the decoder may use.
+    files.Add("big.jpg", EncodeJpeg(4096, 2048, 1, std::vector<uint8_t>(4096 * 2048, 128), true, 10));
+    TSquareImage image;
+    EXPECT_FALSE(LoadJpegImage("big.jpg", image));
+    EXPECT_TRUE(log.Has("LoadJpegImage: big.jpg: Backing store not supported")) << log.Text();
 }
 
 TEST_F(JpegReaderTest, AFileCutShortDecodesWhatIsThere) {
