@@ -44,6 +44,13 @@ bool TAnimationData::Load(const TString& imageOverride, const TString& maskOverr
     return true;
 }
 
+bool TAnimationData::LoadSheet(const TSheetLoader& load) const {
+    bool hasMask = !mMaskName.IsEmpty();
+    TString mask = mFolder + mMaskName;
+    if (load(mFolder + mImageName, hasMask ? &mask : nullptr)) return true;
+    return load(mImageName, hasMask ? &mMaskName : nullptr);
+}
+
 void TAnimationData::MakeDefaultScript() {
     TString script("function DoAnim()\n    delay(60);\n");
     if (!mFrames.empty()) {

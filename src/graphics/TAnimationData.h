@@ -5,6 +5,7 @@
 // ".anm" file of tagged chunks; both fill the same record. The animated texture owns one and
 // draws its current frame of the sheet; this record needs no device.
 
+#include <functional>
 #include <vector>
 
 #include "core/TMat3.h"
@@ -41,9 +42,18 @@ struct TFrameDraw {
     TRect source;  // the part of the sheet to draw; the source-rectangle flag is set
 };
 
+// Loads a sheet picture by image name and mask name (null without a mask): the texture data's
+// file loader, so this record needs no device.
+using TSheetLoader = std::function<bool(const TString& image, const TString* mask)>;
+
 class TAnimationData {
 public:
     explicit TAnimationData(const TString& name) : mName(name) {}
+
+    // The asset cache key of the animation of that name drawn from that sheet and mask.
+    static TString CacheKey(const TString& name, const TString& image, const TString& mask) {
+        return name + TString(":") + image + TString(":") + mask;
+    }
 
     // Finds the file (the name as given, else with ".xml", else with ".anm"), reads it by its
     // extension, sets mFolder, then lets non-empty overrides replace the image and mask names.
@@ -53,6 +63,9 @@ public:
     // False, with a log line, when a chunk tag is missing or a count or length runs past the
     // end of the file.
     bool LoadAnm(const char* file);
+    // Loads the sheet (after Load): the image and mask names inside mFolder first, then as
+    // given. The mask takes part only when a mask name is set.
+    bool LoadSheet(const TSheetLoader& load) const;
     // Shows every frame for 60 ms, once.
     void MakeDefaultScript();
 

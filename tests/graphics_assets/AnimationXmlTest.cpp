@@ -161,6 +161,35 @@ TEST_F(AnimationXmlTest, NumbersOutOfRangeAreClampedAndPlainTextReadsAsZero) {
     EXPECT_FALSE(data.HasImageXform());
 }
 
+TEST_F(AnimationXmlTest, TheSheetIsLoadedInsideTheAnimationsFolderFirst) {
+    files.Add("anim/spin.xml", kSheet);
+    TAnimationData data(TString("anim/spin"));
+    ASSERT_TRUE(data.Load(TString(), TString()));
+    struct Case {
+        const char* what;
+        const char* mask;
+        int succeedOnCall;  // 0: every call fails
+        std::vector<std::string> calls;
+        bool loads;
+    } cases[] = {
+        {"found in the folder", "spinmask.png", 1, {"anim/spin.png|anim/spinmask.png"}, true},
+        {"found as named", "spinmask.png", 2, {"anim/spin.png|anim/spinmask.png", "spin.png|spinmask.png"}, true},
+        {"nowhere", "", 0, {"anim/spin.png|-", "spin.png|-"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data.mMaskName = c.mask;
+        std::vector<std::string> calls;
+        bool loaded = data.LoadSheet([&](const TString& image, const TString* mask) {
+            calls.push_back(Str(image) + "|" + (mask ? Str(*mask) : "-"));
+            return static_cast<int>(calls.size()) == c.succeedOnCall;
+        });
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(calls, c.calls);
+    }
+    EXPECT_EQ(Str(TAnimationData::CacheKey(TString("blocks/0"), TString(), TString())), "blocks/0::");
+}
+
 TEST(DefaultScript, ListsEveryFrameOnceAt60Ms) {
     TAnimationData data(TString("x"));
     data.MakeDefaultScript();

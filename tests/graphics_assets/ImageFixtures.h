@@ -76,7 +76,7 @@ inline TPngSpec RgbRamp(int width, int height) {
     return spec;
 }
 
-// A JPEG of `components` (3 RGB, 1 grey) samples per pixel, rows packed.
+// A JPEG of `components` (4 CMYK, 3 RGB, 1 grey) samples per pixel, rows packed.
 inline std::string EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
                               bool progressive = false, int quality = 95) {
     jpeg_compress_struct encoder;
@@ -89,7 +89,7 @@ inline std::string EncodeJpeg(int width, int height, int components, const std::
     encoder.image_width = static_cast<JDIMENSION>(width);
     encoder.image_height = static_cast<JDIMENSION>(height);
     encoder.input_components = components;
-    encoder.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    encoder.in_color_space = components == 4 ? JCS_CMYK : components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, quality, TRUE);
     if (progressive) jpeg_simple_progression(&encoder);

@@ -103,6 +103,7 @@ TEST_F(JpegReaderTest, DamagedFilesFailWithALogLineAndNeverEndTheProcess) {
         {"too wide", WithDeclaredSize(good, 9000, 16), "picture size 9000x16 refused"},
         {"far too large", WithDeclaredSize(good, 65000, 65000), "picture size 65000x65000 refused"},
         {"zero height", WithDeclaredSize(good, 16, 0), "LoadJpegImage: pic.jpg: "},
+        {"cmyk", EncodeJpeg(8, 8, 4, Flat(8, 8, {1, 2, 3, 4})), "Unsupported color conversion request"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
