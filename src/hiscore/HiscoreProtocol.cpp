@@ -4,10 +4,20 @@
 #include "core/XmlNode.h"
 #include "hiscore/ScoreText.h"
 
+#include <string>
+
 namespace {
 
 void SetIfNotEmpty(TXmlNode* node, const char* name, const TString& value) {
     if (!value.IsEmpty()) node->SetAttribute(name, value.CStr());
+}
+
+// A server's text as one log line: control characters would let it forge lines of its own.
+TString ForLog(const TString& text) {
+    std::string line = text.CStr();
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return TString(line.c_str());
 }
 
 TScoreEntry ReadServerRow(TXmlNode* node) {
@@ -56,11 +66,11 @@ bool CheckHiscoreReply(const TString& reply, TXmlNode* document, TXmlNode** hisc
     }
     if (TXmlNode* message = (*hiscore)->FindChild("message")) {
         *errorText = message->GetText();
-        LogPrintf("HiScore User Message: %s\n", errorText->CStr());
+        LogPrintf("HiScore User Message: %s\n", ForLog(*errorText).CStr());
         return false;
     }
     if (TXmlNode* error = (*hiscore)->FindChild("protocolError")) {
-        LogPrintf("HiScore Protocol Error: %s\n", error->GetText().CStr());
+        LogPrintf("HiScore Protocol Error: %s\n", ForLog(error->GetText()).CStr());
         return false;
     }
     return true;

@@ -32,8 +32,8 @@ bool SplitUrl(const char* url, TUrlParts* parts) {
     std::string portText;
     if (!authority.empty() && authority[0] == '[') {
         size_t close = authority.find(']');
-        if (close == std::string::npos) return false;
-        parts->host = authority.substr(1, close - 1);
+        if (close == std::string::npos || close < 2) return false;
+        parts->host = authority.substr(0, close + 1);
         std::string after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after[0] != ':') return false;

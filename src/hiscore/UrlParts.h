@@ -6,7 +6,7 @@
 
 struct TUrlParts {
     bool secure = false;  // "https:"
-    std::string host;     // without the brackets of an IPv6 literal
+    std::string host;     // an IPv6 literal keeps its brackets, as connections take it
     uint16_t port = 0;    // 0 when the URL names none
     std::string path;     // from the first '/', with the query; "/" when the URL has none
 };
