@@ -121,7 +121,8 @@ os::HttpHandle THttpRequest::OpenRequest(os::HttpHandle* connection) {
     const char* body = mSetup.post ? mSetup.formBody.c_str() : nullptr;
     auto bodyLength = static_cast<uint32_t>(mSetup.post ? mSetup.formBody.size() : 0);
     if (!os::HttpSendRequest(request, headers, body, bodyLength)) {
-        if (!mReleased.load()) LogPrintf("HTTP request failed: %s", os::HttpErrorText(os::HttpGetLastError()));
+        // The connection is made here, so this is where a server that cannot be reached shows.
+        if (!mReleased.load()) LogPrintf("Error creating connection (%s) %d", way, static_cast<int>(os::HttpGetLastError()));
         return os::kNoHttpHandle;
     }
     if (!mSetup.outputPath.empty()) {

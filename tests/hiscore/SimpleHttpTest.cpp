@@ -224,7 +224,9 @@ TEST_F(SimpleHttpTest, ConnectionFailuresAreLoggedWithoutTheQuery) {
         const char* logged;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(refusedPort) + "/go?pass=SECRETWORD", false, nullptr},
+        {"http://127.0.0.1:" + std::to_string(refusedPort) + "/go?pass=SECRETWORD", false,
+         "Error creating connection (InternetOpenUrl) 104"},
+        {"http://127.0.0.1:" + std::to_string(refusedPort) + "/form", true, "Error creating connection (POST) 104"},
         {"ftp://127.0.0.1/go?pass=SECRETWORD", false, "Error creating connection (InternetOpenUrl)"},
         {"https://127.0.0.1:0x1/?pass=SECRETWORD", false, "Error creating connection (HTTPS)"},
         {"http://[::1/?pass=SECRETWORD", true, "Error creating connection (POST)"},
