@@ -117,8 +117,10 @@ struct TDifference {
 };
 
 // FreeType flattens curves to within a fraction of a pixel itself, so curved glyphs differ by
-// a few per cent at small sizes even when the outlines agree; straight ones by well under 1 %.
-bool LooksAlike(const TDifference& d) { return d.relative < 0.05 && d.largest < 0.15; }
+// a few per cent at small sizes even when the outlines agree, straight ones by well under 1 %;
+// and it adds up, rather than unites, the coverage of overlapping parts in a pixel that both
+// edges cross, which makes single pixels at such joints differ by up to a sixth.
+bool LooksAlike(const TDifference& d) { return d.relative < 0.05 && d.largest < 0.2; }
 
 // Our glyph `ours` filled at `pixels` per em against FreeType's own unhinted rendering of the
 // source font's glyph `theirs` at the same size, pixel for pixel around the same origin.
@@ -169,6 +171,8 @@ TEST(FontConverter, GlyphsRenderLikeTheSourceFont) {
         {kDejaVu, 'W', 48}, {kDejaVu, 'g', 48}, {kDejaVu, 0xE9, 48},
         {kLiberation, 'W', 20}, {kLiberation, 'g', 20}, {kLiberation, 0xE9, 20},
         {kLiberation, 0xE9, 64},
+        // Parts that overlap: a ring touching its letter, cedillas and ogoneks drawn into theirs.
+        {kLiberation, 0xC5, 64}, {kDejaVu, 0xC7, 64}, {kDejaVu, 0x15F, 64}, {kDejaVu, 0x172, 64},
     };
     for (const auto& c : cases) {
         const TDifference d = CompareWithFreeType(c.font, c.code, c.code, c.pixels);
@@ -177,9 +181,11 @@ TEST(FontConverter, GlyphsRenderLikeTheSourceFont) {
     }
 }
 
-// The comparison above is sharp enough to see a missing accent or a neighbouring letter.
+// The comparison above is sharp enough to see a missing accent or cedilla, or a neighbouring
+// letter.
 TEST(FontConverter, ComparisonTellsDifferentGlyphsApart) {
     EXPECT_FALSE(LooksAlike(CompareWithFreeType(kDejaVu, 0xE9, 'e', 16)));
+    EXPECT_FALSE(LooksAlike(CompareWithFreeType(kDejaVu, 0xC7, 'C', 16)));
     EXPECT_FALSE(LooksAlike(CompareWithFreeType(kDejaVu, 'g', 'q', 16)));
     EXPECT_FALSE(LooksAlike(CompareWithFreeType(kLiberation, 'W', 'V', 20)));
 }

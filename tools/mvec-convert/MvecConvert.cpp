@@ -10,12 +10,19 @@
 #include <limits>
 
 #include "CubicSplit.h"
+#include "PathGrouping.h"
 #include "text/mvec/MvecFormat.h"
 
 namespace {
 
 // Cubics are followed to within half a stored value.
 constexpr double kCubicTolerance = 0.5;
+// The rasteriser keeps fill state for two paths per glyph.
+constexpr int kMostPaths = 2;
+// Overlaps are looked for on scanlines a quarter of a font unit apart (in stored values), and
+// curves are flattened into this many lines for it.
+constexpr double kOverlapStep = kMvecValuesPerUnit / 4.0;
+constexpr int kCurvePieces = 8;
 
 class TFreeType {
 public:
@@ -55,26 +62,33 @@ private:
 // units × 128, y down), and measures the exact box of what it wrote.
 class TOutlineWriter {
 public:
-    explicit TOutlineWriter(double scale) : mScale(scale) {
-        mBytes = {kMvecLeftFill, 1};
-    }
+    explicit TOutlineWriter(double scale) : mScale(scale) {}
 
     void MoveTo(const FT_Vector* to) {
         Close();
         mStart = mCurrent = Point(to);
         mInContour = true;
+        mContours.emplace_back();
+        mPolygons.push_back({mStart});
         Command(kMvecMoveTo, {mStart});
     }
     void LineTo(TCurvePoint to) {
+        if (!mInContour) {
+            return;
+        }
         to = Rounded(to);
         if (to.x == mCurrent.x && to.y == mCurrent.y) {
             return;
         }
         Command(kMvecLineTo, {to});
+        mPolygons.back().push_back(to);
         mCurrent = to;
     }
     void LineTo(const FT_Vector* to) { LineTo(Point(to)); }
     void QuadTo(TCurvePoint control, TCurvePoint to) {
+        if (!mInContour) {
+            return;
+        }
         control = Rounded(control);
         to = Rounded(to);
         if (to.x == mCurrent.x && to.y == mCurrent.y && control.x == mCurrent.x && control.y == mCurrent.y) {
@@ -82,18 +96,42 @@ public:
         }
         MeasureCurve(mCurrent, control, to);
         Command(kMvecQuadTo, {control, to});
+        for (int i = 1; i <= kCurvePieces; ++i) {
+            const double t = static_cast<double>(i) / kCurvePieces, u = 1 - t;
+            mPolygons.back().push_back({u * u * mCurrent.x + 2 * t * u * control.x + t * t * to.x,
+                                        u * u * mCurrent.y + 2 * t * u * control.y + t * t * to.y});
+        }
         mCurrent = to;
     }
     void QuadTo(const FT_Vector* control, const FT_Vector* to) { QuadTo(Point(control), Point(to)); }
     void CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to) {
+        if (!mInContour) {
+            return;
+        }
         for (const TQuadPiece& q : SplitCubic(mCurrent, Point(c1), Point(c2), Point(to), kCubicTolerance)) {
             QuadTo(q.control, q.to);
         }
     }
 
-    // Ends the stream; false when a value did not fit in 16 bits.
-    bool Finish() {
+    // Puts the contours into paths and ends the stream; false when a value did not fit in 16
+    // bits. *exact is false when overlapping parts could not be kept apart in the paths.
+    bool Finish(bool* exact) {
         Close();
+        const TPathGrouping grouping = GroupContoursIntoPaths(mPolygons, kOverlapStep, kMostPaths);
+        *exact = grouping.exact;
+        for (std::size_t p = 0; p < grouping.paths.size(); ++p) {
+            if (p > 0) {
+                mBytes.push_back(kMvecNewPath);
+            }
+            mBytes.insert(mBytes.end(), {kMvecLeftFill, 1});
+            for (int c : grouping.paths[p]) {
+                const std::vector<std::uint8_t>& contour = mContours[static_cast<std::size_t>(c)];
+                mBytes.insert(mBytes.end(), contour.begin(), contour.end());
+            }
+        }
+        if (grouping.paths.empty()) {
+            mBytes.insert(mBytes.end(), {kMvecLeftFill, 1});
+        }
         mBytes.push_back(kMvecEnd);
         return !mOutOfRange;
     }
@@ -120,7 +158,7 @@ private:
     static TCurvePoint Rounded(TCurvePoint p) { return {std::round(p.x), std::round(p.y)}; }
 
     void Command(TMvecCommandCode code, std::initializer_list<TCurvePoint> points) {
-        mBytes.push_back(code);
+        mContours.back().push_back(code);
         for (TCurvePoint p : points) {
             Value(p.x);
             Value(p.y);
@@ -133,8 +171,8 @@ private:
             v = 0;
         }
         const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-        mBytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-        mBytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+        mContours.back().push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        mContours.back().push_back(static_cast<std::uint8_t>(bits >> 8));
     }
     void Measure(TCurvePoint p) {
         if (!mMeasured) {
@@ -159,6 +197,8 @@ private:
     }
 
     double mScale;
+    std::vector<std::vector<std::uint8_t>> mContours;  // each from its move on
+    std::vector<TPolygon> mPolygons;                   // the same contours, flattened
     std::vector<std::uint8_t> mBytes;
     bool mInContour = false;
     TCurvePoint mStart;
@@ -217,7 +257,7 @@ bool FitsInt16(double v) {
 }
 
 bool ConvertGlyph(FT_Face face, std::uint32_t code, FT_UInt index, double scale, TConvertedGlyph* glyph,
-                  std::string* error) {
+                  bool* exact, std::string* error) {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         *error = GlyphError(code, "has no outline");
@@ -229,7 +269,7 @@ bool ConvertGlyph(FT_Face face, std::uint32_t code, FT_UInt index, double scale,
         return false;
     }
     const double advance = std::round(static_cast<double>(face->glyph->metrics.horiAdvance) * scale);
-    if (!writer.Finish() || !FitsInt16(advance)) {
+    if (!writer.Finish(exact) || !FitsInt16(advance)) {
         *error = GlyphError(code, "reaches beyond the 16-bit range");
         return false;
     }
@@ -291,8 +331,12 @@ bool ConvertFontToMvec(const std::string& path, const std::vector<std::uint32_t>
             return false;
         }
         TConvertedGlyph glyph;
-        if (!ConvertGlyph(face, code, index, scale, &glyph, error)) {
+        bool exact = true;
+        if (!ConvertGlyph(face, code, index, scale, &glyph, &exact, error)) {
             return false;
+        }
+        if (!exact) {
+            result->inexact.push_back(code);
         }
         glyphs.push_back(std::move(glyph));
     }

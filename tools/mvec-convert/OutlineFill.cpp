@@ -10,14 +10,16 @@ constexpr int kCurvePieces = 16;
 
 struct TEdge {
     double x0, y0, x1, y1;
+    int path;
 };
 
 std::vector<TEdge> Flatten(TMvecOutline outline, double scale, double originX, double originY) {
     std::vector<TEdge> edges;
     double x = originX, y = originY;
+    int path = 0;
     auto add = [&](double tx, double ty) {
         if (ty != y) {
-            edges.push_back({x, y, tx, ty});
+            edges.push_back({x, y, tx, ty, path});
         }
         x = tx;
         y = ty;
@@ -26,7 +28,9 @@ std::vector<TEdge> Flatten(TMvecOutline outline, double scale, double originX, d
     TMvecCommand c;
     while (reader.Next(&c)) {
         const double tx = originX + c.x * scale, ty = originY + c.y * scale;
-        if (c.code == kMvecMoveTo) {
+        if (c.code == kMvecNewPath) {
+            ++path;
+        } else if (c.code == kMvecMoveTo) {
             x = tx;
             y = ty;
         } else if (c.code == kMvecLineTo) {
@@ -77,22 +81,39 @@ void FillMvecOutline(TMvecOutline outline, double pixelsPerValue, double originX
     const int firstRow = std::max(0, static_cast<int>(std::floor(top)));
     const int endRow = std::min(bitmap->height, static_cast<int>(std::ceil(bottom)) + 1);
     std::vector<float> row(static_cast<std::size_t>(bitmap->width));
+    int paths = 0;
+    for (const TEdge& e : edges) {
+        paths = std::max(paths, e.path + 1);
+    }
     std::vector<double> crossings;
+    std::vector<std::pair<double, double>> spans;
     for (int r = firstRow; r < endRow; ++r) {
         std::fill(row.begin(), row.end(), 0.0f);
         for (int s = 0; s < kSubRows; ++s) {
             const double y = r + (s + 0.5) / kSubRows;
-            crossings.clear();
-            for (const TEdge& e : edges) {
-                const bool down = e.y0 < e.y1;
-                const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
-                if (y >= lo && y < hi) {
-                    crossings.push_back(e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0));
+            spans.clear();
+            for (int p = 0; p < paths; ++p) {
+                crossings.clear();
+                for (const TEdge& e : edges) {
+                    const bool down = e.y0 < e.y1;
+                    const double lo = down ? e.y0 : e.y1, hi = down ? e.y1 : e.y0;
+                    if (e.path == p && y >= lo && y < hi) {
+                        crossings.push_back(e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0));
+                    }
+                }
+                std::sort(crossings.begin(), crossings.end());
+                for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                    spans.emplace_back(crossings[i], crossings[i + 1]);
                 }
             }
-            std::sort(crossings.begin(), crossings.end());
-            for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-                AddSpan(crossings[i], crossings[i + 1], 1.0f / kSubRows, row.data(), bitmap->width);
+            // Where paths overlap, the pixel is covered once.
+            std::sort(spans.begin(), spans.end());
+            for (std::size_t i = 0; i < spans.size();) {
+                double start = spans[i].first, end = spans[i].second;
+                for (++i; i < spans.size() && spans[i].first <= end; ++i) {
+                    end = std::max(end, spans[i].second);
+                }
+                AddSpan(start, end, 1.0f / kSubRows, row.data(), bitmap->width);
             }
         }
         float* out = &bitmap->coverage[static_cast<std::size_t>(r) * bitmap->width];

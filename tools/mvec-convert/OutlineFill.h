@@ -1,7 +1,7 @@
 #pragma once
-// A plain even-odd coverage fill of MVC4 outlines, for checking what the converter writes and
-// for previews. It is not the engine's glyph rasteriser and follows none of its rules (fill
-// slots, paths, colours, strokes, sub-pixel phases): every edge of the outline counts.
+// A plain coverage fill of MVC4 outlines, for checking what the converter writes and for
+// previews: each path filled even-odd, the paths united. It is not the engine's glyph
+// rasteriser and follows none of its finer rules (fill colours, strokes, sub-pixel phases).
 
 #include <vector>
 

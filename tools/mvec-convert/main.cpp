@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mvec-convert: %s\n", error.c_str());
         return 1;
     }
+    for (std::uint32_t code : conversion.inexact) {
+        std::fprintf(stderr, "mvec-convert: %s: warning: glyph U+%04X overlaps itself in more places than two paths can hold\n",
+                     args[0].c_str(), static_cast<unsigned>(code));
+    }
     error = ValidateMvecFont(conversion.image.data(), conversion.image.size());
     if (!error.empty()) {
         std::fprintf(stderr, "mvec-convert: %s: the result fails its check: %s\n", args[0].c_str(), error.c_str());
