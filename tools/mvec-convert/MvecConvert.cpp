@@ -129,9 +129,6 @@ public:
                 mBytes.insert(mBytes.end(), contour.begin(), contour.end());
             }
         }
-        if (grouping.paths.empty()) {
-            mBytes.insert(mBytes.end(), {kMvecLeftFill, 1});
-        }
         mBytes.push_back(kMvecEnd);
         return !mOutOfRange;
     }

@@ -12,7 +12,7 @@
 using TPolygon = std::vector<TCurvePoint>;
 
 struct TPathGrouping {
-    std::vector<std::vector<int>> paths;  // contour indices per path, each in ascending order
+    std::vector<std::vector<int>> paths;  // contour indices per path, ascending; at least one path
     bool exact = true;                    // false when no grouping into paths matches non-zero
 };
 
