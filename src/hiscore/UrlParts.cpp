@@ -18,10 +18,10 @@ bool SplitUrl(const char* url, TUrlParts* parts) {
     size_t pathStart = text.find_first_of("/?#", rest);
     std::string authority = text.substr(rest, pathStart == std::string::npos ? std::string::npos : pathStart - rest);
     if (pathStart == std::string::npos) {
-        parts->path = "/";
+        parts->path.assign(1, '/');  // assign: g++ 12 warns falsely on operator= here
     } else {
-        parts->path = text.substr(pathStart);
-        if (parts->path[0] != '/') parts->path.insert(0, "/");
+        // A query or fragment right after the host still needs the root path before it.
+        parts->path = (text[pathStart] == '/' ? "" : "/") + text.substr(pathStart);
         size_t fragment = parts->path.find('#');
         if (fragment != std::string::npos) parts->path.resize(fragment);
     }
