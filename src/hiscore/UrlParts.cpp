@@ -21,7 +21,9 @@ bool SplitUrl(const char* url, TUrlParts* parts) {
         parts->path.assign(1, '/');  // assign: g++ 12 warns falsely on operator= here
     } else {
         // A query or fragment right after the host still needs the root path before it.
-        parts->path = (text[pathStart] == '/' ? "" : "/") + text.substr(pathStart);
+        parts->path.clear();
+        if (text[pathStart] != '/') parts->path.push_back('/');
+        parts->path.append(text, pathStart, std::string::npos);
         size_t fragment = parts->path.find('#');
         if (fragment != std::string::npos) parts->path.resize(fragment);
     }
