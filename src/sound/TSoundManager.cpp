@@ -77,9 +77,12 @@ void TSoundManager::StartPollThread() {
 
 bool TSoundManager::Init() {
     if (mInitialised) return true;
-    StartPollThread();
+    // The poll thread reads the clock under the lock, and a retried Init may find it running.
+    Lock();
     mClock.Reset();
     mClock.Start();
+    Unlock();
+    StartPollThread();
     if (!OpenDevice()) return false;
     mInitialised = true;
     return true;

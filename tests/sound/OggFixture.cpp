@@ -44,7 +44,7 @@ long TellMemory(void* source) { return static_cast<long>(static_cast<TMemoryRead
 std::vector<uint8_t> EncodeOgg(const TOggTone& tone) {
     vorbis_info info;
     vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, tone.channels, tone.rate, 0.1f);
+    vorbis_encode_init_vbr(&info, tone.channels, tone.rate, tone.quality);
     vorbis_comment comment;
     vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
@@ -78,12 +78,17 @@ std::vector<uint8_t> EncodeOgg(const TOggTone& tone) {
 
     const long frames = std::lround(tone.seconds * tone.rate);
     const double step = 2.0 * M_PI * tone.frequency / tone.rate;
+    uint32_t seed = 12345;
     for (long done = 0; done < frames;) {
         int chunk = static_cast<int>(std::min<long>(1024, frames - done));
         float** buffer = vorbis_analysis_buffer(&dsp, chunk);
         for (int i = 0; i < chunk; ++i) {
             float v = 0.5f * static_cast<float>(std::sin(step * (done + i)));
-            for (int c = 0; c < tone.channels; ++c) buffer[c][i] = c == 0 ? v : -v;
+            for (int c = 0; c < tone.channels; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                float noise = tone.noise * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+                buffer[c][i] = (c == 0 ? v : -v) + noise;
+            }
         }
         vorbis_analysis_wrote(&dsp, chunk);
         drain();

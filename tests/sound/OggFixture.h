@@ -11,6 +11,10 @@ struct TOggTone {
     int channels = 1;
     int rate = 22050;
     float frequency = 440.0f;
+    // Encoder quality (-0.1 to 1) and the level of added noise: noise makes the encoder spend
+    // bits as on real music instead of a bare tone.
+    float quality = 0.1f;
+    float noise = 0.0f;
 };
 
 std::vector<uint8_t> EncodeOgg(const TOggTone& tone);
