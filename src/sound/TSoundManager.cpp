@@ -47,6 +47,9 @@ TSoundManager::TSoundManager(TSoundManagerConfig config)
 }
 
 TSoundManager::~TSoundManager() {
+    // Sounds that outlive the manager then find none instead of a deleted one.
+    TSoundManager* self = this;
+    gSoundManager.compare_exchange_strong(self, nullptr);
     Lock();
     mData->stop = true;
     Unlock();

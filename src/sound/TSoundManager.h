@@ -91,8 +91,8 @@ private:
 };
 
 // The application's sound manager, or null while there is none. The application installs its
-// manager here once InitSound has created it and clears it before deleting the manager; sounds
-// reach the manager through it.
+// manager here once InitSound has created it; a manager that goes clears it. Sounds reach the
+// manager through it.
 TSoundManager* GetSoundManager();
 void SetSoundManager(TSoundManager* manager);
 

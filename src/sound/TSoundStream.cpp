@@ -116,12 +116,13 @@ bool TSoundStream::Update(bool first) {
 
     // A one-shot buffer stops by itself at its end. One that the program or the system has
     // paused is stopped too, but it has not finished.
-    if (mOneShot && !mPaused) {
-        uint32_t status = 0;
-        mBuffer->GetStatus(&status);
-        if (!(status & os::kAudioStatusPlaying)) return false;
-    }
+    if (mOneShot && !mPaused && !IsBufferPlaying()) return false;
     return true;
+}
+
+bool TSoundStream::IsBufferPlaying() {
+    uint32_t status = 0;
+    return !os::AudioFailed(mBuffer->GetStatus(&status)) && (status & os::kAudioStatusPlaying);
 }
 
 bool TSoundStream::FillHalf(uint32_t offset, uint32_t bytes) {
@@ -170,10 +171,15 @@ void TSoundStream::Pause(bool pause) {
         return;
     }
     if (!pause) {
+        // Only a paused stream restarts: a buffer that stopped by itself has finished.
+        if (!mPaused) return;
         mPaused = false;
         Play(mOneShot);
         return;
     }
+    // A one-shot buffer that has stopped at its end has finished: marked paused it would be
+    // kept, and a resume would play it once more.
+    if (mOneShot && !mPaused && !IsBufferPlaying()) return;
     mPaused = true;
     mBuffer->Stop();
     mPausedBySystem = false;
@@ -185,7 +191,7 @@ void TSoundStream::SetSystemPaused(bool pause) {
     if (pause) {
         if (!mPaused) {
             Pause(true);
-            mPausedBySystem = true;
+            mPausedBySystem = mPaused;
         }
     } else if (mPausedBySystem) {
         Pause(false);

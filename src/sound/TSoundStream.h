@@ -70,6 +70,7 @@ private:
     // Fills the half at `offset`; false when the buffer refused the lock.
     bool FillHalf(uint32_t offset, uint32_t bytes);
     void RestoreLostBuffer();
+    bool IsBufferPlaying();
 
     TSoundManager* mManager;
     std::unique_ptr<TStreamSpooler> mSpooler;  // null once drained

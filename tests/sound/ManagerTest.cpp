@@ -72,8 +72,9 @@ TEST_F(ManagerTest, ClosingDownWithStreamsPlayingClearsEveryInstance) {
         b->GetStream()->Stop(true);
         ASSERT_EQ(closing.GetStreamCount(), 1u);
         ASSERT_EQ(closing.GetRetiringCount(), 1u);
-        SetSoundManager(&mManager);
     }
+    EXPECT_EQ(GetSoundManager(), nullptr) << "a manager that goes uninstalls itself";
+    SetSoundManager(&mManager);
     EXPECT_EQ(a->GetStream(), nullptr);
     EXPECT_EQ(b->GetStream(), nullptr);
     EXPECT_TRUE(sound->Pause(true));

@@ -3,6 +3,7 @@
 
 #include "OggFixture.h"
 #include "SoundTestSupport.h"
+#include "core/TAssetMap.h"
 #include "sound/TSound.h"
 #include "sound/TSoundData.h"
 #include "sound/TSoundStream.h"
@@ -112,6 +113,19 @@ TEST_F(SoundDataTest, ADamagedFileKeepsTheSoundBeforeTheDamage) {
     EXPECT_LT(data->mPcmBytes, static_cast<int>(full.size()));
     EXPECT_EQ(std::memcmp(data->mPcm.data(), full.data(), 1000), 0);
     EXPECT_TRUE(mLog.Has("OGG file damaged")) << mLog.Text();
+}
+
+TEST_F(SoundDataTest, AssetMapsLoadSoundsInMemoryInTheDefaultGroup) {
+    TMemoryOgg ogg("sfx/boom.ogg", EncodeOgg({.seconds = 0.4}));
+    RegisterSoundAssetLoader();
+    TAssetMap map;
+    map.SetLoadOnDemand(true);
+    std::shared_ptr<TSound> sound = map.GetSound("sfx\\boom.ogg");
+    SetAssetLoader(TAssetLoaderSlot::kSound, nullptr);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(TSound::Find("sfx/boom.ogg;1;0"), sound);
+    EXPECT_TRUE(sound->GetData()->IsDecoded());
+    EXPECT_EQ(map.GetSound("sfx/missing.ogg"), nullptr);
 }
 
 TEST_F(SoundDataTest, PlayNeedsALoadedSoundAndASoundManager) {

@@ -175,6 +175,14 @@ TEST_F(StreamTest, AOneShotStreamEndsWhenItsBufferStopsButNotWhilePaused) {
 
     Hear(stream->GetBuffer(), 352800);  // runs off its end and stops
     EXPECT_FALSE(Status(*stream) & os::kAudioStatusPlaying);
+    // Paused and resumed before the poll step has seen it end, by the program or by the
+    // system, it stays finished instead of playing once more.
+    stream->Pause(true);
+    stream->Pause(false);
+    mManager.SetEnabled(false);
+    mManager.SetEnabled(true);
+    EXPECT_FALSE(Status(*stream) & os::kAudioStatusPlaying);
+    EXPECT_FALSE(stream->IsPaused());
     EXPECT_FALSE(stream->Update(false));
 }
 
