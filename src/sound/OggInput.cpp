@@ -81,7 +81,9 @@ bool ReadWholeFile(TFile* file, TOggMemFile& copy) {
     FileSeek(file, 0, kSeekEnd);
     long size = FileTell(file);
     FileSeek(file, 0, kSeekStart);
-    if (size < 0) return false;
+    // Sounds that large are streamed; a copy in memory is refused rather than risked.
+    constexpr long kLargestCopy = 256L * 1024 * 1024;
+    if (size < 0 || size > kLargestCopy) return false;
     copy.data.resize(static_cast<size_t>(size));
     copy.position = 0;
     long done = 0;

@@ -60,7 +60,8 @@ uint32_t TMemSpooler::Read(TSoundData& data, uint8_t* destination, uint32_t byte
 void TMemSpooler::Seek(double seconds) {
     std::shared_ptr<TSoundData> data = mData.lock();
     if (!data) return;
-    if (seconds < 0.0) seconds = 0.0;
+    if (!(seconds > 0.0)) seconds = 0.0;  // NaN as well
+    if (seconds > data->mSeconds) seconds = data->mSeconds > 0.0 ? data->mSeconds : 0.0;
     if (data->mDecoder) {
         if (ov_time_seek(data->mDecoder, seconds) == 0) mPosition = ov_pcm_tell(data->mDecoder);
         return;
