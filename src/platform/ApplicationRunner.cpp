@@ -1,6 +1,7 @@
 #include "platform/ApplicationRunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/Log.h"
@@ -69,6 +70,16 @@ void ReadCommandLineOptions(const char* commandLine) {
     }
 }
 
+// SDL quietly falls back to an invisible window when there is no display; only a driver that
+// was asked for by name (the tests' dummy driver) may run without one.
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
 int Run(const TStartArguments& given, TMainFunction main) {
     TStartArguments arguments = given;
     const char* commandLine = arguments.commandLine ? arguments.commandLine : "";
@@ -132,7 +143,7 @@ int Run(const TStartArguments& given, TMainFunction main) {
 int RunApplication(const TStartArguments& arguments, TMainFunction main) {
     bool ownBackend = false;
     if (!os::GetWindowBackend()) {
-        std::unique_ptr<os::TWindowBackend> backend = os::CreateSdlWindowBackend();
+        std::unique_ptr<os::TWindowBackend> backend = HasDisplay() ? os::CreateSdlWindowBackend() : nullptr;
         if (!backend) {
             std::fprintf(stderr, "Cannot open a window: there is no display (video could not start).\n");
             return 1;

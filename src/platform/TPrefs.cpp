@@ -224,6 +224,9 @@ void TPrefs::LoadXml(const std::vector<unsigned char>& bytes) {
 
     std::vector<TXmlNode*> installs;
     CollectInstalls(&prefs, &installs);
+    // The file's keys are lower-cased, so the current key must be too, or the first run after
+    // the conversion would not find its own preferences.
+    mInstallKey.ToLower();
     TString install;
     if (ReadInstallText(&install)) {
         if (!install.IsEmpty()) {
