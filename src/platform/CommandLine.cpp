@@ -77,14 +77,6 @@ bool WorkingFolderFromCommandLine(const char* commandLine, TString* folder) {
     return true;
 }
 
-TString HostProgramFromCommandLine(const char* commandLine) {
-    const char* behind = Behind(commandLine, "-host=");
-    if (!behind) return TString();
-    std::string_view rest(behind);
-    rest = rest.substr(0, rest.find(' '));
-    return Text(rest.substr(0, 259));
-}
-
 TString SingleInstanceBaseName(const std::string& executablePath) {
     std::string name;
     for (char c : executablePath) {

@@ -31,9 +31,6 @@ bool WindowNumberFromCommandLine(const char* commandLine, uintptr_t* number);
 // blank. False when there is no "-wd=".
 bool WorkingFolderFromCommandLine(const char* commandLine, TString* folder);
 
-// The first blank-free word behind "-host=" (at most 259 characters); "" without one.
-TString HostProgramFromCommandLine(const char* commandLine);
-
 // The single-instance name of an executable: its path lower-cased with every '/', '\' and
 // ':' removed. The lock file adds "_MUTEX", the window class "_WNDCLASS".
 TString SingleInstanceBaseName(const std::string& executablePath);

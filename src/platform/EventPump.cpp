@@ -8,6 +8,15 @@ namespace {
 
 bool KeyDown(int virtualKey) { return os::GetKeyState(virtualKey) < 0; }
 
+// Ctrl and Shift as the queue last saw them, and the message's extended-key bit.
+int32_t KeyModifiers(const os::TMsg& msg) {
+    int32_t modifiers = 0;
+    if (KeyDown(os::kKeyControl)) modifiers |= kModifierCtrl;
+    if (KeyDown(os::kKeyShift)) modifiers |= kModifierShift;
+    if (msg.lParam & os::kKeyBitExtended) modifiers |= kModifierExtended;
+    return modifiers;
+}
+
 int32_t KeyFlagModifiers(uintptr_t keyFlags) {
     int32_t modifiers = 0;
     if (keyFlags & os::kKeyFlagShift) modifiers |= kModifierShift;
@@ -135,10 +144,7 @@ void TApplicationData::TakeMouse() {
 }
 
 void TApplicationData::ConvertKey(const os::TMsg& msg, int32_t type, TEvent& event) const {
-    int32_t modifiers = 0;
-    if (KeyDown(os::kKeyControl)) modifiers |= kModifierCtrl;
-    if (KeyDown(os::kKeyShift)) modifiers |= kModifierShift;
-    if (msg.lParam & os::kKeyBitExtended) modifiers |= kModifierExtended;
+    int32_t modifiers = KeyModifiers(msg);
     // Insert reaches the game only as Shift+Insert (paste); alone it would toggle overwrite.
     if (type == kEventKeyDown && msg.wParam == os::kKeyInsert && (modifiers & ~kModifierExtended) != kModifierShift) {
         MakeEvent(event, kEventNone);
@@ -171,11 +177,7 @@ void TApplicationData::ConvertSysKey(const os::TMsg& msg, TEvent& event) {
         MakeEvent(event, kEventNone);
         return;
     }
-    int32_t modifiers = kModifierAlt;
-    if (KeyDown(os::kKeyControl)) modifiers |= kModifierCtrl;
-    if (KeyDown(os::kKeyShift)) modifiers |= kModifierShift;
-    if (msg.lParam & os::kKeyBitExtended) modifiers |= kModifierExtended;
-    MakeEvent(event, kEventKeyDown, 0, 0, static_cast<int32_t>(msg.wParam), modifiers);
+    MakeEvent(event, kEventKeyDown, 0, 0, static_cast<int32_t>(msg.wParam), kModifierAlt | KeyModifiers(msg));
 }
 
 bool TApplicationData::ConvertMessage(const os::TMsg& msg, TEvent& event) {

@@ -83,7 +83,7 @@ TEST(CommandLineTest, WindowNumber) {
     }
 }
 
-TEST(CommandLineTest, WorkingFolderAndHostProgram) {
+TEST(CommandLineTest, WorkingFolder) {
     const struct {
         const char* commandLine;
         const char* folder;
@@ -100,11 +100,6 @@ TEST(CommandLineTest, WorkingFolderAndHostProgram) {
     }
     TString folder;
     EXPECT_FALSE(WorkingFolderFromCommandLine("-w=/x", &folder));
-
-    EXPECT_STREQ(HostProgramFromCommandLine("-host=browser --x").CStr(), "browser");
-    EXPECT_STREQ(HostProgramFromCommandLine("-x").CStr(), "");
-    std::string longName = "-host=" + std::string(400, 'b');
-    EXPECT_EQ(HostProgramFromCommandLine(longName.c_str()).Length(), 259);
 }
 
 TEST(CommandLineTest, SingleInstanceName) {

@@ -10,6 +10,7 @@
 #include "core/TTask.h"
 #include "os/window/ScriptedBackend.h"
 #include "platform/PortalBridge.h"
+#include "platform/ReadWholeFile.h"
 #include "platform/Settings.h"
 #include "platform/TApplicationData.h"
 
@@ -332,6 +333,25 @@ TEST_F(EventPumpTest, MouseMessages) {
     EXPECT_EQ(Pump(), (Events{"hover -1,-2"}));
     PostMessage(mMain, kMsgChar, 'q', 0);
     EXPECT_EQ(Pump(), (Events{"char 113"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventPumpTest, BuiltInImagesAreOpenableByName) {
+    for (const char* name : {"__systemcursor__.png", "__appicon__.png"}) {
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadWholeFile(name, &bytes)) << name;
+        ASSERT_GT(bytes.size(), 24u) << name;
+        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
+        // Both are 32 x 32 (the IHDR's width and height, big-endian).
+        EXPECT_EQ(bytes[19], 32) << name;
+        EXPECT_EQ(bytes[23], 32) << name;
+    }
+    mData.reset();
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(ReadWholeFile("__systemcursor__.png", &bytes));  // gone with the application data
 }
 
 }  // namespace
