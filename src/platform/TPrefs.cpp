@@ -256,9 +256,11 @@ void TPrefs::KeepDamagedCopy(const std::vector<unsigned char>& bytes) {
     mDamaged = true;
     if (!mSaveEnabled) return;  // the file is never replaced, so it needs no copy
     TFile copy;
-    bool kept = copy.Open(TString(kDamagedCopyName), kFileWriteBinary) &&
-                copy.Write(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    if (copy.Open(TString(kDamagedCopyName), kFileWriteBinary)) copy.Write(bytes.data(), static_cast<int>(bytes.size()));
     copy.Close();
+    // The copy only counts once it can be read back whole (the rename at close can fail too).
+    std::vector<unsigned char> check;
+    bool kept = ReadWholeFile(kDamagedCopyName, &check) && check == bytes;
     if (kept) {
         LogPrintf("Preferences: the damaged file is kept as %s", kDamagedCopyName);
     } else {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/TempLog.h"
 #include "PlatformTestFolder.h"
 #include "core/DataFolders.h"
 #include "core/FileMap.h"
@@ -96,6 +97,7 @@ protected:
     }
 
     PlatformTestFolder mFolder;
+    TempLog mLog;
     std::string mInstallText;
 };
 
@@ -209,6 +211,7 @@ TEST_F(PrefsTest, DamagedFilesKeepWhatWasReadAndACopy) {
         EXPECT_EQ(fs::exists(DamagedCopy()), c.damaged) << c.name;
         if (c.damaged) {
             EXPECT_EQ(PlatformTestFolder::Read(DamagedCopy()), c.file) << c.name;
+            EXPECT_TRUE(mLog.Has("the damaged file is kept as user:prefs.dat.damaged")) << c.name;
             ASSERT_TRUE(prefs.SetString("c", "3", -1, true)) << c.name;
             TPrefs again(true);
             EXPECT_FALSE(again.WasDamaged()) << c.name;
@@ -216,6 +219,18 @@ TEST_F(PrefsTest, DamagedFilesKeepWhatWasReadAndACopy) {
             EXPECT_STREQ(again.GetString("c", "-").CStr(), "3") << c.name;
         }
     }
+}
+
+TEST_F(PrefsTest, ADamagedFileWithoutACopyIsNeverReplaced) {
+    const std::string file = Install("/opt/game/") + Install("/opt/game/") + User(0) + Pair("a", "1") + "KVPR\x40";
+    PlatformTestFolder::Write(File(), file);
+    fs::create_directories(DamagedCopy() / "blocked");  // no file can be put there
+    TPrefs prefs(true);
+    EXPECT_TRUE(prefs.WasDamaged());
+    EXPECT_STREQ(prefs.GetString("a", "-").CStr(), "1");
+    EXPECT_TRUE(prefs.SetString("b", "2", -1, true));
+    EXPECT_EQ(PlatformTestFolder::Read(File()), file);
+    EXPECT_TRUE(mLog.Has("could not keep a copy of the damaged file"));
 }
 
 TEST_F(PrefsTest, InstallTextChoosesTheInstallKey) {
@@ -295,6 +310,7 @@ TEST_F(PrefsTest, SavingDisabledNeverWrites) {
 TEST_F(PrefsTest, MissingKeyIsLoggedAndTheFileStillWorks) {
     ClearSettings();
     TPrefs prefs(true);
+    EXPECT_TRUE(mLog.Has("ERROR: No encryption key set before TPrefs construction!"));
     EXPECT_STREQ(prefs.GetInstallKey().CStr(), "unknown");
     ASSERT_TRUE(prefs.SetString("a", "1", -1, true));
     TPrefs again(true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/TempLog.h"
 #include "core/FileMap.h"
 
 namespace {
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override { FileMapClear(); }
     std::list<std::string> mFiles;  // registered blocks must not move
+    TempLog mLog;
 };
 
 TEST_F(StringTableTest, LookupsFillArgumentsAndReferences) {
@@ -89,6 +91,9 @@ TEST_F(StringTableTest, LookupsFillArgumentsAndReferences) {
     // Through GetString there are always five arguments, the missing ones empty.
     EXPECT_STREQ(table.GetString("six", "1", "2", "3", "4", "5").CStr(), "#####");
     EXPECT_STREQ(table.GetString("level", "3").CStr(), "Level 3 of ");
+    // A failed substitution names the outer label.
+    EXPECT_TRUE(mLog.Has(" ##### : Missing string for label 'six'"));
+    EXPECT_TRUE(mLog.Has(" ##### : Missing string for label 'missing'"));
 }
 
 TEST_F(StringTableTest, PackedAndPlainFilesLoadTheSameTable) {
@@ -119,6 +124,7 @@ TEST_F(StringTableTest, LaterFilesOverrideAndLoadStartsAfresh) {
     EXPECT_FALSE(table.ParseFile("nowhere.xml"));
     EXPECT_FALSE(table.ParseFile(nullptr));
     EXPECT_TRUE(table.Has("new"));
+    EXPECT_FALSE(mLog.Has("nowhere"));  // a missing file is no error
 }
 
 TEST_F(StringTableTest, DamagedInputNeverCrashes) {
