@@ -1,7 +1,5 @@
 // The game's start function. Until the screens exist it opens the window, says what this
 // build can do and runs the main loop until the window is closed.
-#include "GameMain.h"
-
 #include <cstdio>
 
 #include "core/Log.h"

@@ -1,8 +1,9 @@
 // The program's entry: everything happens inside the engine's runner, which calls GameMain.
 #include <string>
 
-#include "GameMain.h"
 #include "platform/ApplicationRunner.h"
+
+void GameMain(TApplication& application, const char* commandLine);
 
 int main(int argc, char** argv) {
     // The engine reads its switches from one command-line text.
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     TVersionInfo version;
-    version.productName = kGameProductName;
+    version.productName = "Tessavale";
     return RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, version);
 }

@@ -116,9 +116,13 @@ int Run(const TStartArguments& given, TMainFunction main) {
 
     auto application = std::make_unique<TApplication>(data);
     if (!application->CreateMainWindow()) {
+        // A host window that went away is the host's business (-1); no window at all is ours.
+        os::TWindowHandle parent = data->GetExternalParent();
+        int code = parent && !os::IsWindow(parent) ? -1 : 1;
+        if (code == 1) std::fprintf(stderr, "Cannot open the program's window.\n");
         application.reset();
         harness.Quit();
-        return -1;
+        return code;
     }
     if (data->IsTestHost()) data->SetEmbedded(data->GetMainWindow());
     if (!application->InitSound()) LogPrintf("Sound could not start; going on without it");

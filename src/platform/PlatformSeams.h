@@ -30,6 +30,10 @@ public:
         return true;
     }
     virtual bool DetectTexelOffset() { return true; }
+    // After the first display mode: the root window's area filled with transparent black.
+    virtual void ClearRootWindow(int width, int height) { (void)width, (void)height; }
+    // After every display mode: the clip stack holds the whole display only.
+    virtual void ResetClip(int width, int height) { (void)width, (void)height; }
     virtual bool IsFullScreen() { return false; }
     virtual bool SetFullScreen(bool fullScreen) {
         (void)fullScreen;

@@ -96,7 +96,9 @@ bool TApplication::IsFlipDone() { return mData->IsFlipDone(); }
 
 bool TApplication::SetDisplayMode(int width, int height, bool fullScreen) {
     if (TWindowManagerSeam* manager = mData->GetWindowManager()) manager->EnsureRootWindow(width, height);
-    return mData->SetDisplayMode(width, height, fullScreen);
+    bool result = mData->SetDisplayMode(width, height, fullScreen);
+    if (TDisplaySeam* display = mData->GetDisplay()) display->ResetClip(width, height);
+    return result;
 }
 
 void TApplication::SetCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY) {

@@ -287,7 +287,10 @@ bool TApplicationData::SetDisplayMode(int width, int height, bool fullScreen) {
     if (!mFontDrawer) {
         const TPlatformFactories& factories = GetPlatformFactories();
         if (factories.fontDrawer) mFontDrawer = factories.fontDrawer();
-        if (mFontDrawer) mFontDrawer->TestRenderPath();
+        if (mFontDrawer) {
+            mFontDrawer->TestRenderPath();
+            if (mDisplay) mDisplay->ClearRootWindow(width, height);
+        }
     }
     return mDisplay ? mDisplay->DetectTexelOffset() : true;
 }

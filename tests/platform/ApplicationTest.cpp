@@ -54,6 +54,7 @@ void RecordingMain(TApplication& app, const char* commandLine) {
     gSeen.sub = app.GetStringTable()->Has("sub");
     app.InitSound();
     app.SetDisplayMode(800, 600, false);
+    app.SetDisplayMode(1024, 768, true);
     // The cursor thread draws while the display and the window manager stand.
     for (int i = 0; i < 2000 && fakes::FakeDisplay::gCursorUpdates == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -119,7 +120,7 @@ TEST_F(ApplicationTest, BuildsRunsAndTearsDownInOrder) {
 
     const std::vector<std::string> order = {
         "window manager", "window script", "translate labels", "sound manager", "sound init", "display", "main",
-        "root 800x600", "set display 800x600", "font drawer", "render path",
+        "root 800x600", "set display 800x600", "font drawer", "render path", "clear root 800x600", "clip 800x600",
         "~window manager (application alive)", "~sound manager", "~font drawer", "~display"};
     int last = -1;
     for (const std::string& step : order) {
@@ -127,14 +128,18 @@ TEST_F(ApplicationTest, BuildsRunsAndTearsDownInOrder) {
         EXPECT_GT(at, last) << step;
         last = at;
     }
-    // One sound manager, started twice.
-    int inits = 0, managers = 0;
-    for (const std::string& line : fakes::gTrace.lines) {
-        inits += line == "sound init";
-        managers += line == "sound manager";
-    }
-    EXPECT_EQ(managers, 1);
-    EXPECT_EQ(inits, 2);
+    auto count = [](const std::string& what) {
+        int n = 0;
+        for (const std::string& line : fakes::gTrace.lines) n += line == what;
+        return n;
+    };
+    // One sound manager, started twice; one font drawer and one first clear for two modes.
+    EXPECT_EQ(count("sound manager"), 1);
+    EXPECT_EQ(count("sound init"), 2);
+    EXPECT_EQ(count("font drawer"), 1);
+    EXPECT_EQ(count("clear root 800x600"), 1);
+    EXPECT_EQ(count("set display 1024x768 full"), 1);
+    EXPECT_EQ(count("clip 1024x768"), 1);
     EXPECT_FALSE(fakes::FakeDisplay::gUsedAfterDeath);
     EXPECT_FALSE(fakes::FakeWindowManager::gUsedAfterDeath);
 

@@ -95,6 +95,12 @@ public:
                    (childOfParent ? " child" : ""));
         return true;
     }
+    void ClearRootWindow(int width, int height) override {
+        gTrace.Add("clear root " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void ResetClip(int width, int height) override {
+        gTrace.Add("clip " + std::to_string(width) + "x" + std::to_string(height));
+    }
     os::TPoint GetMousePosition() override { return gMouse; }
     os::TPoint UpdateMouseCursor(int, int) override {
         if (!gAlive) gUsedAfterDeath = true;
