@@ -1,0 +1,73 @@
+#include "os/audio/AudioMixer.h"
+
+#include <algorithm>
+
+namespace os {
+namespace {
+
+// Output is mixed in slices of this many frames, so the accumulator lives on the stack.
+constexpr uint32_t kSliceFrames = 256;
+constexpr double kFractionScale = 1.0 / 4294967296.0;
+
+int16_t SampleAt(const uint8_t* memory, uint32_t frame, uint32_t channel, uint32_t channels) {
+    const uint8_t* p = memory + (size_t{frame} * channels + channel) * 2;
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// Adds up to `frames` frames of one voice into the slice accumulator.
+void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc,
+                   uint32_t frames) {
+    const uint32_t inChannels = voice.mFormat.channels;
+    const uint64_t step = (uint64_t{voice.mFormat.samplesPerSecond} << 32) / outRate;
+    const uint8_t* memory = voice.mMemory.data();
+    const float gain = voice.mGain;
+    for (uint32_t i = 0; i < frames && voice.mPlaying; ++i) {
+        uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
+        uint32_t next = frame + 1;
+        // The frame behind the last one: the start again when looping, else the last held.
+        if (next >= voice.mFrames) next = voice.mLooping ? 0 : frame;
+        float t = static_cast<float>((voice.mPosition & 0xFFFFFFFFu) * kFractionScale);
+        float value[2];
+        for (uint32_t c = 0; c < inChannels; ++c) {
+            float a = SampleAt(memory, frame, c, inChannels);
+            float b = SampleAt(memory, next, c, inChannels);
+            value[c] = a + (b - a) * t;
+        }
+        float* dst = acc + size_t{i} * outChannels;
+        if (outChannels == inChannels) {
+            for (uint32_t c = 0; c < outChannels; ++c) dst[c] += value[c] * gain;
+        } else if (outChannels == 2) {
+            dst[0] += value[0] * gain;
+            dst[1] += value[0] * gain;
+        } else {
+            dst[0] += (value[0] + value[1]) * 0.5f * gain;
+        }
+        voice.mPosition += step;
+        voice.WrapOrStop();
+    }
+}
+
+}  // namespace
+
+void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& output, int16_t* out,
+               uint32_t frames) {
+    const uint32_t channels = output.channels;
+    float acc[kSliceFrames * 2];
+    while (frames > 0) {
+        uint32_t slice = std::min(frames, kSliceFrames);
+        std::fill(acc, acc + size_t{slice} * channels, 0.0f);
+        for (TAudioVoice* voice : voices) {
+            if (voice->mPlaying && !voice->mLost)
+                MixVoiceSlice(*voice, channels, output.samplesPerSecond, acc, slice);
+        }
+        for (uint32_t i = 0; i < slice * channels; ++i) {
+            // Clamped first, then rounded half away from zero: cheaper than a library call.
+            float v = std::clamp(acc[i], -32768.0f, 32767.0f);
+            out[i] = static_cast<int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));
+        }
+        out += size_t{slice} * channels;
+        frames -= slice;
+    }
+}
+
+}  // namespace os

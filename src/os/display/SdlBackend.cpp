@@ -1,0 +1,99 @@
+#include "os/display/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace os::display {
+
+TSdlBackend::TSdlBackend(SDL_Window* window) : mWindow(window) {}
+
+TSdlBackend::~TSdlBackend() {
+    if (mTexture) SDL_DestroyTexture(mTexture);
+    if (mRenderer) SDL_DestroyRenderer(mRenderer);
+}
+
+TDesktopInfo TSdlBackend::GetDesktop() const {
+    TDesktopInfo d;
+    SDL_DisplayMode mode;
+    const int index = mWindow ? std::max(SDL_GetWindowDisplayIndex(mWindow), 0) : 0;
+    if (SDL_GetDesktopDisplayMode(index, &mode) == 0) {
+        d.mWidth = mode.w;
+        d.mHeight = mode.h;
+        const int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+        d.mBitsPerPixel = bits > 16 ? 32 : (bits > 0 ? bits : 32);
+    } else {
+        d.mWidth = 1024;
+        d.mHeight = 768;
+    }
+    d.mColours = d.mBitsPerPixel > 8 ? -1 : (1 << d.mBitsPerPixel);
+    return d;
+}
+
+void TSdlBackend::GetWindowSize(int32_t& width, int32_t& height) const {
+    int w = 0, h = 0;
+    if (mWindow) SDL_GetWindowSize(mWindow, &w, &h);
+    width = std::max(w, 1);
+    height = std::max(h, 1);
+}
+
+void TSdlBackend::SetFullScreen(bool fullScreen) {
+    if (mWindow) SDL_SetWindowFullscreen(mWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
+    if (!mWindow) return false;
+    if (!mRenderer) {
+        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
+        if (!mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+        if (!mRenderer) return false;
+    }
+    if (mTexture && mTextureWidth == width && mTextureHeight == height) return true;
+    if (mTexture) SDL_DestroyTexture(mTexture);
+    mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    mTextureWidth = mTexture ? width : 0;
+    mTextureHeight = mTexture ? height : 0;
+    return mTexture != nullptr;
+}
+
+void TSdlBackend::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) {
+    if (width <= 0 || height <= 0 || !EnsureTexture(width, height)) return;
+    SDL_UpdateTexture(mTexture, nullptr, pixels, pitchBytes);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+    // Scale to fit, keeping the frame's shape; the bars stay black.
+    const double scale = std::min(outW / double(width), outH / double(height));
+    SDL_Rect dest;
+    dest.w = std::max(1, static_cast<int>(std::lround(width * scale)));
+    dest.h = std::max(1, static_cast<int>(std::lround(height * scale)));
+    dest.x = (outW - dest.w) / 2;
+    dest.y = (outH - dest.h) / 2;
+    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(mRenderer);
+    SDL_RenderCopy(mRenderer, mTexture, nullptr, &dest);
+    SDL_RenderPresent(mRenderer);
+
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(mWindow, &winW, &winH);
+    const double toWindow = outW > 0 ? winW / double(outW) : 1.0;  // drawable pixels to window units
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFrameWidth = width;
+    mFrameHeight = height;
+    mScale = dest.w / double(width) * toWindow;
+    mOffsetX = dest.x * toWindow;
+    mOffsetY = dest.y * toWindow;
+}
+
+void TSdlBackend::WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFrameWidth <= 0 || mScale <= 0) {
+        frameX = windowX;
+        frameY = windowY;
+        return;
+    }
+    frameX = static_cast<int32_t>(std::floor((windowX - mOffsetX) / mScale));
+    frameY = static_cast<int32_t>(std::floor((windowY - mOffsetY) / mScale));
+}
+
+}  // namespace os::display

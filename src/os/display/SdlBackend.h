@@ -1,0 +1,42 @@
+#pragma once
+// Frames shown in an SDL window through a streaming texture. The window belongs to the
+// window layer; this backend only draws into it, on the main thread.
+
+#include "os/display/Backend.h"
+
+#include <mutex>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace os::display {
+
+class TSdlBackend : public TDisplayBackend {
+public:
+    explicit TSdlBackend(SDL_Window* window);
+    ~TSdlBackend() override;
+    TSdlBackend(const TSdlBackend&) = delete;
+    TSdlBackend& operator=(const TSdlBackend&) = delete;
+
+    TDesktopInfo GetDesktop() const override;
+    void GetWindowSize(int32_t& width, int32_t& height) const override;
+    // Full screen is the desktop's own mode (SDL's desktop full screen); the frame is scaled.
+    void SetFullScreen(bool fullScreen) override;
+    void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) override;
+    void WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const override;
+
+private:
+    bool EnsureTexture(int32_t width, int32_t height);
+
+    SDL_Window* mWindow;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int32_t mTextureWidth = 0, mTextureHeight = 0;
+
+    mutable std::mutex mMutex;  // the placement below, read by whoever maps the mouse
+    int32_t mFrameWidth = 0, mFrameHeight = 0;
+    double mScale = 1.0, mOffsetX = 0.0, mOffsetY = 0.0;  // frame pixel -> window pixel
+};
+
+}  // namespace os::display

@@ -1,0 +1,277 @@
+#include "os/display/Surface.h"
+
+#include "os/display/Blitter.h"
+#include "os/display/DisplayShared.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace os::display {
+namespace {
+
+TDisplayRect WholeOf(const TSurface& s) {
+    TSurfaceDesc d;
+    s.GetSurfaceDesc(d);
+    return {0, 0, d.mWidth, d.mHeight};
+}
+
+bool Inverted(const TDisplayRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool Inside(const TDisplayRect& r, int32_t width, int32_t height) {
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && !Inverted(r);
+}
+
+}  // namespace
+
+std::shared_ptr<TSurface> TSurfaceAccess::Create(const std::shared_ptr<TDisplayShared>& shared, int32_t width,
+                                                 int32_t height, const TPixelFormat& format,
+                                                 const TSurfaceCaps& caps, uint64_t videoBytes) {
+    std::shared_ptr<TSurface> s(new TSurface());
+    s->mShared = shared;
+    s->mFormat = format;
+    s->mCodec = TFormatCodec::For(format);
+    s->mCaps = caps;
+    s->mVideoBytes = videoBytes;
+    Resize(*s, width, height);
+    std::lock_guard<std::mutex> lock(shared->mMutex);
+    shared->mSurfaces.push_back(s.get());
+    return s;
+}
+
+void TSurfaceAccess::Resize(TSurface& s, int32_t width, int32_t height) {
+    int32_t padding;
+    {
+        std::lock_guard<std::mutex> lock(s.mShared->mMutex);
+        padding = std::clamp(s.mShared->mFaults.mPitchPadding, 0, 4096);
+    }
+    const int32_t bytes = static_cast<int32_t>(s.mCodec.mBytes);
+    s.mWidth = width;
+    s.mHeight = height;
+    s.mPitch = ((width * bytes + padding + 3) / 4) * 4;
+    s.mPixels.assign(static_cast<size_t>(s.mPitch) * height, 0);
+    Touch(s);
+}
+
+void TSurfaceAccess::SetBackBuffer(TSurface& front, const std::shared_ptr<TSurface>& back) {
+    front.mBackBuffer = back;
+    back->mFront = front.weak_from_this();
+}
+
+TSurfaceAccess::TTexels TSurfaceAccess::SampleTexels(TSurface& s) {
+    TTexels t;
+    t.mWidth = s.mWidth;
+    t.mHeight = s.mHeight;
+    if (s.mCodec.mIsArgb32 && s.mCodec.mHasAlpha) {
+        t.mWords = reinterpret_cast<const uint32_t*>(s.mPixels.data());
+        t.mPitchWords = s.mPitch / 4;
+        return t;
+    }
+    std::lock_guard<std::mutex> sampleLock(s.mSampleMutex);
+    const uint32_t version = s.mVersion.load(std::memory_order_relaxed);
+    if (s.mSampleVersion != version || s.mSampleCopy.size() != static_cast<size_t>(s.mWidth) * s.mHeight) {
+        std::lock_guard<std::mutex> lock(s.mMutex);
+        s.mSampleCopy.resize(static_cast<size_t>(s.mWidth) * s.mHeight);
+        for (int32_t y = 0; y < s.mHeight; ++y) {
+            const uint8_t* row = s.mPixels.data() + static_cast<size_t>(y) * s.mPitch;
+            uint32_t* out = s.mSampleCopy.data() + static_cast<size_t>(y) * s.mWidth;
+            for (int32_t x = 0; x < s.mWidth; ++x) out[x] = s.mCodec.Decode(s.mCodec.Load(row + x * s.mCodec.mBytes));
+        }
+        s.mSampleVersion = version;
+    }
+    t.mWords = s.mSampleCopy.data();
+    t.mPitchWords = s.mWidth;
+    return t;
+}
+
+TSurface::~TSurface() {
+    std::lock_guard<std::mutex> lock(mShared->mMutex);
+    auto& list = mShared->mSurfaces;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    mShared->mVideoUsed -= std::min(mShared->mVideoUsed, mVideoBytes);
+}
+
+TResult TSurface::GetSurfaceDesc(TSurfaceDesc& desc) const {
+    desc = TSurfaceDesc{};
+    desc.mFlags = kSdCaps | kSdWidth | kSdHeight | kSdPitch | kSdPixelFormat;
+    desc.mWidth = mWidth;
+    desc.mHeight = mHeight;
+    desc.mPitch = mPitch;
+    desc.mPixelFormat = mFormat;
+    desc.mCaps = mCaps;
+    if (mBackBuffer) {
+        desc.mFlags |= kSdBackBufferCount;
+        desc.mBackBufferCount = 1;
+    }
+    if (mHasSourceKey) {
+        desc.mFlags |= kSdColorKeySource;
+        desc.mSourceColorKey = mSourceKey;
+    }
+    return kDisplayOk;
+}
+
+TResult TSurface::GetPixelFormat(TPixelFormat& format) const {
+    format = mFormat;
+    return kDisplayOk;
+}
+
+TResult TSurface::Lock(const TDisplayRect* rect, TSurfaceDesc& desc, uint32_t) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mLost) return kDisplayErrSurfaceLost;
+    if (mLocked) return kDisplayErrSurfaceBusy;
+    TDisplayRect r = rect ? *rect : TDisplayRect{0, 0, mWidth, mHeight};
+    if (!Inside(r, mWidth, mHeight)) return kDisplayErrInvalidRect;
+    GetSurfaceDesc(desc);
+    desc.mSurface = mPixels.data() + static_cast<ptrdiff_t>(r.top) * mPitch +
+                    static_cast<ptrdiff_t>(r.left) * mCodec.mBytes;
+    mLocked = true;
+    return kDisplayOk;
+}
+
+TResult TSurface::Unlock(const TDisplayRect*) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!mLocked) return kDisplayErrNotLocked;
+        mLocked = false;
+        TSurfaceAccess::Touch(*this);
+    }
+    if (TSurfaceAccess::IsPrimary(*this)) mShared->PrimaryChanged(*this);
+    return kDisplayOk;
+}
+
+TResult TSurface::Blt(const TDisplayRect* dest, TSurface* source, const TDisplayRect* sourceRect, uint32_t flags,
+                      const TBltFx* fx) {
+    TDisplayRect to = dest ? *dest : WholeOf(*this);
+    if (Inverted(to)) return kDisplayErrInvalidRect;
+    if (flags & kBltColorFill) {
+        if (!fx) return kDisplayErrInvalidParams;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mLost) return kDisplayErrSurfaceLost;
+            if (mLocked) return kDisplayErrSurfaceBusy;
+            TDisplayRect clipped{std::max(to.left, 0), std::max(to.top, 0), std::min(to.right, mWidth),
+                                 std::min(to.bottom, mHeight)};
+            if (!Inverted(clipped)) {
+                FillRect(TSurfaceAccess::View(*this), clipped, fx->mFillColor);
+                TSurfaceAccess::Touch(*this);
+            }
+        }
+        if (TSurfaceAccess::IsPrimary(*this)) mShared->PrimaryChanged(*this);
+        return kDisplayOk;
+    }
+    if (!source) return kDisplayErrInvalidParams;
+    TDisplayRect from = sourceRect ? *sourceRect : WholeOf(*source);
+    {
+        std::unique_lock<std::mutex> first(mMutex, std::defer_lock);
+        std::unique_lock<std::mutex> second(source->mMutex, std::defer_lock);
+        if (source == this)
+            first.lock();
+        else
+            std::lock(first, second);
+        if (mLost || source->mLost) return kDisplayErrSurfaceLost;
+        if (mLocked || source->mLocked) return kDisplayErrSurfaceBusy;
+        if (!Inside(from, source->mWidth, source->mHeight)) return kDisplayErrInvalidRect;
+        TColorKey key;
+        const TColorKey* keyPtr = nullptr;
+        if ((flags & kBltKeySourceOverride) && fx) {
+            key = fx->mSourceColorKey;
+            keyPtr = &key;
+        } else if ((flags & kBltKeySource) && source->mHasSourceKey) {
+            key = source->mSourceKey;
+            keyPtr = &key;
+        }
+        CopyRect(TSurfaceAccess::View(*this), to, TSurfaceAccess::View(*source), from, keyPtr);
+        TSurfaceAccess::Touch(*this);
+    }
+    if (TSurfaceAccess::IsPrimary(*this)) mShared->PrimaryChanged(*this);
+    return kDisplayOk;
+}
+
+TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* source, const TDisplayRect* sourceRect, uint32_t flags) {
+    if (!source) return kDisplayErrInvalidParams;
+    TDisplayRect from = sourceRect ? *sourceRect : WholeOf(*source);
+    if (Inverted(from)) return kDisplayErrInvalidRect;
+    TDisplayRect to{x, y, x + from.Width(), y + from.Height()};
+    return Blt(&to, source, &from, (flags & kBltFastSourceColorKey) ? kBltKeySource : 0, nullptr);
+}
+
+TResult TSurface::Flip(TSurface*, uint32_t) {
+    if (!mBackBuffer) return kDisplayErrNotFlippable;
+    {
+        std::scoped_lock lock(mMutex, mBackBuffer->mMutex);
+        if (mLost || mBackBuffer->mLost) return kDisplayErrSurfaceLost;
+        if (mLocked || mBackBuffer->mLocked) return kDisplayErrSurfaceBusy;
+        mPixels.swap(mBackBuffer->mPixels);
+        TSurfaceAccess::Touch(*this);
+        TSurfaceAccess::Touch(*mBackBuffer);
+    }
+    mShared->PrimaryChanged(*this);
+    return kDisplayOk;
+}
+
+TResult TSurface::GetFlipStatus(uint32_t) const {
+    if (mLost) return kDisplayErrSurfaceLost;
+    return mShared->mFlipPending.load() ? kDisplayErrWasStillDrawing : kDisplayOk;
+}
+
+TResult TSurface::GetAttachedSurface(const TSurfaceCaps& caps, std::shared_ptr<TSurface>& out) {
+    out.reset();
+    if ((caps.mCaps & kCapsBackBuffer) && mBackBuffer) {
+        out = mBackBuffer;
+    } else if ((caps.mCaps & kCapsZBuffer) && mZBuffer) {
+        out = mZBuffer;
+    }
+    return out ? kDisplayOk : kDisplayErrNotFound;
+}
+
+TResult TSurface::AddAttachedSurface(const std::shared_ptr<TSurface>& zBuffer) {
+    if (!zBuffer || !(zBuffer->mCaps.mCaps & kCapsZBuffer)) return kDisplayErrInvalidParams;
+    if (zBuffer->mWidth != mWidth || zBuffer->mHeight != mHeight) return kDisplayErrInvalidParams;
+    mZBuffer = zBuffer;
+    return kDisplayOk;
+}
+
+TResult TSurface::DeleteAttachedSurface(uint32_t, TSurface* zBuffer) {
+    if (!mZBuffer || (zBuffer && zBuffer != mZBuffer.get())) return kDisplayErrNotFound;
+    mZBuffer.reset();
+    return kDisplayOk;
+}
+
+TResult TSurface::SetColorKey(uint32_t flags, const TColorKey* key) {
+    if (!(flags & kColorKeySource)) return kDisplayErrInvalidParams;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHasSourceKey = key != nullptr;
+    if (key) {
+        mSourceKey = *key;
+        mSourceKey.mHigh = std::max(key->mHigh, key->mLow);
+    }
+    return kDisplayOk;
+}
+
+TResult TSurface::GetColorKey(uint32_t flags, TColorKey& key) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!(flags & kColorKeySource) || !mHasSourceKey) return kDisplayErrNotFound;
+    key = mSourceKey;
+    return kDisplayOk;
+}
+
+TResult TSurface::IsLost() const { return mLost ? kDisplayErrSurfaceLost : kDisplayOk; }
+
+TResult TSurface::Restore() {
+    {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        if (mShared->mExclusiveTaken) return kDisplayErrNoExclusiveMode;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mLost.exchange(false)) {
+        std::fill(mPixels.begin(), mPixels.end(), uint8_t{0});
+        TSurfaceAccess::Touch(*this);
+    }
+    if (mBackBuffer && mBackBuffer->mLost.exchange(false)) {
+        std::lock_guard<std::mutex> backLock(mBackBuffer->mMutex);
+        std::fill(mBackBuffer->mPixels.begin(), mBackBuffer->mPixels.end(), uint8_t{0});
+        TSurfaceAccess::Touch(*mBackBuffer);
+    }
+    return kDisplayOk;
+}
+
+}  // namespace os::display

@@ -1,0 +1,70 @@
+#include "os/display/TextureHelpers.h"
+
+#include "os/display/PixelFormat.h"
+
+#include <algorithm>
+
+namespace os::display {
+namespace {
+
+int32_t PowerOfTwoAtLeast(int32_t v) {
+    int32_t p = 1;
+    while (p < v && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+}  // namespace
+
+TResult CreateTexture(TDirectDraw& directDraw, const TDevice& device, int32_t& width, int32_t& height,
+                      TPixelFormat& format, std::shared_ptr<TSurface>& out) {
+    out.reset();
+    if (width <= 0 || height <= 0) return kDisplayErrInvalidParams;
+    TDeviceDesc caps;
+    device.GetCaps(caps);
+    int32_t w = PowerOfTwoAtLeast(width), h = PowerOfTwoAtLeast(height);
+    if (caps.mTextureCaps & kTextureCapsSquareOnly) w = h = std::max(w, h);
+    const int32_t limit = static_cast<int32_t>(std::max<uint32_t>(caps.mMaxTextureWidth, 1));
+    w = std::min(w, limit);
+    h = std::min(h, limit);
+
+    std::vector<TPixelFormat> offered;
+    device.EnumTextureFormats(offered);
+    TPixelFormat chosen = format;
+    if (std::find(offered.begin(), offered.end(), format) == offered.end()) {
+        const bool alpha = (format.mFlags & kPfAlphaPixels) && format.mAlphaMask;
+        chosen = alpha ? FormatA8R8G8B8() : FormatX8R8G8B8();
+    }
+    TSurfaceDesc desc;
+    desc.mFlags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat;
+    desc.mWidth = w;
+    desc.mHeight = h;
+    desc.mPixelFormat = chosen;
+    desc.mCaps.mCaps = kCapsTexture | kCapsVideoMemory;
+    TResult r = directDraw.CreateSurface(desc, out);
+    if (Failed(r)) return r;
+    width = w;
+    height = h;
+    format = chosen;
+    return kDisplayOk;
+}
+
+TResult LoadTextureFromMemory(TSurface& texture, const uint32_t* pixels, int32_t pitchBytes, const TDisplayRect& rect) {
+    if (!pixels || rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top ||
+        pitchBytes < rect.right * 4)
+        return kDisplayErrInvalidParams;
+    TSurfaceDesc desc;
+    TResult r = texture.Lock(nullptr, desc, kLockWait | kLockWriteOnly);
+    if (Failed(r)) return r;
+    const TFormatCodec codec = TFormatCodec::For(desc.mPixelFormat);
+    const int32_t width = std::min(rect.Width(), desc.mWidth), height = std::min(rect.Height(), desc.mHeight);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                               static_cast<size_t>(rect.top + y) * pitchBytes) +
+                             rect.left;
+        uint8_t* row = static_cast<uint8_t*>(desc.mSurface) + static_cast<size_t>(y) * desc.mPitch;
+        for (int32_t x = 0; x < width; ++x) codec.Store(row + x * codec.mBytes, codec.Encode(in[x]));
+    }
+    return texture.Unlock(nullptr);
+}
+
+}  // namespace os::display

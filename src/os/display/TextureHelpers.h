@@ -1,0 +1,23 @@
+#pragma once
+// Texture helpers on top of the device: make a texture the device can use, close to the
+// size and format asked for, and fill a texture from 32-bit pixels.
+
+#include "os/display/Device.h"
+#include "os/display/DirectDraw.h"
+
+#include <memory>
+
+namespace os::display {
+
+// Width and height grow to powers of two (square ones when the device asks for that) and
+// shrink to the device's limit; a format the device does not offer becomes the nearest one
+// it does. The three in/out arguments say what was made. Textures live in video memory,
+// so running out reports kDisplayErrOutOfVideoMemory.
+TResult CreateTexture(TDirectDraw& directDraw, const TDevice& device, int32_t& width, int32_t& height,
+                      TPixelFormat& format, std::shared_ptr<TSurface>& out);
+
+// Converts `rect` of 0xAARRGGBB source pixels (rows `pitchBytes` apart) into the texture's
+// top-left corner; what does not fit is left out.
+TResult LoadTextureFromMemory(TSurface& texture, const uint32_t* pixels, int32_t pitchBytes, const TDisplayRect& rect);
+
+}  // namespace os::display

@@ -1,0 +1,145 @@
+#include "DisplayTestSupport.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace displaytest {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempPath(const std::string& name) {
+    return fs::temp_directory_path() / ("tessavale-display-" + std::to_string(::getpid()) + "-" + name);
+}
+
+TEST(PngFileTest, WriteThenReadKeepsEveryChannel) {
+    const std::vector<uint32_t> pixels = {0x00000000, 0x80FF0000, 0xFF00FF00, 0x7F0000FF, 0xFFFFFFFF, 0x01020304};
+    // Rows two words wider than the picture, as surfaces store them.
+    std::vector<uint32_t> padded(3 * 4, 0xDEADBEEF);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) padded[y * 4 + x] = pixels[y * 3 + x];
+    const fs::path path = TempPath("roundtrip.png");
+    ASSERT_TRUE(os::WritePng(path.string(), padded.data(), 3, 2, 16));
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    os::TPngImage image;
+    ASSERT_TRUE(os::ReadPng(path.string(), image));
+    EXPECT_EQ(image.mWidth, 3);
+    EXPECT_EQ(image.mHeight, 2);
+    EXPECT_EQ(image.mPixels, pixels);
+    fs::remove(path);
+}
+
+TEST(PngFileTest, DamagedOrMissingFilesAreRefused) {
+    const std::vector<uint32_t> pixels(16 * 16, 0xFF336699);
+    const fs::path good = TempPath("good.png");
+    ASSERT_TRUE(os::WritePng(good.string(), pixels.data(), 16, 16, 64));
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct TCase {
+        const char* name;
+        std::string content;
+    };
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] ^= 0x55;
+    const TCase cases[] = {{"empty", ""}, {"not png", "hello world, not a picture"}, {"cut", bytes.substr(0, 60)},
+                           {"flipped", flipped}};
+    for (const TCase& c : cases) {
+        const fs::path path = TempPath("bad.png");
+        std::ofstream(path, std::ios::binary) << c.content;
+        os::TPngImage image;
+        std::string error;
+        EXPECT_FALSE(os::ReadPng(path.string(), image, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        fs::remove(path);
+    }
+    os::TPngImage image;
+    EXPECT_FALSE(os::ReadPng(TempPath("missing.png").string(), image));
+    EXPECT_FALSE(os::WritePng(good.string(), pixels.data(), 0, 16, 64));
+    EXPECT_FALSE(os::WritePng(TempPath("no-folder/x.png").string(), pixels.data(), 16, 16, 64));
+    fs::remove(good);
+}
+
+TEST(MemoryBackendTest, SavesTheLastFrameAsPng) {
+    TMemoryBackend backend;
+    EXPECT_FALSE(backend.SaveLastFrame(TempPath("none.png").string()));
+    const uint32_t frame[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+    backend.Present(frame, 2, 2, 8);
+    const fs::path path = TempPath("frame.png");
+    ASSERT_TRUE(backend.SaveLastFrame(path.string()));
+    os::TPngImage image;
+    ASSERT_TRUE(os::ReadPng(path.string(), image));
+    // Frames are opaque whatever the alpha byte of the surface held.
+    EXPECT_EQ(image.mPixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    fs::remove(path);
+}
+
+class TSdlBackendTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+        mWindow = SDL_CreateWindow("display test", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+        if (!mWindow) GTEST_SKIP() << SDL_GetError();
+    }
+    void TearDown() override {
+        if (mWindow) SDL_DestroyWindow(mWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_Window* mWindow = nullptr;
+};
+
+TEST_F(TSdlBackendTest, FramesAreScaledToFitAndTheMouseMapsBack) {
+    auto backend = std::make_shared<TSdlBackend>(mWindow);
+    int32_t w, h;
+    backend->GetWindowSize(w, h);
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    EXPECT_GT(backend->GetDesktop().mWidth, 0);
+    struct TCase {
+        int32_t frameWidth, frameHeight, windowX, windowY, frameX, frameY;
+    };
+    const TCase cases[] = {
+        {400, 300, 100, 100, 50, 50},   // scaled by 2
+        {400, 200, 0, 100, 0, 0},       // letterboxed: bars of 100 above and below
+        {400, 200, 799, 499, 399, 199},
+        {400, 200, 10, 50, 5, -25},     // in the bar: outside the frame
+        {800, 600, 123, 456, 123, 456},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint32_t> frame(static_cast<size_t>(c.frameWidth) * c.frameHeight, 0xFF204080);
+        backend->Present(frame.data(), c.frameWidth, c.frameHeight, c.frameWidth * 4);
+        int32_t fx, fy;
+        backend->WindowToFrame(c.windowX, c.windowY, fx, fy);
+        EXPECT_EQ(fx, c.frameX) << c.frameWidth << "x" << c.frameHeight << " " << c.windowX;
+        EXPECT_EQ(fy, c.frameY) << c.frameWidth << "x" << c.frameHeight << " " << c.windowY;
+    }
+}
+
+TEST_F(TSdlBackendTest, DisplayObjectsPresentThroughTheWindow) {
+    TDisplaySystem system(std::make_shared<TSdlBackend>(mWindow));
+    std::shared_ptr<TDirectDraw> dd;
+    ASSERT_EQ(system.CreateDirectDraw(0, dd), kDisplayOk);
+    ASSERT_EQ(dd->SetCooperativeLevel(kCoopNormal), kDisplayOk);
+    TSurfaceDesc desc;
+    desc.mFlags = kSdCaps;
+    desc.mCaps.mCaps = kCapsPrimarySurface;
+    std::shared_ptr<TSurface> primary;
+    ASSERT_EQ(dd->CreateSurface(desc, primary), kDisplayOk);
+    TSurfaceDesc d;
+    primary->GetSurfaceDesc(d);
+    EXPECT_EQ(d.mWidth, 800);
+    TBltFx fx;
+    fx.mFillColor = 0xFF00FF00u;
+    EXPECT_EQ(primary->Blt(nullptr, nullptr, nullptr, kBltColorFill, &fx), kDisplayOk);
+    int32_t fxPos, fyPos;
+    system.WindowToFrame(400, 300, fxPos, fyPos);
+    EXPECT_EQ(fxPos, 400);
+    EXPECT_EQ(fyPos, 300);
+}
+
+}  // namespace
+}  // namespace displaytest
