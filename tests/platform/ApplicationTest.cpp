@@ -10,6 +10,7 @@
 #include "core/FileMap.h"
 #include "core/TAssetManager.h"
 #include "os/system/InstanceLock.h"
+#include "os/system/Paths.h"
 #include "os/window/ScriptedBackend.h"
 #include "platform/ApplicationRunner.h"
 #include "platform/CommandLine.h"
@@ -36,6 +37,7 @@ struct TSeen {
     bool other = false;
     bool sub = false;
     int cursorUpdates = 0;
+    std::string currentFolder;
 };
 TSeen gSeen;
 
@@ -45,6 +47,7 @@ void RecordingMain(TApplication& app, const char* commandLine) {
     gSeen.commandLine = commandLine;
     gSeen.instance = TApplication::GetInstance() == &app;
     gSeen.embedded = app.GetData()->IsEmbedded();
+    gSeen.currentFolder = os::GetCurrentFolder();
     for (const char* key : {"installkey", "startupdir", "cheatcode", "cheatmode", "foo", "volume", "gamename", "version",
                             "buildtag", "computerid"}) {
         gSeen.settings[key] = GetConfig(key).CStr();
@@ -157,6 +160,25 @@ TEST_F(ApplicationTest, CheatCodeAndStartupFolder) {
     EXPECT_EQ(gSeen.settings["cheatcode"], "ABCDEFGHIJKL");
     EXPECT_EQ(gSeen.settings["cheatmode"], "");  // decided when the game sets its key
     EXPECT_EQ(gSeen.settings["startupdir"], (mFolder.Root() / "start").string());
+    EXPECT_EQ(gSeen.currentFolder, mProgram.string());  // the program runs in its own folder
+}
+
+TEST_F(ApplicationTest, WorkingFolderSwitch) {
+    const fs::path spaced = mFolder.Root() / "my games";
+    fs::create_directories(spaced);
+    fs::create_directories(mFolder.Root() / "my");
+    const struct {
+        std::string commandLine;
+        fs::path folder;
+    } cases[] = {
+        {"-wd=\"" + spaced.string() + "\" -x", spaced},
+        {"-wd=" + spaced.string(), mFolder.Root() / "my"},  // unquoted, it ends at the blank
+        {"-wd=" + (mFolder.Root() / "missing").string(), mProgram},  // stays where it was
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.commandLine.c_str()), 0) << c.commandLine;
+        EXPECT_EQ(gSeen.currentFolder, c.folder.string()) << c.commandLine;
+    }
 }
 
 TEST_F(ApplicationTest, ExitCodesBeforeTheGameRuns) {
