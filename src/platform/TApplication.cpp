@@ -8,6 +8,7 @@
 #include "core/FileMap.h"
 #include "core/Guid.h"
 #include "core/Log.h"
+#include "core/RuntimeRandom.h"
 #include "core/TTaskList.h"
 #include "os/system/Time.h"
 #include "platform/PortalBridge.h"
@@ -79,7 +80,7 @@ TApplication* TApplication::GetInstance() { return gApplication; }
 intptr_t TApplication::GetEvent(TEvent& event) { return mData->GetEvent(event); }
 uint32_t TApplication::GetTimer() const { return mData->GetTime(); }
 void TApplication::Sleep(uint32_t ms) { os::SleepMs(ms); }
-int TApplication::Rand() { return std::rand(); }
+int TApplication::Rand() { return RuntimeRand(); }
 TString TApplication::NewGuid() { return NewGuidString(); }
 void TApplication::PostQuit(int code) { os::PostQuitMessage(code); }
 

@@ -7,6 +7,7 @@
 #include "core/DataFolders.h"
 #include "core/FileMap.h"
 #include "core/Log.h"
+#include "core/RuntimeRandom.h"
 #include "core/TAssetManager.h"
 #include "os/system/Paths.h"
 #include "os/system/Time.h"
@@ -39,7 +40,7 @@ bool DataFolder(bool common, const TString& product, TString* out) {
 }  // namespace
 
 TApplicationData* TApplicationData::Create(const TStartArguments& arguments, int* exitCode) {
-    std::srand(RandomSeed(os::GetTimeMs()));
+    RuntimeSrand(RandomSeed(os::GetTimeMs()));
     auto* data = new TApplicationData(arguments);
     if (data->mMustExit) {
         delete data;
