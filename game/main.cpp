@@ -1,6 +1,7 @@
 // The program's entry: everything happens inside the engine's runner, which calls GameMain.
 #include <string>
 
+#include "assembly/EngineAssembly.h"
 #include "platform/ApplicationRunner.h"
 
 void GameMain(TApplication& application, const char* commandLine);
@@ -14,5 +15,8 @@ int main(int argc, char** argv) {
     }
     TVersionInfo version;
     version.productName = "Tessavale";
-    return RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, version);
+    InstallEngineSubsystems();
+    int exitCode = RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, version);
+    ShutdownEngineSubsystems();
+    return exitCode;
 }
