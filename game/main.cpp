@@ -1,11 +1,22 @@
-// The game's start function. Until the application runner and the window exist it
-// reports what this build of the engine can already do, so `make run` is never silent.
-#include <cstdio>
+// The program's entry: everything happens inside the engine's runner, which calls GameMain.
+#include <string>
 
-int main() {
-    std::puts("Tessavale: no window yet.");
-    std::puts("This build has the engine's foundation: strings, value types, random numbers,");
-    std::puts("clocks and tasks, the log file, XML and ZXML, the cipher, the file layer with");
-    std::puts("packs, and the asset cache. The game itself arrives with the window layer.");
-    return 0;
+#include "assembly/EngineAssembly.h"
+#include "platform/ApplicationRunner.h"
+
+void GameMain(TApplication& application, const char* commandLine);
+
+int main(int argc, char** argv) {
+    // The engine reads its switches from one command-line text.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    TVersionInfo version;
+    version.productName = "Tessavale";
+    InstallEngineSubsystems();
+    int exitCode = RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, version);
+    ShutdownEngineSubsystems();
+    return exitCode;
 }

@@ -14,11 +14,49 @@ int16_t SampleAt(const uint8_t* memory, uint32_t frame, uint32_t channel, uint32
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+// A voice at the output's rate sitting on a whole frame needs no interpolation: its samples
+// are added as they are, a run at a time up to the end of the ring. The result equals the
+// interpolating loop's (its weight of the next frame is exactly 0), only cheaper.
+void MixVoiceSameRate(TAudioVoice& voice, uint32_t outChannels, float* acc, uint32_t frames) {
+    const uint32_t inChannels = voice.mFormat.channels;
+    const uint8_t* memory = voice.mMemory.data();
+    const float gain = voice.mGain;
+    uint32_t done = 0;
+    while (done < frames && voice.mPlaying) {
+        uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
+        uint32_t run = std::min(frames - done, voice.mFrames - frame);
+        float* dst = acc + size_t{done} * outChannels;
+        for (uint32_t i = 0; i < run; ++i, ++frame, dst += outChannels) {
+            if (inChannels == 2) {
+                float left = SampleAt(memory, frame, 0, 2);
+                float right = SampleAt(memory, frame, 1, 2);
+                if (outChannels == 2) {
+                    dst[0] += left * gain;
+                    dst[1] += right * gain;
+                } else {
+                    dst[0] += (left + right) * 0.5f * gain;
+                }
+            } else {
+                float value = SampleAt(memory, frame, 0, 1) * gain;
+                dst[0] += value;
+                if (outChannels == 2) dst[1] += value;
+            }
+        }
+        voice.mPosition += uint64_t{run} << 32;
+        voice.WrapOrStop();
+        done += run;
+    }
+}
+
 // Adds up to `frames` frames of one voice into the slice accumulator.
 void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc,
                    uint32_t frames) {
     const uint32_t inChannels = voice.mFormat.channels;
     const uint64_t step = (uint64_t{voice.mFormat.samplesPerSecond} << 32) / outRate;
+    if (step == (uint64_t{1} << 32) && (voice.mPosition & 0xFFFFFFFFu) == 0) {
+        MixVoiceSameRate(voice, outChannels, acc, frames);
+        return;
+    }
     const uint8_t* memory = voice.mMemory.data();
     const float gain = voice.mGain;
     for (uint32_t i = 0; i < frames && voice.mPlaying; ++i) {

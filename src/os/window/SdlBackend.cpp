@@ -3,13 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "os/system/Time.h"
 #include "os/window/SdlKeyMap.h"
 #include "os/window/WindowHost.h"
+#include "os/window/WindowSystem.h"
 
 namespace os {
 
@@ -18,15 +22,26 @@ namespace {
 // More events than this in one pump are left for the next, so input cannot starve the frame.
 constexpr int kEventsPerPump = 256;
 
+std::atomic<bool> gProcessExiting{false};
+
 class TSdlBackend : public TWindowBackend {
 public:
     TSdlBackend() {
         // Closing the last window is the program's decision (a close message), not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         mStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // The window system, which owns the backend, exists before the exit handler is
+        // registered, so at exit the handler runs first and the backend sees the flag.
+        (void)detail::System();
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit([] { gProcessExiting = true; }); });
     }
 
     ~TSdlBackend() override {
+        // When the display connection dies, the display library ends the process with exit()
+        // from inside an SDL call; tearing SDL down then would wait on the dead connection for
+        // ever, so a backend destroyed by exit() leaves it alone.
+        if (gProcessExiting) return;
         for (auto& [handle, window] : mWindows) SDL_DestroyWindow(window);
         if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }

@@ -1,0 +1,8 @@
+#pragma once
+// The platform's view of the sound manager, backed by the real one.
+
+#include <memory>
+
+#include "platform/PlatformSeams.h"
+
+std::unique_ptr<TSoundSeam> CreateSoundSeam();

@@ -1,0 +1,95 @@
+#include "sound/TSoundData.h"
+
+#include "core/File.h"
+#include "core/Log.h"
+#include "sound/OggInput.h"
+
+#include <vorbis/vorbisfile.h>
+
+namespace {
+
+// Sounds up to this long, loaded in memory, are decoded whole.
+constexpr double kLongestDecodedSeconds = 2.0;
+
+}  // namespace
+
+int ReadPcm(OggVorbis_File* decoder, uint8_t* destination, int bytes, bool& damaged) {
+    damaged = false;
+    int done = 0;
+    while (done < bytes) {
+        int section = 0;
+        long got = ov_read(decoder, reinterpret_cast<char*>(destination + done), bytes - done, 0, 2, 1, &section);
+        if (got == 0) break;
+        if (got < 0) {
+            // A hole or damaged packet: what came before is kept and the sound ends here.
+            damaged = true;
+            break;
+        }
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
+TSoundData::TSoundData() = default;
+
+TSoundData::~TSoundData() { CloseDecoder(); }
+
+void TSoundData::CloseDecoder() {
+    if (mDecoder) {
+        ov_clear(mDecoder);
+        delete mDecoder;
+        mDecoder = nullptr;
+    }
+    mMemoryCopy.reset();
+}
+
+bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
+    if (!file || mLoaded) {
+        FileClose(file);
+        return false;
+    }
+    mDecoder = new OggVorbis_File{};
+    int opened;
+    if (streamFromFile) {
+        opened = ov_open_callbacks(file, mDecoder, nullptr, 0, OggFileCallbacks());
+        // The decoder closes the file from now on only when it has opened.
+        if (opened != 0) FileClose(file);
+    } else {
+        mMemoryCopy = std::make_unique<TOggMemFile>();
+        bool read = ReadWholeFile(file, *mMemoryCopy);
+        FileClose(file);
+        opened = read ? ov_open_callbacks(mMemoryCopy.get(), mDecoder, nullptr, 0, OggMemoryCallbacks()) : -1;
+    }
+    if (opened != 0) {
+        LogPrintf("OGG file could not be opened");
+        // A failed open leaves nothing for ov_clear; only our own allocations go.
+        delete mDecoder;
+        mDecoder = nullptr;
+        mMemoryCopy.reset();
+        return false;
+    }
+    if (vorbis_info* info = ov_info(mDecoder, -1)) {
+        mRate = static_cast<int>(info->rate);
+        mChannels = info->channels;
+    }
+    mSeconds = ov_time_total(mDecoder, -1);
+    mLoaded = true;
+    // A length the decoder cannot tell (negative) is streamed as well.
+    if (mSeconds > kLongestDecodedSeconds || mSeconds < 0.0 || streamFromFile) return true;
+    DecodeWhole();
+    return true;
+}
+
+void TSoundData::DecodeWhole() {
+    double capacity = (mSeconds + 0.1f) * mChannels * mRate * 2;
+    // Two seconds of any format the decoder accepts stays well below this; a header that
+    // claims more is not believed.
+    constexpr double kLargestDecode = 64.0 * 1024 * 1024;
+    if (!(capacity >= 0.0) || capacity > kLargestDecode) capacity = 0.0;
+    const int bytes = static_cast<int>(capacity);
+    mPcm.assign(static_cast<size_t>(bytes) + 4, 0);
+    bool damaged = false;
+    mPcmBytes = ReadPcm(mDecoder, mPcm.data(), bytes, damaged);
+    if (damaged) LogPrintf("OGG file damaged, kept %d bytes: %s", mPcmBytes, mName.CStr());
+    CloseDecoder();
+}

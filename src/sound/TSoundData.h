@@ -1,0 +1,54 @@
+#pragma once
+// What a sound plays from: the whole sound decoded to 16-bit PCM (short effects), or an open
+// Vorbis decoder over the file (long sounds and music), which every playing instance seeks
+// to its own position before it reads.
+
+#include "core/TString.h"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+class TFile;
+class TSound;
+class TSoundInstance;
+struct TOggMemFile;
+struct OggVorbis_File;
+
+class TSoundData {
+public:
+    TSoundData();
+    ~TSoundData();
+    TSoundData(const TSoundData&) = delete;
+    TSoundData& operator=(const TSoundData&) = delete;
+
+    // Takes the file over in every case (it is closed here or by the decoder). In memory
+    // (`streamFromFile` false) the file is copied and closed; sounds of up to two seconds are
+    // then decoded whole. False, with a log line, when the file is not Ogg Vorbis.
+    bool LoadOgg(TFile* file, bool streamFromFile);
+
+    bool IsLoaded() const { return mLoaded; }
+    bool IsDecoded() const { return mLoaded && mDecoder == nullptr; }
+
+    std::set<std::shared_ptr<TSoundInstance>> mInstances;
+    int mGroup = 0;
+    std::vector<uint8_t> mPcm;  // empty while a decoder is kept; mPcmBytes of it hold sound
+    int mRate = 0;
+    int mChannels = 0;
+    double mSeconds = 0.0;
+    int mPcmBytes = 0;
+    OggVorbis_File* mDecoder = nullptr;
+    TString mName;
+    TSound* mOwner = nullptr;
+
+private:
+    void DecodeWhole();
+    void CloseDecoder();
+
+    std::unique_ptr<TOggMemFile> mMemoryCopy;  // what an in-memory decoder reads
+    bool mLoaded = false;
+};
+
+// Reads 16-bit little-endian signed PCM from the decoder until `bytes` are read, the sound
+// ends or the data is damaged. Returns the bytes read; `damaged` tells the last case apart.
+int ReadPcm(OggVorbis_File* decoder, uint8_t* destination, int bytes, bool& damaged);

@@ -1,0 +1,123 @@
+// mvec-preview FONT.mvec TEXT OUTPUT.png [PIXELS-PER-EM]
+//
+// Draws a line of text (UTF-8) from an MVC4 font into a grey PNG with the converter's checking
+// fill, to look at what the converter made. Characters the font lacks are left out.
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MvecConvert.h"
+#include "OutlineFill.h"
+#include "text/mvec/MvecFormat.h"
+
+namespace {
+
+constexpr int kMargin = 4;
+
+std::vector<std::uint32_t> DecodeUtf8(const std::string& text) {
+    std::vector<std::uint32_t> codes;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i++]);
+        const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        std::uint32_t code = more == 0 ? lead : lead & (0x3F >> more);
+        for (int k = 0; k < more && i < text.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+        }
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+int FindRecord(const std::vector<std::uint8_t>& image, std::uint32_t code) {
+    const std::size_t count = MvecGlyphCount(image.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (MvecReadRecord(image.data(), i).code == code) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool WritePng(const std::string& path, const TCoverageBitmap& bitmap) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    // Made before the error jump point: a jump back must not skip a destructor.
+    std::vector<png_byte> row(static_cast<std::size_t>(bitmap.width));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, bitmap.width, bitmap.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            row[static_cast<std::size_t>(x)] = static_cast<png_byte>(255 - std::lround(bitmap.At(x, y) * 255));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: mvec-preview FONT.mvec TEXT OUTPUT.png [PIXELS-PER-EM]\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const char* fault = MvecTableFault(image.data(), image.size())) {
+        std::fprintf(stderr, "mvec-preview: %s: %s\n", argv[1], fault);
+        return 1;
+    }
+    const double pixelsPerEm = argc == 5 ? std::atof(argv[4]) : 48;
+    if (!(pixelsPerEm > 0 && pixelsPerEm < 2000)) {
+        std::fprintf(stderr, "mvec-preview: pixels per em out of range\n");
+        return 2;
+    }
+    const double scale = pixelsPerEm / (kMvecUnitsPerEm * kMvecValuesPerUnit);
+    std::vector<int> glyphs;
+    double width = 0;
+    for (std::uint32_t code : DecodeUtf8(argv[2])) {
+        const int index = FindRecord(image, code);
+        if (index >= 0) {
+            glyphs.push_back(index);
+            width += MvecReadRecord(image.data(), static_cast<std::size_t>(index)).advance * scale;
+        }
+    }
+    const double baseline = kMargin + pixelsPerEm;
+    TCoverageBitmap bitmap(static_cast<int>(std::ceil(width)) + 2 * kMargin,
+                           static_cast<int>(std::ceil(pixelsPerEm * 1.4)) + 2 * kMargin);
+    double pen = kMargin;
+    for (int index : glyphs) {
+        const TMvecRecord record = MvecReadRecord(image.data(), static_cast<std::size_t>(index));
+        FillMvecOutline({image.data() + record.outlineOffset, image.data() + image.size()}, scale, pen, baseline, &bitmap);
+        pen += record.advance * scale;
+    }
+    if (!WritePng(argv[3], bitmap)) {
+        std::fprintf(stderr, "mvec-preview: cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
