@@ -1,6 +1,7 @@
 #include "assembly/EngineAssembly.h"
 
 #include "assembly/SoundSeam.h"
+#include "graphics/TModel.h"
 #include "hiscore/TSimpleHttp.h"
 #include "platform/PlatformSeams.h"
 #include "sound/TSound.h"
@@ -9,6 +10,7 @@ void InstallEngineSubsystems() {
     TPlatformFactories factories = GetPlatformFactories();
     factories.soundManager = &CreateSoundSeam;
     SetPlatformFactories(std::move(factories));
+    RegisterModelLoader();
     RegisterSoundAssetLoader();
 }
 

@@ -2,17 +2,6 @@
 
 #include <cstring>
 
-#include "core/File.h"
-
-bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes) {
-    TFile file;
-    if (!file.Open(TString(name), kFileReadBinary)) return false;
-    long length = file.GetLength();
-    if (length < 0 || length > 0x7FFFFFFF) return false;
-    bytes->assign(static_cast<size_t>(length), 0);
-    return length == 0 || file.Read(bytes->data(), static_cast<int>(length)) == static_cast<int>(length);
-}
-
 void TByteReader::Take(void* out, size_t count) {
     std::memset(out, 0, count);
     size_t available = count < Left() ? count : Left();

@@ -1,15 +1,12 @@
 #pragma once
-// Reading little-endian binary files that came from outside: the whole file is read first,
-// then fields are taken from it with every count and length checked against the bytes left.
+// Reading little-endian binary files that came from outside: the whole file is read first
+// (platform/ReadWholeFile.h), then fields are taken from it with every count and length
+// checked against the bytes left.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/TString.h"
-
-// The whole file through the file layer; false when it does not open or reads short.
-bool ReadWholeFile(const char* name, std::vector<uint8_t>* bytes);
 
 class TByteReader {
 public:
