@@ -2,7 +2,7 @@
 // A fake application for the display layer on the memory display, a fixture that opens a
 // display through the renderer, and golden-image comparison.
 
-#include "../core/TempLog.h"
+#include "core/Log.h"
 #include "core/DataFolders.h"
 #include "core/TTaskList.h"
 #include "graphics/DisplayHost.h"
@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,12 +72,36 @@ public:
     TTaskList restoreTasks;
 };
 
+// The log of one test in a folder of its own (tests run in parallel processes).
+class TTestLog {
+public:
+    TTestLog() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        mFolder = std::filesystem::temp_directory_path() / ("tessavale-log-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(mFolder);
+        SetLogFolder(mFolder.c_str());
+    }
+    ~TTestLog() { std::filesystem::remove_all(mFolder); }
+    std::string Text() const {
+        std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
+
+private:
+    std::filesystem::path mFolder;
+};
+
 class TGraphicsFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("tessavale-graphics-" + std::to_string(::getpid()) + "-" + info->name());
+        // One folder for the process: the file layer remembers where a name resolved.
+        mFolder = std::filesystem::temp_directory_path() / ("tessavale-graphics-" + std::to_string(::getpid()));
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
         const std::string root = mFolder.string() + "/";
@@ -129,7 +155,7 @@ public:
 
     std::unique_ptr<TFakeHost> mHost;
     std::filesystem::path mFolder;
-    TempLog mLog;
+    TTestLog mLog;
 };
 
 // Compares with tests/graphics/golden/<name>.png exactly; UPDATE_GOLDEN=1 rewrites it instead.
