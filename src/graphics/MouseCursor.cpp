@@ -181,6 +181,12 @@ os::TPoint TDXContext::UpdateMouseCursor(int32_t x, int32_t y) {
         mCursorPosKnown = true;
     }
     if (poll && static_cast<int32_t>(GetAppTime() - mLastCursorDraw) < 16) return mCursorPos;
+    os::TMutexLock lock(*mCursorMutex, poll ? 5 : os::kWaitForever);
+    if (!lock.Locked()) return mCursorPos;
+    // The pointer is read for mouse messages too, and before the desktop test: a cursor
+    // judged by an old position would stay behind (or stay hidden) until the next poll.
+    ReadMousePosition();
+    if (!mCursorSurface || mCursorWidth == 0 || mCursorHeight == 0) return {x, y};
     const os::TPoint corner = GetDisplayBounds();
     const int32_t left = corner.x + mCursorPos.x, top = corner.y + mCursorPos.y;
     if (left < 0 || top < 0 || left + mCursorWidth > mDesktopWidth || top + mCursorHeight > mDesktopHeight ||
@@ -188,10 +194,6 @@ os::TPoint TDXContext::UpdateMouseCursor(int32_t x, int32_t y) {
         mHost.InvalidateWindows();
         return mCursorPos;
     }
-    os::TMutexLock lock(*mCursorMutex, poll ? 5 : os::kWaitForever);
-    if (!lock.Locked()) return mCursorPos;
-    if (poll) ReadMousePosition();
-    if (!mCursorSurface || mCursorWidth == 0 || mCursorHeight == 0) return {x, y};
     DrawCursor(false);
     return mCursorPos;
 }
