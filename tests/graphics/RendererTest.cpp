@@ -128,3 +128,47 @@ TEST_F(TRendererTest, SetRenderTargetReportsItsFailure) {
 
 }  // namespace
 }  // namespace graphicstest
+
+namespace graphicstest {
+namespace {
+
+TEST_F(TRendererTest, FpsOverlayDrawsItsPanelAndHandsTheTextToTheDrawer) {
+    TRenderer& r = Open(320, 64);
+    std::vector<std::string> texts;
+    r.SetFpsTextDrawer([&](const TString& text) { texts.push_back(text.CStr()); });
+    r.PushClipRect(TRect(0, 0, 320, 64));
+    const float white[4] = {1, 1, 1, 1};
+    r.ToggleFpsDisplay();
+    ASSERT_TRUE(r.BeginDraw(true));
+    {
+        TBegin2dScope scope;
+        r.FillRect(TRect(0, 0, 320, 64), white);
+    }
+    r.EndDraw(true);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Tessavale Version 4.0.5.1<br>FPS<tab pos='200'>0.000000<br>");
+    const std::vector<uint32_t> front = ReadFront();
+    EXPECT_EQ(front[39 * 320 + 299], 0xFF000000u);
+    EXPECT_EQ(front[40 * 320 + 299], 0xFFFFFFFFu);
+    EXPECT_EQ(front[39 * 320 + 300], 0xFFFFFFFFu);
+    r.ToggleFpsDisplay();
+    ASSERT_TRUE(r.BeginDraw(true));
+    r.EndDraw(true);
+    EXPECT_EQ(texts.size(), 1u);
+}
+
+TEST_F(TRendererTest, FillOutsideAFrameNeedsAClipRect) {
+    TRenderer& r = Open(16, 16);
+    const std::vector<uint32_t> before = ReadBack();
+    const float red[4] = {1, 0, 0, 1};
+    r.FillRect(TRect(0, 0, 16, 16), red);
+    EXPECT_EQ(ReadBack(), before);
+    r.PushClipRect(TRect(0, 0, 8, 8));
+    r.FillRect(TRect(0, 0, 16, 16), red);
+    const std::vector<uint32_t> after = ReadBack();
+    EXPECT_EQ(after[7 * 16 + 7], 0xFFFF0000u);
+    EXPECT_EQ(after[8 * 16 + 8], before[8 * 16 + 8]);
+}
+
+}  // namespace
+}  // namespace graphicstest
