@@ -122,7 +122,8 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
         ExitProcess(-1);
         return;
     }
-    if (parent && static_cast<uint32_t>(GetAppTime() - mBrokenTime) < 1000) return;
+    // In a host's window a failed display is tried again at most once a second.
+    if (parent && mBroken && static_cast<uint32_t>(GetAppTime() - mBrokenTime) < 1000) return;
     mWorkingCount = 0;
 
     if (!fullScreen && mContext->GetDesktopColours() != -1) {

@@ -65,11 +65,11 @@ bool TDXContext::IsFlipDone() const {
 void TDXContext::ReadMousePosition() {
     const os::TPoint p = mHost.GetMousePosition();
     const float scale = CursorScale(mHost);
-    mCursorPos = {static_cast<int32_t>(std::floor(p.x / scale)), static_cast<int32_t>(std::floor(p.y / scale))};
+    mCursorPos.Store({static_cast<int32_t>(std::floor(p.x / scale)), static_cast<int32_t>(std::floor(p.y / scale))});
 }
 
 void TDXContext::ResetCursorState() {
-    mCursorPos = {-1, -1};
+    mCursorPos.Store({-1, -1});
     mCursorPosKnown = false;
     mCursorDrawn = false;
     mSaveUnderIndex = 0;
@@ -121,10 +121,9 @@ void TDXContext::DrawCursor(bool frameCall) {
         return;  // the flip is still on its way: the front surface is not ours to draw on
     }
     if (!target) return;
-    if (mCursorPos.x == mLastDrawnPos.x && mCursorPos.y == mLastDrawnPos.y && mCursorDrawn && !frameCall &&
-        mCursorPosKnown)
-        return;
-    const TCursorRect next = CursorRectAt(mCursorPos, frameCall);
+    const os::TPoint pos = mCursorPos.Load();
+    if (pos.x == mLastDrawnPos.x && pos.y == mLastDrawnPos.y && mCursorDrawn && !frameCall && mCursorPosKnown) return;
+    const TCursorRect next = CursorRectAt(pos, frameCall);
     if (mDisplay.IsWindowed() && IsEmpty(next.clip)) {
         RestoreSaveUnder(*target);
         mCursorDrawn = false;
@@ -165,7 +164,7 @@ void TDXContext::DrawCursor(bool frameCall) {
             if (!Failed(spare.Lock(nullptr, desc, kLockWait))) spare.Unlock(nullptr);
         }
     }
-    mLastDrawnPos = mCursorPos;
+    mLastDrawnPos = pos;
     mLastRect = next;
     mSaveUnderIndex = 1 - mSaveUnderIndex;
     mCursorDrawn = true;
@@ -174,28 +173,29 @@ void TDXContext::DrawCursor(bool frameCall) {
 
 os::TPoint TDXContext::UpdateMouseCursor(int32_t x, int32_t y) {
     const bool poll = x == -1;
-    if (mCursorSurfaceLost || !mHost.IsActive()) return mCursorPos;
+    if (mCursorSurfaceLost || !mHost.IsActive()) return mCursorPos.Load();
     if (!mCursorPosKnown) {
         if (poll) return {-1, -1};
         ReadMousePosition();
         mCursorPosKnown = true;
     }
-    if (poll && static_cast<int32_t>(GetAppTime() - mLastCursorDraw) < 16) return mCursorPos;
+    if (poll && static_cast<int32_t>(GetAppTime() - mLastCursorDraw) < 16) return mCursorPos.Load();
     os::TMutexLock lock(*mCursorMutex, poll ? 5 : os::kWaitForever);
-    if (!lock.Locked()) return mCursorPos;
+    if (!lock.Locked()) return mCursorPos.Load();
     // The pointer is read for mouse messages too, and before the desktop test: a cursor
     // judged by an old position would stay behind (or stay hidden) until the next poll.
     ReadMousePosition();
     if (!mCursorSurface || mCursorWidth == 0 || mCursorHeight == 0) return {x, y};
     const os::TPoint corner = GetDisplayBounds();
-    const int32_t left = corner.x + mCursorPos.x, top = corner.y + mCursorPos.y;
+    const os::TPoint pos = mCursorPos.Load();
+    const int32_t left = corner.x + pos.x, top = corner.y + pos.y;
     if (left < 0 || top < 0 || left + mCursorWidth > mDesktopWidth || top + mCursorHeight > mDesktopHeight ||
         mSaveUnderFailed) {
         mHost.InvalidateWindows();
-        return mCursorPos;
+        return mCursorPos.Load();
     }
     DrawCursor(false);
-    return mCursorPos;
+    return mCursorPos.Load();
 }
 
 bool TDXContext::PrepareFrame() {

@@ -56,7 +56,7 @@ public:
     bool SetMouseCursor(const std::shared_ptr<TDeviceTexture>& texture, int32_t hotspotX, int32_t hotspotY);
     void HideMouseCursor();
     void ResetMouseCursor();
-    os::TPoint GetMousePosition() const { return {mCursorPos.x, mCursorPos.y}; }
+    os::TPoint GetMousePosition() const { return mCursorPos.Load(); }
     void UpdateDisplayBounds();
     os::TPoint GetDisplayBounds() const { return {mDisplay.GetBounds().left, mDisplay.GetBounds().top}; }
     bool HasCursorImage() const { return mCursorTexture && mCursorWidth > 0 && mCursorHeight > 0; }
@@ -72,6 +72,16 @@ public:
 
 private:
     friend class MouseTextureListener;
+
+    // The few fields the cursor thread reads before it takes the mutex.
+    struct TSharedPoint {
+        std::atomic<int32_t> x{-1}, y{-1};
+        os::TPoint Load() const { return {x.load(), y.load()}; }
+        void Store(os::TPoint p) {
+            x = p.x;
+            y = p.y;
+        }
+    };
 
     struct TCursorRect {
         os::display::TDisplayRect full;  // the whole cursor on the surface
@@ -110,15 +120,15 @@ private:
     // Cursor state.
     MouseTextureListener* mCursorTask = nullptr;
     int32_t mSaveUnderIndex = 0;
-    uint32_t mLastCursorDraw = 0;
+    std::atomic<uint32_t> mLastCursorDraw{0};
     bool mCursorOnBackBuffer = false;
     std::shared_ptr<os::display::TSurface> mSaveUnder[2];
     std::shared_ptr<os::display::TSurface> mCursorSurface;
     bool mCursorDrawn = false;
     bool mSaveUnderFailed = false;
-    bool mCursorSurfaceLost = false;
-    os::TPoint mCursorPos{-1, -1};
-    bool mCursorPosKnown = false;
+    std::atomic<bool> mCursorSurfaceLost{false};
+    TSharedPoint mCursorPos;
+    std::atomic<bool> mCursorPosKnown{false};
     os::TPoint mLastDrawnPos{-1, -1};
     TCursorRect mLastRect;
     os::TPoint mHotspot;  // negated
