@@ -1,0 +1,207 @@
+// The display set-up's decisions and fallbacks, and the device-loss state machine, driven by
+// the memory display's fault injection; the log lines and message boxes are the engine's own.
+
+#include "GraphicsTestSupport.h"
+
+#include <fstream>
+
+namespace graphicstest {
+namespace {
+
+struct TSetupCase {
+    const char* name;
+    TDisplayFaults faults;
+    int32_t desktopWidth, desktopHeight, desktopBits;
+    bool active, foreground;
+    const char* marker;  // content of common:display.xml, or null
+    int32_t width, height;
+    bool fullScreen, quiet;
+    bool expectReady, expectFullScreen;
+    std::vector<std::string> logs;
+    std::vector<std::string> boxes;  // the texts, in order
+    std::vector<int32_t> exits;
+    int quits;
+};
+
+TDisplayFaults NoHardware() {
+    TDisplayFaults f;
+    f.mHardwareDevice = false;
+    return f;
+}
+
+TDisplayFaults SmallTextures() {
+    TDisplayFaults f;
+    f.mMaxTextureSize = 512;
+    return f;
+}
+
+TDisplayFaults NoVideoMemory() {
+    TDisplayFaults f;
+    f.mVideoMemoryBytes = 1024;
+    return f;
+}
+
+const char* const kSorry =
+    "Sorry, but this product isn't compatible with your display. Try using a different display, if you have the "
+    "option.";
+
+class TDisplaySetupTest : public TGraphicsFixture, public ::testing::WithParamInterface<TSetupCase> {};
+
+TEST_P(TDisplaySetupTest, FollowsTheFallbackChain) {
+    const TSetupCase& c = GetParam();
+    if (c.marker) {
+        std::ofstream(mFolder / "display.xml") << c.marker;
+    }
+    Start(c.faults, c.desktopWidth, c.desktopHeight, c.desktopBits);
+    mHost->active = c.active;
+    mHost->foreground = c.foreground;
+    mHost->backend->SetWindowSize(c.width, c.height);
+    Platform().SetDisplay(c.width, c.height, c.fullScreen, true, c.quiet, false);
+    EXPECT_EQ(Platform().IsDeviceReady(), c.expectReady);
+    if (c.expectReady) {
+        EXPECT_EQ(Platform().IsFullScreen(), c.expectFullScreen);
+    }
+    for (const std::string& line : c.logs) EXPECT_TRUE(mLog.Has(line)) << line << "\n" << mLog.Text();
+    std::vector<std::string> boxes;
+    // The incompatibility box shows only before the first display of the process: whether
+    // it comes depends on the tests run before in the same process.
+    for (const auto& box : os::TakeAnsweredMessageBoxes())
+        if (box.text != kSorry) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(mHost->exits, c.exits);
+    EXPECT_EQ(mHost->quits, c.quits);
+}
+
+const TSetupCase kSetupCases[] = {
+    {"WindowFits", {}, 1280, 1024, 32, true, true, nullptr, 640, 480, false, false, true, false, {}, {}, {}, 0},
+    {"PalettisedDesktopForcesFullScreenQuietly", {}, 1280, 1024, 8, true, true, nullptr, 640, 480, false, false,
+     true, true, {"SetDisplay Forcing Fullscreen (PALLETTED)"}, {}, {}, 0},
+    {"WindowNotSmallerThanTheDesktop", {}, 800, 600, 32, true, true, nullptr, 800, 600, false, false, true, true,
+     {"SetDisplay Forcing Fullscreen (SMALL)", "Created screen at 32 bpp."}, {}, {}, 0},
+    {"SixteenColourDesktopEndsTheProgram", {}, 1280, 1024, 4, true, true, nullptr, 640, 480, true, false, false,
+     false, {},
+     {"DirectX requires that you have your screen set to 256 color mode or higher for any DirectX application to "
+      "run. Please go to your control panel and select 256 color mode or install new video drivers to run this "
+      "game. Exiting."},
+     {-1}, 0},
+    {"WindowThenFullScreenFailEndsWithFallbackFailed", NoHardware(), 1280, 1024, 32, true, true, nullptr, 640, 480,
+     false, false, false, false,
+     {"TDXContext::Create failed! Could not find a hardware renderer.", "ERROR FALLBACK FAILED"},
+     {"Failed to initialize windowed mode. Trying full screen.",
+      "Failed to initialize window. Please try running the game again. If that doesn't help, try changing the "
+      "screen resolution and color depth. If that fails, then your video card does not support this game."},
+     {}, 1},
+    {"QuietFullScreenFailureFallsBackToAWindow", {}, 1280, 1024, 32, true, true, nullptr, 123, 77, true, true, true,
+     false, {"Failed to create screen at 32 bpp.", "Failed to create a DirectDraw device after trying all GUIDs"},
+     {}, {}, 0},
+    {"FailureInTheBackgroundMarksTheDisplayBroken", NoHardware(), 1280, 1024, 32, false, false, nullptr, 640, 480,
+     false, false, false, false, {"SetDisplay marking DirectX Broken: INACTIVE, BACKGROUND"}, {}, {}, 0},
+    {"SmallTextureLimitFails", SmallTextures(), 1280, 1024, 32, false, false, nullptr, 640, 480, false, false, false,
+     false, {"TDXContext::Create - context does not support 1024x1024 textures! Failing!"}, {}, {}, 0},
+    {"LowMemoryMarkerMeansFullScreenAtSixteenBits", {}, 1280, 1024, 32, true, true,
+     "<Settings LowMemoryVideo=\"1\"/>", 640, 480, false, false, true, true,
+     {"Low memory video card setting enabled!", "Created screen at 16 bpp."}, {}, {}, 0},
+    {"MarkerWithZeroKeepsTheWindowButLogs", {}, 1280, 1024, 32, true, true, "<Settings LowMemoryVideo=\"0\"/>", 640,
+     480, false, false, true, false, {"Low memory video card setting enabled!"}, {}, {}, 0},
+    {"NoVideoMemoryForTheWindowSwitchesToFullScreen", NoVideoMemory(), 1280, 1024, 32, true, true, nullptr, 640,
+     480, false, false, false, false, {"OutOfVideoMemory triggered!", "ERROR FALLBACK FAILED"},
+     {"Cannot run in a window: Insufficient video memory. Switching to full screen.",
+      "Your video card doesn't have enough memory in the current mode. Changing to another mode. This setting will "
+      "be saved so you won't see this box again. This will take less than a minute. Press OK to continue.",
+      "Failed to initialize window. Please try running the game again. If that doesn't help, try changing the "
+      "screen resolution and color depth. If that fails, then your video card does not support this game."},
+     {}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TDisplaySetupTest, ::testing::ValuesIn(kSetupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using TDeviceLossTest = TGraphicsFixture;
+
+void Frames(TRenderer& r, int count) {
+    for (int i = 0; i < count; ++i) {
+        r.BeginDraw(true);
+        r.EndDraw(true);
+    }
+}
+
+TEST_F(TDeviceLossTest, SameModeAgainDoesNothing) {
+    Open(64, 48);
+    const int changes = mHost->displayChanges;
+    Platform().SetDisplay(64, 48, false, false, false, false);
+    Platform().SetDisplay(64, 48, false, false, false, false);
+    EXPECT_EQ(mHost->displayChanges, changes);
+}
+
+TEST_F(TDeviceLossTest, LostSurfacesAreRepairedInPlaceOrRecreatedByFrameCount) {
+    struct TCase {
+        int framesBefore;
+        const char* log;
+        bool recreated;
+    } cases[] = {
+        {5, "TRenderer::BeginDraw: DDERR_SURFACELOST on BeginScene", false},
+        {1, "TPlatformData::Restore: Working count too small (1). Calling SetDisplay()", true},
+    };
+    for (const TCase& c : cases) {
+        TRenderer& r = Open(64, 48);
+        Frames(r, c.framesBefore);
+        const auto device = Platform().GetDevice();
+        mHost->system->LoseAllSurfaces();
+        EXPECT_TRUE(r.BeginDraw(true)) << c.framesBefore;
+        r.EndDraw(true);
+        EXPECT_TRUE(mLog.Has(c.log)) << c.log;
+        EXPECT_EQ(Platform().GetDevice() != device, c.recreated) << c.framesBefore;
+        EXPECT_TRUE(Platform().IsDeviceReady());
+    }
+}
+
+TEST_F(TDeviceLossTest, AnotherProgramOwningTheScreenCostsOneWait) {
+    TRenderer& r = Start();
+    Platform().SetDisplay(640, 480, true, true, true, false);
+    ASSERT_TRUE(Platform().IsDeviceReady());
+    Frames(r, 4);
+    mHost->system->SetExclusiveModeTaken(true);
+    mHost->sleeps.clear();
+    EXPECT_FALSE(r.BeginDraw(true));
+    r.EndDraw(true);
+    EXPECT_EQ(mHost->sleeps, std::vector<uint32_t>{500});
+    // Given back, the next restore brings the display back.
+    mHost->system->SetExclusiveModeTaken(false);
+    Platform().Restore();
+    EXPECT_TRUE(Platform().IsDeviceReady());
+    EXPECT_TRUE(r.BeginDraw(true));
+    r.EndDraw(true);
+}
+
+TEST_F(TDeviceLossTest, TheBackgroundRefusesFramesAfterAPause) {
+    TRenderer& r = Open(32, 32);
+    mHost->active = false;
+    EXPECT_FALSE(r.BeginDraw(true));
+    r.EndDraw(true);
+    EXPECT_EQ(mHost->sleeps, std::vector<uint32_t>{200});
+}
+
+TEST_F(TDeviceLossTest, OutOfVideoMemorySwitchesOnceAndIsRememberedByTheMarker) {
+    TRenderer& r = Open(640, 480);
+    Platform().OutOfVideoMemory();
+    Platform().OutOfVideoMemory();
+    const std::string log = mLog.Text();
+    EXPECT_EQ(log.find("OutOfVideoMemory triggered!"), log.rfind("OutOfVideoMemory triggered!"));
+    EXPECT_FALSE(r.BeginDraw(true));
+    Platform().Restore();
+    EXPECT_TRUE(mLog.Has("TPlatformData::Restore: mDirectDraw NULL. Calling SetDisplay()"));
+    EXPECT_TRUE(mLog.Has("Created screen at 16 bpp."));
+    EXPECT_TRUE(Platform().IsFullScreen());
+    const auto boxes = os::TakeAnsweredMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Reconfiguring");
+    std::ifstream marker(mFolder / "display.xml");
+    std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("LowMemoryVideo=\"1\""), std::string::npos) << text;
+    // The next run reads it.
+    Start();
+    EXPECT_TRUE(Platform().IsLowMemoryVideo());
+}
+
+}  // namespace
+}  // namespace graphicstest

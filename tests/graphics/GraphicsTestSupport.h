@@ -1,0 +1,183 @@
+#pragma once
+// A fake application for the display layer on the memory display, a fixture that opens a
+// display through the renderer, and golden-image comparison.
+
+#include "core/Log.h"
+#include "core/DataFolders.h"
+#include "core/TTaskList.h"
+#include "graphics/DisplayHost.h"
+#include "graphics/TPlatform.h"
+#include "graphics/TRenderer.h"
+#include "os/display/Display.h"
+#include "os/display/PngFile.h"
+#include "os/system/MessageBox.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graphicstest {
+
+using namespace os::display;
+
+class TFakeHost : public TDisplayHost {
+public:
+    explicit TFakeHost(const TDisplayFaults& faults = {}, int32_t desktopWidth = 1280, int32_t desktopHeight = 1024,
+                       int32_t desktopBits = 32)
+        : backend(std::make_shared<TMemoryBackend>(desktopWidth, desktopHeight, desktopBits)),
+          system(std::make_unique<TDisplaySystem>(backend, faults)) {}
+
+    TDisplaySystem* GetDisplaySystem() override { return system.get(); }
+    os::TWindowHandle GetMainWindow() override { return nullptr; }
+    os::TWindowHandle GetExternalParent() override { return nullptr; }
+    bool IsEmbedded() override { return false; }
+    bool IsTestHost() override { return false; }
+    bool GetMouseScale(float& scale) override {
+        scale = 1.0f;
+        return false;
+    }
+    bool IsActive() override { return active; }
+    bool IsForeground() override { return foreground; }
+    bool IsPortalWindowedOnly() override { return false; }
+    bool IsHostControlledPortal() override { return false; }
+    void SetDisplayChangedPending() override { ++displayChanges; }
+    void AddRestoreTask(TTask* task) override { restoreTasks.AddTask(task); }
+    void RunRestoreTasks() override { restoreTasks.RunTasks(0); }
+    bool HasWindowManager() override { return false; }
+    void InvalidateWindows() override { ++invalidations; }
+    bool IsDrawingSuspended() override { return false; }
+    bool IsCursorHidden() override { return false; }
+    void SetDefaultCursor(int32_t, int32_t) override { ++defaultCursors; }
+    os::TPoint GetMousePosition() override { return {mouseX.load(), mouseY.load()}; }
+    void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
+    void Exit(int32_t code) override { exits.push_back(code); }
+    void PostQuit() override { ++quits; }
+
+    std::shared_ptr<TMemoryBackend> backend;
+    std::unique_ptr<TDisplaySystem> system;
+    bool active = true;
+    bool foreground = true;
+    std::atomic<int32_t> mouseX{0}, mouseY{0};
+    int displayChanges = 0, invalidations = 0, defaultCursors = 0, quits = 0;
+    std::vector<uint32_t> sleeps;
+    std::vector<int32_t> exits;
+    TTaskList restoreTasks;
+};
+
+// The log of one test in a folder of its own (tests run in parallel processes).
+class TTestLog {
+public:
+    TTestLog() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        mFolder = std::filesystem::temp_directory_path() / ("tessavale-log-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(mFolder);
+        SetLogFolder(mFolder.c_str());
+    }
+    ~TTestLog() { std::filesystem::remove_all(mFolder); }
+    std::string Text() const {
+        std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
+
+private:
+    std::filesystem::path mFolder;
+};
+
+class TGraphicsFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        // One folder for the process: the file layer remembers where a name resolved.
+        mFolder = std::filesystem::temp_directory_path() / ("tessavale-graphics-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        const std::string root = mFolder.string() + "/";
+        SetDataFolders(root.c_str(), root.c_str(), mFolder.string().c_str());
+        os::SetMessageBoxAutoAnswer(os::TMessageBoxAnswer::kOk);
+        os::TakeAnsweredMessageBoxes();
+    }
+    void TearDown() override {
+        TRenderer::Destroy();
+        SetDisplayHost(nullptr);
+        mHost.reset();
+        os::ClearMessageBoxAutoAnswer();
+        std::filesystem::remove_all(mFolder);
+    }
+
+    // A renderer on a fresh fake application; the display is not made yet.
+    TRenderer& Start(const TDisplayFaults& faults = {}, int32_t desktopWidth = 1280, int32_t desktopHeight = 1024,
+                     int32_t desktopBits = 32) {
+        TRenderer::Destroy();
+        mHost = std::make_unique<TFakeHost>(faults, desktopWidth, desktopHeight, desktopBits);
+        SetDisplayHost(mHost.get());
+        return *TRenderer::GetInstance();
+    }
+
+    // A windowed display of the size, through the display set-up.
+    TRenderer& Open(int32_t width, int32_t height, const TDisplayFaults& faults = {}) {
+        TRenderer& renderer = Start(faults);
+        mHost->backend->SetWindowSize(width, height);
+        Platform().SetDisplay(width, height, false, false, true, false);
+        return renderer;
+    }
+
+    TPlatform& Platform() { return *TPlatform::GetInstance(); }
+
+    static std::vector<uint32_t> Read(TSurface& s, int32_t* width = nullptr, int32_t* height = nullptr) {
+        TSurfaceDesc d;
+        EXPECT_EQ(s.Lock(nullptr, d, kLockWait | kLockReadOnly), kDisplayOk);
+        TFormatCodec c = TFormatCodec::For(d.mPixelFormat);
+        std::vector<uint32_t> out(static_cast<size_t>(d.mWidth) * d.mHeight);
+        for (int32_t y = 0; y < d.mHeight; ++y)
+            for (int32_t x = 0; x < d.mWidth; ++x)
+                out[static_cast<size_t>(y) * d.mWidth + x] =
+                    c.Decode(c.Load(static_cast<uint8_t*>(d.mSurface) + y * d.mPitch + x * c.mBytes));
+        s.Unlock(nullptr);
+        if (width) *width = d.mWidth;
+        if (height) *height = d.mHeight;
+        return out;
+    }
+    std::vector<uint32_t> ReadBack() { return Read(*Platform().GetBackBuffer()); }
+    std::vector<uint32_t> ReadFront() { return Read(*Platform().GetContext().GetFrontBuffer()); }
+
+    std::unique_ptr<TFakeHost> mHost;
+    std::filesystem::path mFolder;
+    TTestLog mLog;
+};
+
+// Compares with tests/graphics/golden/<name>.png exactly; UPDATE_GOLDEN=1 rewrites it instead.
+inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    const std::string path = std::string(TEST_GOLDEN_DIR) + "/" + name + ".png";
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(os::WritePng(path, pixels.data(), width, height, width * 4)) << path;
+        return;
+    }
+    os::TPngImage golden;
+    std::string error;
+    ASSERT_TRUE(os::ReadPng(path, golden, &error)) << path << ": " << error;
+    ASSERT_EQ(golden.mWidth, width);
+    ASSERT_EQ(golden.mHeight, height);
+    int mismatches = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (golden.mPixels[i] != pixels[i] && ++mismatches <= 5)
+            ADD_FAILURE() << name << ": pixel (" << i % width << ", " << i / width << ") is " << std::hex << pixels[i]
+                          << ", golden " << golden.mPixels[i];
+    }
+    if (mismatches) os::WritePng(name + ".actual.png", pixels.data(), width, height, width * 4);
+}
+
+}  // namespace graphicstest
