@@ -2,8 +2,20 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 namespace os {
+
+// A timed wait built from try_lock: the thread checker does not follow locks taken by a timed
+// try_lock_for and would report the later unlock as an unlock of a free mutex.
+bool TMutex::TryLockFor(uint32_t timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (mMutex.try_lock()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
 
 bool TMutex::Lock(uint32_t timeoutMs) {
     std::thread::id self = std::this_thread::get_id();
@@ -13,7 +25,7 @@ bool TMutex::Lock(uint32_t timeoutMs) {
     }
     if (timeoutMs == kWaitForever) {
         mMutex.lock();
-    } else if (!mMutex.try_lock_for(std::chrono::milliseconds(timeoutMs))) {
+    } else if (!TryLockFor(timeoutMs)) {
         return false;
     }
     mOwner.store(self, std::memory_order_release);

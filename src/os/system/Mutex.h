@@ -26,7 +26,9 @@ public:
     bool Unlock();
 
 private:
-    std::timed_mutex mMutex;
+    bool TryLockFor(uint32_t timeoutMs);
+
+    std::mutex mMutex;
     std::atomic<std::thread::id> mOwner{};
     uint32_t mDepth = 0;  // touched by the owner only
 };
