@@ -109,13 +109,11 @@ struct Marker {
 
   void traversestack(lua_State* L1) {
     markvalue(&L1->gt);
-    TValue* lim = L1->top;
-    for (CallInfo* ci = L1->base_ci; ci <= L1->ci; ci++) {
-      if (lim < ci->top) lim = ci->top;
-    }
+    // Only the slots below the top are live: registers above it belong to frames that
+    // are calling out (their temporaries are dead) or to no frame at all. They are
+    // cleared so they hold nothing stale later.
     TValue* o;
-    for (o = L1->stack; o < lim; o++) markvalue(o);
-    // Dead slots above are cleared so they hold nothing stale later.
+    for (o = L1->stack; o < L1->top; o++) markvalue(o);
     TValue* end = L1->stack + L1->stacksize;
     for (; o < end; o++) setnilvalue(o);
   }

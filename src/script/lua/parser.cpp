@@ -180,9 +180,10 @@ class Parser {
     BlockCnt* bl = f->bl;
     f->bl = bl->previous;
     removevars(bl->nactvar);
+    // Breaks land before the CLOSE: a capture parsed after the break still gets closed.
+    patchtohere(f, bl->breaklist);
     if (bl->upval) codeABC(f, OP_CLOSE, bl->nactvar, 0, 0);
     f->freereg = f->nactvar;
-    patchtohere(f, bl->breaklist);
   }
 
   void openfunc(FuncState* f) {

@@ -386,6 +386,7 @@ L_NEWTABLE: {
   if (c > 21) c = 21;
   SAVEPC();
   sethvalue(RA(), newtable(L, b, c));
+  L->top = ci->top;  // every register of the frame is live for the collector
   PROTECT(gccheck(L));
   DISPATCH();
 }
@@ -441,6 +442,7 @@ L_CONCAT: {
   int c = GETARG_C(i);
   PROTECT(concat(L, c - b + 1, c));
   setobj(RA(), base + b);
+  L->top = ci->top;  // every register of the frame is live for the collector
   PROTECT(gccheck(L));
   DISPATCH();
 }
@@ -666,6 +668,7 @@ L_CLOSURE: {
     }
   }
   setclvalue(RA(), ncl);
+  L->top = ci->top;  // every register of the frame is live for the collector
   PROTECT(gccheck(L));
   DISPATCH();
 }
