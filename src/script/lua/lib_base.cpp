@@ -97,6 +97,8 @@ int base_error(lua_State* L) {
     luaL_where(L, level);
     lua_pushvalue(L, 1);
     lua_concat(L, 2);
+  } else {
+    lua_settop(L, 1);  // the message itself, not the level, is raised
   }
   return lua_error(L);
 }
