@@ -123,8 +123,7 @@ int counterGet(lua_State* L) {
   return 1;
 }
 
-// Waits for the collector to stop marking dead stack slots (CORE-BUGS.md, entry 2).
-TEST_F(LauxlibTest, DISABLED_TypedUserdataWithFinaliser) {
+TEST_F(LauxlibTest, TypedUserdataWithFinaliser) {
   EXPECT_EQ(luaL_newmetatable(L, "Counter"), 1);
   lua_pushstring(L, "__gc");
   lua_pushcfunction(L, counterGc);
@@ -241,8 +240,7 @@ TEST_F(LauxlibTest, SizesFollowTheNFieldThenTheRecordedSize) {
   lua_pop(L, 2);
 }
 
-// Waits for the collector to stop marking dead stack slots (CORE-BUGS.md, entry 2).
-TEST_F(LauxlibTest, DISABLED_SizeRecordsDoNotKeepTablesAlive) {
+TEST_F(LauxlibTest, SizeRecordsDoNotKeepTablesAlive) {
   EXPECT_EQ(run("local weak = setmetatable({}, {__mode = 'k'}) "
                 "do local t = {} table.setn(t, 3) weak[t] = true end "
                 "collectgarbage() assert(next(weak) == nil)"),

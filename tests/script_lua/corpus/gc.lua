@@ -55,6 +55,13 @@ cache.fixed = held
 collectgarbage()
 print(countPairs(cache), cache.fixed == held)
 
+-- values left behind in the stack by a function that has returned are garbage too
+local leftBehind = setmetatable({}, {__mode = "k"})
+local function fill(t) for i = 1, 10 do t[{}] = i end end
+fill(leftBehind)
+collectgarbage()
+print(countPairs(leftBehind))
+
 -- a __gc field on a table's metatable is never called: only userdata are finalised
 setmetatable({}, {__gc = function() print("table finalised?") end})
 collectgarbage()
