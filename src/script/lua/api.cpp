@@ -31,17 +31,31 @@ void guarded(lua_State* L, F&& f) {
     f();
     return;
   }
+  // The outermost entry: entries called further in (by C functions this one runs) see a
+  // protected region and let errors travel here.
+  ptrdiff_t oldtop = savestack(L, L->top);
+  ptrdiff_t oldci = L->ci - L->base_ci;
+  int oldnny = L->nny;
+  int status = 0;
+  g->protectDepth++;
   try {
     f();
   } catch (const LuaThrow& e) {
-    if (e.status == LUA_ERRMEM) {
-      setsvalue(L->top, g->memerrmsg);
-      if (L->top < L->stack_last + kExtraStack) L->top++;
-    }
-    if (g->panic) g->panic(L);
+    status = e.status;
   } catch (const std::bad_alloc&) {
-    if (g->panic) g->panic(L);
+    status = LUA_ERRMEM;
   }
+  g->protectDepth--;
+  if (status == 0) return;
+  g->nCcalls = 0;
+  L->nny = oldnny;
+  TValue* top = restorestack(L, oldtop);
+  if (top > L->top) top = L->top;
+  closeupvals(L, top);
+  seterrorobj(L, status, top);
+  L->ci = L->base_ci + oldci;
+  L->base = L->ci->base;
+  if (g->panic) g->panic(L);
 }
 
 TValue* negindex(lua_State* L, int idx) {

@@ -107,6 +107,9 @@ const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
         pushstr(L, buff, static_cast<size_t>(len));
         break;
       }
+      case '%':
+        pushstr(L, "%", 1);
+        break;
       case '\0':
         // A lone '%' at the end stays as it is.
         pushstr(L, "%", 1);
