@@ -49,6 +49,10 @@ bool parseInBase(const char* s, size_t length, int base, lua_Number* result) {
   while (s < end && std::isspace(static_cast<unsigned char>(*s))) s++;
   bool negative = false;
   if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+  // Base 16 allows the usual 0x prefix before its digits.
+  if (base == 16 && end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+      std::isxdigit(static_cast<unsigned char>(s[2])))
+    s += 2;
   const char* digits = s;
   uint64_t value = 0;
   bool overflow = false;

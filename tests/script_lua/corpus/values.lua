@@ -23,6 +23,10 @@ show(tonumber("42"), tonumber("  42  "), tonumber("42x"), tonumber(""), tonumber
 show(tonumber("ff", 16), tonumber("FF", 16), tonumber("z", 36), tonumber("Zz", 36),
      tonumber("777", 8), tonumber("8", 8), tonumber("1010", 2), tonumber("  11  ", 2),
      tonumber("", 16), tonumber("1.5", 10), tonumber(15, 16), tonumber("ffffffff", 16))
+-- other bases read unsigned 32-bit numbers: a 0x prefix in base 16, a minus sign wrapping
+-- around, values past the range saturating
+print(tonumber("0x1A", 16), tonumber("0x", 16), tonumber(" -ff ", 16), tonumber("-0", 2),
+      tonumber("100000000", 16), tonumber("1 1", 2), tonumber("-", 16), tonumber("+11", 2))
 
 -- tostring of booleans and nil, and of things that have addresses
 show(tostring(nil), tostring(false), tostring(true))
