@@ -4,6 +4,7 @@
 # MODE=chunk first compiles it with LUAC and runs the binary chunk instead. <name>.expected
 # holds the standard output; <name>.error, when present, the message the run must fail with
 # (without the program's name in front); without it the run must succeed and print no error.
+# <name>.args, when present, holds the program's command-line arguments.
 foreach(var LUA LUAC CASE CORPUS WORK MODE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_case.cmake needs -D${var}=...")
@@ -16,6 +17,13 @@ set(expect_failure FALSE)
 if(EXISTS "${CORPUS}/${CASE}.error")
   file(READ "${CORPUS}/${CASE}.error" expected_error)
   set(expect_failure TRUE)
+endif()
+
+set(arguments "")
+if(EXISTS "${CORPUS}/${CASE}.args")
+  file(READ "${CORPUS}/${CASE}.args" arguments)
+  string(STRIP "${arguments}" arguments)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
 endif()
 
 file(MAKE_DIRECTORY "${WORK}")
@@ -35,7 +43,7 @@ if(MODE STREQUAL "chunk")
   endif()
 endif()
 
-execute_process(COMMAND "${LUA}" "${program}"
+execute_process(COMMAND "${LUA}" "${program}" ${arguments}
   WORKING_DIRECTORY "${CORPUS}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE error)
 string(REGEX REPLACE "^[^:]*lua: " "" error "${error}")
