@@ -3,6 +3,7 @@
 #include "script/lua/lualib.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -606,14 +607,11 @@ const char* scanSpec(lua_State* L, const char* f, const char* end, char* spec) {
   return f;
 }
 
-// A number as an unsigned int the way a 32-bit C cast of an in-range value would give it:
-// negative numbers wrap, and out-of-range or undefined ones are cut to the range.
+// A number as an unsigned 32-bit value: truncated toward zero and taken modulo 2^32, so that
+// negative numbers wrap as they do in C; NaN and numbers beyond 2^63 give 0.
 unsigned int toUnsigned(lua_Number n) {
-  if (!(n == n)) return 0;
-  if (n >= 4294967295.0) return 0xFFFFFFFFu;
-  if (n <= -2147483648.0) return 0x80000000u;
-  if (n < 0) return static_cast<unsigned int>(static_cast<int>(n));
-  return static_cast<unsigned int>(n);
+  if (!(n > -9223372036854775808.0 && n < 9223372036854775808.0)) return 0;
+  return static_cast<unsigned int>(static_cast<uint64_t>(static_cast<int64_t>(n)));
 }
 
 int str_format(lua_State* L) {
