@@ -80,3 +80,12 @@ print(pcall(function() return ("abc"):len() end))
 local n = 0
 for i, v in ipairs({1, 2, 3, nil, 5}) do n = n + v end
 print(n)
+
+-- `^' on numbers calls the global __pow, whatever it is
+local savedPow = __pow
+__pow = nil
+print(pcall(function() return 2 ^ 2 end))
+__pow = function(a, b) return a .. "^" .. b end
+print(2 ^ 3)
+__pow = savedPow
+print(2 ^ 3)
