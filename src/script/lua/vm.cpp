@@ -13,6 +13,20 @@ namespace luai {
 
 constexpr int kMaxTagLoop = 100;  // longest chain of __index / __newindex tables
 
+// t[key] for a string key when every __index on the way is a table: the common case of
+// methods and inherited fields. Null when a function must be called (the slow path).
+static inline const TValue* indexstr(lua_State* L, Table* h, TString* key) {
+  for (int loop = 0; loop < kMaxTagLoop; loop++) {
+    const TValue* res = getstr(h, key);
+    if (!ttisnil(res)) return res;
+    const TValue* tm = fasttm(L, h->metatable, TM_INDEX);
+    if (tm == nullptr) return res;
+    if (!ttistable(tm)) return nullptr;
+    h = hvalue(tm);
+  }
+  return nullptr;
+}
+
 const TValue* tonumber(const TValue* obj, TValue* n) {
   if (ttisnumber(obj)) return obj;
   double num;
@@ -332,8 +346,8 @@ L_GETUPVAL:
 L_GETGLOBAL: {
   TValue* rb = KBx();
   Table* env = cl->env;
-  const TValue* res = getstr(env, tsvalue(rb));
-  if (!ttisnil(res) || fasttm(L, env->metatable, TM_INDEX) == nullptr) {
+  const TValue* res = indexstr(L, env, tsvalue(rb));
+  if (res != nullptr) {
     setobj(RA(), res);
   } else {
     TValue g;
@@ -347,11 +361,19 @@ L_GETTABLE: {
   const TValue* rc = RKC();
   if (ttistable(rb)) {
     Table* h = hvalue(rb);
-    const TValue* res = ttisnumber(rc) ? getint_fast(h, nvalue(rc)) : nullptr;
-    if (res == nullptr) res = get(h, rc);
-    if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
-      setobj(RA(), res);
-      DISPATCH();
+    if (ttisstring(rc)) {
+      const TValue* res = indexstr(L, h, tsvalue(rc));
+      if (res != nullptr) {
+        setobj(RA(), res);
+        DISPATCH();
+      }
+    } else {
+      const TValue* res = ttisnumber(rc) ? getint_fast(h, nvalue(rc)) : nullptr;
+      if (res == nullptr) res = get(h, rc);
+      if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
+        setobj(RA(), res);
+        DISPATCH();
+      }
     }
   }
   PROTECT(vgettable(L, rb, rc, RA()));
@@ -369,9 +391,17 @@ L_SETUPVAL:
 L_SETTABLE: {
   TValue* ra = RA();
   const TValue* rb = RKB();
-  if (ttistable(ra) && ttisnumber(rb)) {
-    TValue* slot = const_cast<TValue*>(getint_fast(hvalue(ra), nvalue(rb)));
-    if (slot != nullptr && (!ttisnil(slot) || hvalue(ra)->metatable == nullptr)) {
+  if (ttistable(ra)) {
+    Table* h = hvalue(ra);
+    TValue* slot = nullptr;
+    if (ttisstring(rb)) {
+      slot = const_cast<TValue*>(getstr(h, tsvalue(rb)));
+      if (slot == &kNilObject) slot = nullptr;
+      h->flags = 0;  // the key may name an event of a metatable
+    } else if (ttisnumber(rb)) {
+      slot = const_cast<TValue*>(getint_fast(h, nvalue(rb)));
+    }
+    if (slot != nullptr && (!ttisnil(slot) || h->metatable == nullptr)) {
       setobj(slot, RKC());
       DISPATCH();
     }
@@ -397,8 +427,14 @@ L_SELF: {
   const TValue* rc = RKC();
   if (ttistable(&rb)) {
     Table* h = hvalue(&rb);
-    const TValue* res = get(h, rc);
-    if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
+    const TValue* res;
+    if (ttisstring(rc)) {
+      res = indexstr(L, h, tsvalue(rc));
+    } else {
+      res = get(h, rc);
+      if (ttisnil(res) && fasttm(L, h->metatable, TM_INDEX) != nullptr) res = nullptr;
+    }
+    if (res != nullptr) {
       setobj(ra, res);
       DISPATCH();
     }
@@ -507,6 +543,35 @@ L_CALL: {
   int nresults = GETARG_C(i) - 1;
   if (b != 0) L->top = ra + b;  // otherwise the previous call left the top
   SAVEPC();
+  if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
+    // Lua to Lua call without varargs: the frame is set up here, no C++ recursion.
+    LClosure* ncl = &clvalue(ra)->l;
+    Proto* p = ncl->p;
+    TValue* nbase = ra + 1;
+    if (!p->is_vararg && L->stack_last - nbase > p->maxstacksize && L->ci != L->end_ci) {
+      TValue* limit = nbase + p->numparams;
+      if (L->top > limit) L->top = limit;
+      CallInfo* nci = ++L->ci;
+      nci->func = ra;
+      nci->base = nbase;
+      nci->top = nbase + p->maxstacksize;
+      nci->savedpc = p->code;
+      nci->nresults = nresults;
+      nci->tailcalls = 0;
+      nci->isLua = 1;
+      nci->fresh = 0;
+      nci->yielded = 0;
+      for (TValue* st = L->top; st < nci->top; st++) setnilvalue(st);
+      L->top = nci->top;
+      L->base = nbase;
+      ci = nci;
+      cl = ncl;
+      k = p->k;
+      base = nbase;
+      pc = p->code;
+      DISPATCH();
+    }
+  }
   PrecallResult r = precall(L, ra, nresults);
   if (r == kPrecallLua) {
     LOADFRAME();
@@ -554,15 +619,30 @@ L_TAILCALL: {
 }
 L_RETURN: {
   TValue* ra = RA();
-  if (L->openupval) closeupvals(L, base);
+  if (L->openupval && reinterpret_cast<UpVal*>(L->openupval)->v >= base) closeupvals(L, base);
   int b = GETARG_B(i);
   if (b != 0) L->top = ra + b - 1;
   bool fresh = ci->fresh;
   int wanted = ci->nresults;
-  poscall(L, wanted, ra);
-  if (fresh) return;
-  if (wanted >= 0) L->top = L->ci->top;
-  LOADFRAME();
+  TValue* res = ci->func;
+  L->ci = --ci;
+  L->base = ci->base;
+  TValue* last = L->top;
+  if (wanted < 0) {
+    while (ra < last) setobj(res++, ra++);
+    L->top = res;
+    if (fresh) return;
+  } else {
+    for (; wanted > 0 && ra < last; wanted--) setobj(res++, ra++);
+    for (; wanted > 0; wanted--) setnilvalue(res++);
+    L->top = res;
+    if (fresh) return;
+    L->top = ci->top;
+  }
+  cl = &clvalue(ci->func)->l;
+  k = cl->p->k;
+  base = ci->base;
+  pc = ci->savedpc;
   DISPATCH();
 }
 L_FORLOOP: {
