@@ -268,7 +268,9 @@ class TMatcher {
 
   static bool matchClass(int c, int cl) {
     bool r;
-    switch (std::tolower(cl)) {
+    // Class letters are ASCII, so folding case needs no locale lookup.
+    bool upper = cl >= 'A' && cl <= 'Z';
+    switch (upper ? cl + ('a' - 'A') : cl) {
       case 'a': r = std::isalpha(c); break;
       case 'c': r = std::iscntrl(c); break;
       case 'd': r = std::isdigit(c); break;
@@ -281,7 +283,7 @@ class TMatcher {
       case 'z': r = c == 0; break;
       default: return cl == c;
     }
-    return std::isupper(cl) ? !r : r;
+    return upper ? !r : r;
   }
 
   // p points at '[', ec at the closing ']'.
