@@ -541,7 +541,11 @@ L_CALL: {
   TValue* ra = RA();
   int b = GETARG_B(i);
   int nresults = GETARG_C(i) - 1;
-  if (b != 0) L->top = ra + b;  // otherwise the previous call left the top
+  if (b != 0) {
+    L->top = ra + b;
+  } else if (L->top <= ra) {
+    L->top = ra + 1;  // a loaded chunk whose open call follows no open result
+  }
   SAVEPC();
   if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
     // Lua to Lua call without varargs: the frame is set up here, no C++ recursion.
@@ -586,7 +590,11 @@ L_CALL: {
 L_TAILCALL: {
   TValue* ra = RA();
   int b = GETARG_B(i);
-  if (b != 0) L->top = ra + b;
+  if (b != 0) {
+    L->top = ra + b;
+  } else if (L->top <= ra) {
+    L->top = ra + 1;
+  }
   SAVEPC();
   if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
     // Reuse this call's record: the callee replaces the caller.
@@ -676,8 +684,11 @@ L_FORLOOP: {
   DISPATCH();
 }
 L_TFORLOOP: {
-  TValue* ra = RA();
   int nvar = GETARG_C(i) + 1;
+  // The results land above the call: make room for all of them first.
+  L->top = RA() + nvar + 5;
+  PROTECT(checkstack(L, nvar));
+  TValue* ra = RA();
   TValue* cb = ra + nvar + 2;
   setobj(cb, ra);
   setobj(cb + 1, ra + 1);
