@@ -30,6 +30,24 @@ TEST(ApiTest, StackManipulation) {
   lua_settop(L, 0);
 }
 
+TEST(ApiTest, IndexesOutsideTheFrameNameNoValue) {
+  TCoreHarness h;
+  lua_State* L = h.State();
+  lua_pushnumber(L, 1);
+  EXPECT_EQ(lua_type(L, -2), LUA_TNONE);
+  EXPECT_EQ(lua_type(L, 2), LUA_TNONE);
+  EXPECT_EQ(lua_type(L, lua_upvalueindex(3)), LUA_TNONE);  // no C function is running
+  lua_remove(L, LUA_REGISTRYINDEX);
+  lua_insert(L, LUA_GLOBALSINDEX);
+  lua_remove(L, 5);
+  EXPECT_EQ(lua_gettop(L), 1);
+  lua_pop(L, 10);
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_pushnumber(L, 2);
+  EXPECT_EQ(lua_tonumber(L, 1), 2);
+  lua_settop(L, 0);
+}
+
 TEST(ApiTest, ConversionsAndTypes) {
   TCoreHarness h;
   lua_State* L = h.State();

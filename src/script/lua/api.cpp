@@ -59,7 +59,10 @@ void guarded(lua_State* L, F&& f) {
 }
 
 TValue* negindex(lua_State* L, int idx) {
-  if (idx > LUA_REGISTRYINDEX) return L->top + idx;
+  if (idx > LUA_REGISTRYINDEX) {
+    TValue* o = L->top + idx;
+    return idx != 0 && o >= L->base ? o : nullptr;
+  }
   switch (idx) {
     case LUA_REGISTRYINDEX:
       return registry(L);
@@ -128,18 +131,25 @@ void lua_settop(lua_State* L, int idx) {
     L->top = L->base + idx;
   } else {
     L->top += idx + 1;
+    if (L->top < L->base) L->top = L->base;  // popping more than there is empties the frame
   }
 }
 
+// Only real stack slots can be removed or inserted at.
+static TValue* stackslot(lua_State* L, int idx) {
+  TValue* p = idx > LUA_REGISTRYINDEX ? index2adr(L, idx) : nullptr;
+  return p != nullptr && p >= L->base && p < L->top ? p : nullptr;
+}
+
 void lua_remove(lua_State* L, int idx) {
-  TValue* p = index2adr(L, idx);
+  TValue* p = stackslot(L, idx);
   if (p == nullptr) return;
   while (++p < L->top) setobj(p - 1, p);
   L->top--;
 }
 
 void lua_insert(lua_State* L, int idx) {
-  TValue* p = index2adr(L, idx);
+  TValue* p = stackslot(L, idx);
   if (p == nullptr) return;
   for (TValue* q = L->top; q > p; q--) setobj(q, q - 1);
   setobj(p, L->top);
