@@ -218,13 +218,6 @@ const TValue* getnum(Table* t, int key) {
   return &kNilObject;
 }
 
-const TValue* getstr(Table* t, TString* key) {
-  for (Node* n = hashpow2(t, key->hash); n; n = n->nextnode) {
-    if (ttisstring(&n->key) && tsvalue(&n->key) == key) return &n->val;
-  }
-  return &kNilObject;
-}
-
 const TValue* get(Table* t, const TValue* key) {
   switch (key->tt) {
     case kTString: return getstr(t, tsvalue(key));

@@ -14,7 +14,14 @@ Table* newtable(lua_State* L, int narray, int lnhash);
 void freetable(lua_State* L, Table* t);
 
 const TValue* getnum(Table* t, int key);
-const TValue* getstr(Table* t, TString* key);
+inline const TValue* getstr(Table* t, TString* key) {
+  Node* n = &t->node[key->hash & ((1u << t->lsizenode) - 1)];
+  do {
+    if (n->key.tt == kTString && tsvalue(&n->key) == key) return &n->val;
+    n = n->nextnode;
+  } while (n != nullptr);
+  return &kNilObject;
+}
 const TValue* get(Table* t, const TValue* key);
 // The value slot of the key, created (holding nil) when absent. Raises on a nil or NaN key.
 TValue* settable(lua_State* L, Table* t, const TValue* key);
