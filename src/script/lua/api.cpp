@@ -654,7 +654,10 @@ int lua_resume(lua_State* L, int nargs) {
 }
 
 int lua_yield(lua_State* L, int nresults) {
-  if (L->nny > 0) runerror(L, "attempt to yield across metamethod/C-call boundary");
+  if (L->nny > 0) {
+    guarded(L, [&] { runerror(L, "attempt to yield across metamethod/C-call boundary"); });
+    return 0;
+  }
   if (nresults < 0 || nresults > L->top - L->base) nresults = static_cast<int>(L->top - L->base);
   L->base = L->top - nresults;  // only the yielded values stay visible to the resumer
   L->status = kThreadYield;
