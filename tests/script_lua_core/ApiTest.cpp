@@ -324,6 +324,21 @@ TEST(ApiTest, CpcallRunsProtected) {
   lua_settop(L, 0);
 }
 
+int AllocateTooMuch(lua_State* L) {
+  lua_newuserdata(L, size_t(1) << 45);
+  return 0;
+}
+
+TEST(ApiTest, ARefusedAllocationIsNotEnoughMemory) {
+  TCoreHarness h;
+  lua_State* L = h.State();
+  EXPECT_EQ(lua_cpcall(L, AllocateTooMuch, nullptr), LUA_ERRMEM);
+  EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+  lua_settop(L, 0);
+  EXPECT_EQ(h.Run("print('still fine')"), 0);
+  EXPECT_EQ(h.Output(), "still fine\n");
+}
+
 TEST(ApiTest, StackInspectionGivesSourceLineAndName) {
   TCoreHarness h;
   lua_State* L = h.State();
