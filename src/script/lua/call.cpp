@@ -139,18 +139,8 @@ PrecallResult precall(lua_State* L, TValue* func, int nresults) {
       func = restorestack(L, funcr);
       base = func + 1;
     }
-    CallInfo* ci = nextCI(L);
-    ci->func = func;
-    L->base = ci->base = base;
-    ci->top = base + p->maxstacksize;
-    ci->savedpc = p->code;
-    ci->nresults = nresults;
-    ci->tailcalls = 0;
-    ci->isLua = 1;
-    ci->fresh = 0;
-    ci->yielded = 0;
-    for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
-    L->top = ci->top;
+    if (L->ci == L->end_ci) growCI(L);
+    enterluaframe(L, func, base, p, nresults);
     return kPrecallLua;
   }
   ptrdiff_t funcr = savestack(L, func);

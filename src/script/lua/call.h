@@ -33,6 +33,25 @@ inline void incr_top(lua_State* L) {
 
 enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
 
+// Pushes the call record of a Lua function whose arguments sit above func at base. The
+// caller has made room for the frame and for one more record.
+inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, const Proto* p, int nresults) {
+  CallInfo* ci = ++L->ci;
+  ci->func = func;
+  ci->base = base;
+  ci->top = base + p->maxstacksize;
+  ci->savedpc = p->code;
+  ci->nresults = nresults;
+  ci->tailcalls = 0;
+  ci->isLua = 1;
+  ci->fresh = 0;
+  ci->yielded = 0;
+  for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
+  L->top = ci->top;
+  L->base = base;
+  return ci;
+}
+
 // Prepares a call of the value at func with its arguments above it. A C function runs at
 // once; a Lua function gets its frame and is left for the virtual machine to run.
 PrecallResult precall(lua_State* L, TValue* func, int nresults);

@@ -230,9 +230,9 @@ void sweepstrings(lua_State* L, bool all) {
   for (int i = 0; i < st->size; i++) sweeplist(L, &st->hash[i], all);
 }
 
-// Moves unreachable userdata that have a finalizer to the waiting list; the others are
-// marked as needing none.
-void separateudata(lua_State* L) {
+// Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
+// of them when the state closes. The others are marked as needing none.
+void separateudata(lua_State* L, bool all) {
   global_State* g = G(L);
   GCObject** p = &g->rootudata;
   GCObject** lastcollected = &g->tmudata;
@@ -240,7 +240,7 @@ void separateudata(lua_State* L) {
   GCObject* curr;
   while ((curr = *p) != nullptr) {
     Udata* u = reinterpret_cast<Udata*>(curr);
-    if (ismarked(curr) || (curr->marked & kFinalized)) {
+    if ((!all && ismarked(curr)) || (curr->marked & kFinalized)) {
       p = &curr->next;
     } else if (fasttm(L, u->metatable, TM_GC) == nullptr) {
       curr->marked |= kFinalized;
@@ -295,7 +295,7 @@ void collectgarbage(lua_State* L) {
   // The running thread may be reachable only from the C stack of its resumer.
   m.markobject(reinterpret_cast<GCObject*>(L));
   m.propagate();
-  separateudata(L);
+  separateudata(L, false);
   for (GCObject* o = g->tmudata; o; o = o->next) m.markobject(o);
   m.propagate();
   clearweak(m.weak);
@@ -324,23 +324,7 @@ void collectgarbage(lua_State* L) {
 void callallgcTM(lua_State* L) {
   global_State* g = G(L);
   // Every userdata with a finalizer gets it called, reachable or not.
-  GCObject** p = &g->rootudata;
-  GCObject** lastcollected = &g->tmudata;
-  while (*lastcollected) lastcollected = &(*lastcollected)->next;
-  GCObject* curr;
-  while ((curr = *p) != nullptr) {
-    Udata* u = reinterpret_cast<Udata*>(curr);
-    if ((curr->marked & kFinalized) || fasttm(L, u->metatable, TM_GC) == nullptr) {
-      curr->marked |= kFinalized;
-      p = &curr->next;
-    } else {
-      curr->marked |= kFinalized;
-      *p = curr->next;
-      curr->next = nullptr;
-      *lastcollected = curr;
-      lastcollected = &curr->next;
-    }
-  }
+  separateudata(L, true);
   g->collecting = true;
   callgcTMs(L);
   g->collecting = false;

@@ -310,6 +310,51 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
     DISPATCH();                                                               \
   }
 
+// The arguments of a call end at B, or at the top an open call left (B = 0); a loaded
+// chunk may have an open call that follows no open result.
+#define SETCALLTOP(ra, b)     \
+  do {                        \
+    if ((b) != 0) {           \
+      L->top = (ra) + (b);    \
+    } else if (L->top <= (ra)) { \
+      L->top = (ra) + 1;      \
+    }                         \
+  } while (0)
+// After precall: a Lua callee runs in this loop, a yield leaves it, a finished C callee
+// continues the caller.
+#define AFTERPRECALL(r)           \
+  do {                            \
+    if ((r) == kPrecallLua) {     \
+      LOADFRAME();                \
+      DISPATCH();                 \
+    }                             \
+    if ((r) == kPrecallYield) return; \
+    ci = L->ci;                   \
+    base = L->base;               \
+  } while (0)
+// A test followed by its jump: the jump is taken when the outcome matches A.
+#define CONDJUMP(outcome)                  \
+  do {                                     \
+    if ((outcome) != (GETARG_A(i) != 0)) { \
+      pc++;                                \
+    } else {                               \
+      pc += GETARG_sBx(*pc) + 1;           \
+    }                                      \
+    DISPATCH();                            \
+  } while (0)
+#define COMPARE_OP(op, slow)                      \
+  {                                               \
+    bool r;                                       \
+    const TValue* rb = RKB();                     \
+    const TValue* rc = RKC();                     \
+    if (ttisnumber(rb) && ttisnumber(rc)) {       \
+      r = nvalue(rb) op nvalue(rc);               \
+    } else {                                      \
+      PROTECT(r = slow(L, rb, rc));               \
+    }                                             \
+    CONDJUMP(r);                                  \
+  }
+
 void execute(lua_State* L) {
   static void* const kDispatch[kNumOpcodes] = {
 #define LUAI_OPLABEL(name, ...) &&L_##name,
@@ -488,45 +533,12 @@ L_JMP:
 L_EQ: {
   bool r;
   PROTECT(r = equalobj(L, RKB(), RKC()));
-  if (r != (GETARG_A(i) != 0)) {
-    pc++;
-  } else {
-    pc += GETARG_sBx(*pc) + 1;
-  }
-  DISPATCH();
+  CONDJUMP(r);
 }
-L_LT: {
-  bool r;
-  const TValue* rb = RKB();
-  const TValue* rc = RKC();
-  if (ttisnumber(rb) && ttisnumber(rc)) {
-    r = nvalue(rb) < nvalue(rc);
-  } else {
-    PROTECT(r = lessthan(L, rb, rc));
-  }
-  if (r != (GETARG_A(i) != 0)) {
-    pc++;
-  } else {
-    pc += GETARG_sBx(*pc) + 1;
-  }
-  DISPATCH();
-}
-L_LE: {
-  bool r;
-  const TValue* rb = RKB();
-  const TValue* rc = RKC();
-  if (ttisnumber(rb) && ttisnumber(rc)) {
-    r = nvalue(rb) <= nvalue(rc);
-  } else {
-    PROTECT(r = lessequal(L, rb, rc));
-  }
-  if (r != (GETARG_A(i) != 0)) {
-    pc++;
-  } else {
-    pc += GETARG_sBx(*pc) + 1;
-  }
-  DISPATCH();
-}
+L_LT:
+  COMPARE_OP(<, lessthan)
+L_LE:
+  COMPARE_OP(<=, lessequal)
 L_TEST: {
   TValue* rb = RB();
   if (l_isfalse(rb) == (GETARG_C(i) != 0)) {
@@ -541,11 +553,7 @@ L_CALL: {
   TValue* ra = RA();
   int b = GETARG_B(i);
   int nresults = GETARG_C(i) - 1;
-  if (b != 0) {
-    L->top = ra + b;
-  } else if (L->top <= ra) {
-    L->top = ra + 1;  // a loaded chunk whose open call follows no open result
-  }
+  SETCALLTOP(ra, b);
   SAVEPC();
   if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
     // Lua to Lua call without varargs: the frame is set up here, no C++ recursion.
@@ -555,20 +563,7 @@ L_CALL: {
     if (!p->is_vararg && L->stack_last - nbase > p->maxstacksize && L->ci != L->end_ci) {
       TValue* limit = nbase + p->numparams;
       if (L->top > limit) L->top = limit;
-      CallInfo* nci = ++L->ci;
-      nci->func = ra;
-      nci->base = nbase;
-      nci->top = nbase + p->maxstacksize;
-      nci->savedpc = p->code;
-      nci->nresults = nresults;
-      nci->tailcalls = 0;
-      nci->isLua = 1;
-      nci->fresh = 0;
-      nci->yielded = 0;
-      for (TValue* st = L->top; st < nci->top; st++) setnilvalue(st);
-      L->top = nci->top;
-      L->base = nbase;
-      ci = nci;
+      ci = enterluaframe(L, ra, nbase, p, nresults);
       cl = ncl;
       k = p->k;
       base = nbase;
@@ -577,24 +572,14 @@ L_CALL: {
     }
   }
   PrecallResult r = precall(L, ra, nresults);
-  if (r == kPrecallLua) {
-    LOADFRAME();
-    DISPATCH();
-  }
-  if (r == kPrecallYield) return;
-  ci = L->ci;
-  base = L->base;
+  AFTERPRECALL(r);
   if (nresults >= 0) L->top = ci->top;
   DISPATCH();
 }
 L_TAILCALL: {
   TValue* ra = RA();
   int b = GETARG_B(i);
-  if (b != 0) {
-    L->top = ra + b;
-  } else if (L->top <= ra) {
-    L->top = ra + 1;
-  }
+  SETCALLTOP(ra, b);
   SAVEPC();
   if (ttisfunction(ra) && !clvalue(ra)->c.isC) {
     // Reuse this call's record: the callee replaces the caller.
@@ -614,13 +599,7 @@ L_TAILCALL: {
     DISPATCH();
   }
   PrecallResult r = precall(L, ra, LUA_MULTRET);
-  if (r == kPrecallLua) {
-    LOADFRAME();
-    DISPATCH();
-  }
-  if (r == kPrecallYield) return;
-  ci = L->ci;
-  base = L->base;
+  AFTERPRECALL(r);
   // A C function was called: return whatever it returned.
   i = CREATE_ABC(OP_RETURN, GETARG_A(i), 0, 0);
   goto L_RETURN;
