@@ -483,7 +483,8 @@ int str_gfind(lua_State* L) {
 
 // Appends the replacement for the match s..e: the template at argument 3 with %1..%9 filled
 // in, or the result of the function, or the table entry for the first capture. A function
-// or table giving no string or number replaces the match with nothing.
+// giving no string or number replaces the match with nothing; a table without an entry for
+// it (nil or false) leaves the match as it is.
 void addReplacement(TMatcher& matcher, luaL_Buffer* b, const char* s, const char* e) {
   lua_State* L = b->L;
   switch (lua_type(L, 3)) {
@@ -515,6 +516,12 @@ void addReplacement(TMatcher& matcher, luaL_Buffer* b, const char* s, const char
     default:  // a table
       matcher.pushCapture(0, s, e);
       lua_gettable(L, 3);
+      if (!lua_toboolean(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushlstring(L, s, static_cast<size_t>(e - s));
+      } else if (!lua_isstring(L, -1)) {
+        luaL_error(L, "invalid replacement value (a %s)", lua_typename(L, lua_type(L, -1)));
+      }
       break;
   }
   if (lua_isstring(L, -1)) luaL_addvalue(b);

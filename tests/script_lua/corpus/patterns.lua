@@ -52,6 +52,9 @@ show(string.gsub("hello world", "(%w+) (%w+)", "%2 %1"))
 show(string.gsub("abc", "%w", "%%"), string.gsub("abc", "b", "%x"))
 show(string.gsub("hello", "", "-"))
 show(string.gsub("abc", ".", {a = 1, b = true and "B", c = "C"}))
+-- a table without an entry (nil or false) leaves the match alone; other values are errors
+show(string.gsub("$x $y $z", "%$(%w)", {x = "X", y = false}))
+show(pcall(string.gsub, "abc", "(%w)", {a = {}}))
 
 -- gsub with a count limit
 show(string.gsub("aaaa", "a", "b", 2), string.gsub("aaaa", "a", "b", 0), string.gsub("aaaa", "a", "b", 10))
