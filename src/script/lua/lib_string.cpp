@@ -100,10 +100,9 @@ int collectDump(lua_State*, const void* p, size_t size, void* ud) {
 
 int str_dump(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
-  luaL_argcheck(L, !lua_iscfunction(L, 1), 1, "unable to dump given function");
   lua_settop(L, 1);
   std::string chunk;
-  lua_dump(L, collectDump, &chunk);
+  if (!lua_iscfunction(L, 1)) lua_dump(L, collectDump, &chunk);
   if (chunk.empty()) return luaL_error(L, "unable to dump given function");
   lua_pushlstring(L, chunk.data(), chunk.size());
   return 1;

@@ -44,6 +44,7 @@ local back = loadstring(chunk)
 print(back(2, 3))
 local withUpvalueFree = string.dump(function(x) return string.rep(x, 2) end)
 print(loadstring(withUpvalueFree)("ab"))
+print(pcall(string.dump, print))
 
 -- concatenation builds long strings without trouble
 local parts = {}
