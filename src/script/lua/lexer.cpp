@@ -232,7 +232,6 @@ int lex(LexState* ls, SemInfo* seminfo) {
         if (ls->current != '[') return '[';
         ls->buff.clear();
         readlongstring(ls, seminfo);
-        ls->buff.insert(0, "[");
         return TK_STRING;
       case '=':
         nextc(ls);
