@@ -261,6 +261,13 @@ int TScript::Resume(int nvalues) {
 // never grows the stack.
 int TScript::ResumeState(int nvalues, const char* failureFormat) {
     bool resuming = IsYielded();
+    // Without a body below the values there is nothing to start; the interpreter would try
+    // to run the value below them and give up the state's coroutine for good.
+    if (!resuming && !lua_isfunction(mState, lua_gettop(mState) - nvalues)) {
+        LogPrintf(failureFormat, "cannot resume non-suspended coroutine");
+        lua_pop(mState, nvalues);
+        return LUA_ERRRUN;
+    }
     int target = resuming ? mBodyBase : std::max(0, lua_gettop(mState) - nvalues - 1);
     int status = lua_resume(mState, nvalues);
     if (status != 0) LogPrintf(failureFormat, ErrorText(mState, -1).CStr());

@@ -36,6 +36,16 @@ inline bool GlobalIsNil(lua_State* state, const char* name) {
     return isNil;
 }
 
+// A message as the log file stores it: every line feed as CR LF.
+inline std::string InLogForm(const std::string& text) {
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
+
 // The number of log lines that contain `part`.
 inline int CountInLog(const TempLog& log, const std::string& part) {
     std::string text = log.Text();
