@@ -287,10 +287,8 @@ Proto* undump(lua_State* L, ZIO* z, const char* chunkname) {
   }
   Loader loader(L, z, name);
   loader.header();
-  Proto* f = loader.function(nullptr, 0);
-  // Nothing may follow the main function.
-  if (z->lookahead() != kEOZ) runerror(L, "bad trailing data in %s", name);
-  return f;
+  // Bytes after the main function are not read, as chunk readers have always done.
+  return loader.function(nullptr, 0);
 }
 
 }  // namespace luai
