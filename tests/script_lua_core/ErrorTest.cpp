@@ -77,6 +77,19 @@ TEST(ErrorTest, DeeplyNestedSourceIsASyntaxErrorNotACrash) {
   EXPECT_NE(h.Error().find("too many syntax levels"), std::string::npos) << h.Error();
 }
 
+TEST(ErrorTest, AStackOverflowCanBeCaughtAgainAndAgain) {
+  TCoreHarness h;
+  ASSERT_EQ(h.Run("local function down(n) return 1 + down(n + 1) end\n"
+                  "local function deep(n) local t = {} local r = deep(n + 1, t, t, t, t, t, t, t) return r end\n"
+                  "for i = 1, 3 do local ok, e = pcall(down, 1) print(ok, e) end\n"
+                  "local ok, e = pcall(deep, 1) print(ok)"),
+            0)
+      << h.Error();
+  EXPECT_EQ(h.Output(),
+            "false\ttest:1: stack overflow\nfalse\ttest:1: stack overflow\n"
+            "false\ttest:1: stack overflow\nfalse\n");
+}
+
 TEST(ErrorTest, RunawayRecursionThroughMetamethodsIsCStackOverflow) {
   TCoreHarness h;
   EXPECT_EQ(h.Run("local t = setmetatable({}, {__index = function(t, k) return t[k] end}) return t.x"),

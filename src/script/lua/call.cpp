@@ -58,6 +58,7 @@ void reallocstack(lua_State* L, int newsize) {
 void growstack(lua_State* L, int n) {
   int used = static_cast<int>(L->top - L->stack);
   int current = L->stacksize - 1 - kExtraStack;
+  if (current > kMaxStackSize) throwerror(L, LUA_ERRERR);  // the handler overflowed too
   if (used + n > kMaxStackSize) {
     // Leave room for the error handler to run before refusing.
     if (current < kMaxStackSize + 200) reallocstack(L, kMaxStackSize + 200);
@@ -214,6 +215,24 @@ int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
   return status;
 }
 
+// After an overflow is caught, the stack and the call records give back their emergency
+// room, so the next overflow is reported as such again.
+static void restorelimits(lua_State* L) {
+  try {
+    if (L->stacksize - 1 - kExtraStack > kMaxStackSize && L->top - L->stack < kMaxStackSize)
+      reallocstack(L, kMaxStackSize);
+    int inuse = static_cast<int>(L->ci - L->base_ci);
+    if (L->size_ci > kMaxCallInfos && inuse < kMaxCallInfos / 2) {
+      L->base_ci = reallocvector<CallInfo>(L, L->base_ci, L->size_ci, kMaxCallInfos);
+      L->size_ci = kMaxCallInfos;
+      L->ci = L->base_ci + inuse;
+      L->end_ci = L->base_ci + kMaxCallInfos - 1;
+    }
+  } catch (const LuaThrow&) {
+    // Keeping the larger blocks is harmless.
+  }
+}
+
 int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
   ptrdiff_t oldci = L->ci - L->base_ci;
   int olderrfunc = L->errfunc;
@@ -225,6 +244,7 @@ int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
     seterrorobj(L, status, top);
     L->ci = L->base_ci + oldci;
     L->base = L->ci->base;
+    restorelimits(L);
   }
   L->errfunc = olderrfunc;
   return status;
