@@ -116,6 +116,10 @@ constexpr int kMaxCaptures = 32;
 // Nesting of the matcher's recursion; deeper patterns are refused instead of exhausting
 // the C stack.
 constexpr int kMaxMatchDepth = 200;
+// Backtracking steps one match attempt may take. Nested repetitions ("a*a*a*...b") backtrack
+// exponentially; past this budget (far beyond what a sensible pattern needs, a fraction of a
+// second of work) the attempt is refused rather than left to run for years.
+constexpr long kMaxMatchSteps = 20000000;
 constexpr long kCaptureUnfinished = -1;
 constexpr long kCapturePosition = -2;
 
@@ -128,6 +132,7 @@ class TMatcher {
   const char* match(const char* s, const char* p) {
     mLevel = 0;
     mDepth = 0;
+    mSteps = 0;
     return doMatch(s, p);
   }
 
@@ -172,7 +177,8 @@ class TMatcher {
   };
 
   const char* doMatch(const char* s, const char* p) {
-    if (++mDepth > kMaxMatchDepth) luaL_error(mL, "pattern too complex");
+    if (++mDepth > kMaxMatchDepth || ++mSteps > kMaxMatchSteps)
+      luaL_error(mL, "pattern too complex");
     const char* r = matchItems(s, p);
     mDepth--;
     return r;
@@ -393,6 +399,7 @@ class TMatcher {
   const char* mPatEnd;
   int mLevel = 0;
   int mDepth = 0;
+  long mSteps = 0;
   TCapture mCapture[kMaxCaptures];
 };
 

@@ -81,6 +81,8 @@ try(function() string.find("abc", "(a") end)
 try(function() string.gsub("abc", "a)", "") end)
 try(function() string.gsub("abc", "(a)", "%2") end)
 try(function() string.find("abc", "%b") end)
+try(function() string.find(string.rep("a", 300), string.rep("a?", 300)) end)
+try(function() string.find(string.rep("a", 60), string.rep("a*", 15) .. "b") end)
 try(function() table.sort({3, 2, 1}, 1) end)
 try(function() coroutine.wrap(1) end)
 local obj = {len = string.len}
