@@ -223,9 +223,8 @@ const TValue* get(Table* t, const TValue* key) {
     case kTString: return getstr(t, tsvalue(key));
     case kTNil: return &kNilObject;
     case kTNumber: {
-      double n = nvalue(key);
-      int k = static_cast<int>(n);
-      if (static_cast<double>(k) == n) return getnum(t, k);
+      int k;
+      if (numbertoint(nvalue(key), &k)) return getnum(t, k);
       [[fallthrough]];
     }
     default:
