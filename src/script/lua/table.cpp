@@ -210,7 +210,7 @@ void freetable(lua_State* L, Table* t) {
 }
 
 const TValue* getnum(Table* t, int key) {
-  if (static_cast<unsigned>(key - 1) < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
   double nk = key;
   for (Node* n = hashnum(t, nk); n; n = n->nextnode) {
     if (ttisnumber(&n->key) && nvalue(&n->key) == nk) return &n->val;
