@@ -116,23 +116,25 @@ constexpr int kMaxCaptures = 32;
 // Nesting of the matcher's recursion; deeper patterns are refused instead of exhausting
 // the C stack.
 constexpr int kMaxMatchDepth = 200;
-// Backtracking steps one match attempt may take. Nested repetitions ("a*a*a*...b") backtrack
-// exponentially; past this budget (far beyond what a sensible pattern needs, a fraction of a
-// second of work) the attempt is refused rather than left to run for years.
-constexpr long kMaxMatchSteps = 20000000;
+// Matching steps one call of find, gsub or a gfind iteration may take: a fixed allowance plus
+// some for each byte of the subject. Nested repetitions ("a*a*a*...b") backtrack
+// exponentially; past this budget (far beyond what a sensible pattern needs) the call is
+// refused rather than left to run for years.
+constexpr long long kMatchSteps = 20000000;
+constexpr long long kMatchStepsPerByte = 200;
 constexpr long kCaptureUnfinished = -1;
 constexpr long kCapturePosition = -2;
 
 class TMatcher {
  public:
   TMatcher(lua_State* L, const char* src, size_t srcLength, const char* pattern, size_t patLength)
-      : mL(L), mSrcInit(src), mSrcEnd(src + srcLength), mPatEnd(pattern + patLength) {}
+      : mL(L), mSrcInit(src), mSrcEnd(src + srcLength), mPatEnd(pattern + patLength),
+        mStepBudget(kMatchSteps + kMatchStepsPerByte * static_cast<long long>(srcLength)) {}
 
   // Matches the pattern from p against the subject from s; the end of the match or NULL.
   const char* match(const char* s, const char* p) {
     mLevel = 0;
     mDepth = 0;
-    mSteps = 0;
     return doMatch(s, p);
   }
 
@@ -177,7 +179,7 @@ class TMatcher {
   };
 
   const char* doMatch(const char* s, const char* p) {
-    if (++mDepth > kMaxMatchDepth || ++mSteps > kMaxMatchSteps)
+    if (++mDepth > kMaxMatchDepth || --mStepBudget < 0)
       luaL_error(mL, "pattern too complex");
     const char* r = matchItems(s, p);
     mDepth--;
@@ -399,7 +401,7 @@ class TMatcher {
   const char* mPatEnd;
   int mLevel = 0;
   int mDepth = 0;
-  long mSteps = 0;
+  long long mStepBudget;
   TCapture mCapture[kMaxCaptures];
 };
 
