@@ -2,6 +2,8 @@
 // messages scripts rely on.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "CoreHarness.h"
 
 namespace {
@@ -160,6 +162,15 @@ TEST(ErrorTest, AnErrorFromACFunctionUnwindsItsFrame) {
   ASSERT_EQ(h.Run("print(pcall(raise)) print(pcall(function() raise() end))"), 0) << h.Error();
   EXPECT_EQ(h.Output(), "false\traised from C\nfalse\traised from C\n");
   EXPECT_EQ(gDestroyed, 2);
+}
+
+int ThrowCpp(lua_State*) { throw std::runtime_error("thrown by a binding"); }
+
+TEST(ErrorTest, ACppExceptionOfABindingBecomesAScriptError) {
+  TCoreHarness h;
+  lua_register(h.State(), "throwcpp", ThrowCpp);
+  ASSERT_EQ(h.Run("print(pcall(throwcpp)) print(pcall(function() throwcpp() end))"), 0) << h.Error();
+  EXPECT_EQ(h.Output(), "false\tthrown by a binding\nfalse\tthrown by a binding\n");
 }
 
 int gPanics = 0;

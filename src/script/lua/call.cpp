@@ -1,5 +1,6 @@
 #include "script/lua/call.h"
 
+#include <exception>
 #include <new>
 
 #include "script/lua/debuginfo.h"
@@ -197,6 +198,18 @@ void call(lua_State* L, TValue* func, int nresults) {
   gccheck(L);
 }
 
+// A C++ exception of a binding that reached the interpreter becomes a script error with
+// its text as the message.
+int foreignerror(lua_State* L, const char* what) {
+  try {
+    setsvalue(L->top, newstr(L, what));
+    incr_top(L);
+    return LUA_ERRRUN;
+  } catch (...) {
+    return LUA_ERRMEM;
+  }
+}
+
 int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
   int oldnCcalls = G(L)->nCcalls;
   int oldnny = L->nny;
@@ -208,6 +221,10 @@ int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
     status = e.status;
   } catch (const std::bad_alloc&) {
     status = LUA_ERRMEM;
+  } catch (const std::exception& e) {
+    status = foreignerror(L, e.what());
+  } catch (...) {
+    status = foreignerror(L, "unknown C++ exception");
   }
   G(L)->protectDepth--;
   G(L)->nCcalls = oldnCcalls;
