@@ -120,7 +120,7 @@ constexpr int kMaxMatchDepth = 200;
 // some for each byte of the subject. Nested repetitions ("a*a*a*...b") backtrack
 // exponentially; past this budget (far beyond what a sensible pattern needs) the call is
 // refused rather than left to run for years.
-constexpr long long kMatchSteps = 20000000;
+constexpr long long kMatchSteps = 5000000;
 constexpr long long kMatchStepsPerByte = 200;
 constexpr long kCaptureUnfinished = -1;
 constexpr long kCapturePosition = -2;
