@@ -631,8 +631,16 @@ unsigned int toUnsigned(lua_Number n) {
   return static_cast<unsigned int>(static_cast<uint64_t>(static_cast<int64_t>(n)));
 }
 
+// The buffer keeps its pieces on the stack above the arguments, so a conversion with no
+// argument left must be refused before anything reads that slot as if it were one.
+void requireArgument(lua_State* L, int arg, int lastArg, const char* expected) {
+  if (arg > lastArg)
+    luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", expected));
+}
+
 int str_format(lua_State* L) {
   int arg = 1;
+  int lastArg = lua_gettop(L);
   size_t lf;
   const char* f = luaL_checklstring(L, arg, &lf);
   const char* end = f + lf;
@@ -651,8 +659,13 @@ int str_format(lua_State* L) {
     char item[kMaxItem];
     arg++;
     f = scanSpec(L, f, end, spec);
+    char conversion = *f++;
+    if (conversion != '\0' && std::strchr("cdiouxXeEfgG", conversion))
+      requireArgument(L, arg, lastArg, "number");
+    else if (conversion == 's' || conversion == 'q')
+      requireArgument(L, arg, lastArg, "string");
     int written = 0;
-    switch (*f++) {
+    switch (conversion) {
       case 'c':
       case 'd':
       case 'i':
