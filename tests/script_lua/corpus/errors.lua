@@ -127,3 +127,6 @@ try(loadstring("local t = nil\nreturn t.x", "=named"))
 -- an error object that is not a string passes through untouched, even with a level
 local ok2, e2 = pcall(error, setmetatable({}, {__tostring = function() return "custom object" end}), 2)
 print(ok2, tostring(e2))
+
+-- a conversion without an argument after a long text: the buffer's pieces are no arguments
+try(function() return string.format(string.rep("x", 600) .. "%q%q", "a") end)
