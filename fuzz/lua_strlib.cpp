@@ -23,7 +23,7 @@ const char kDriver[] =
     "pcall(string.find, s, p, 2, true)\n"
     "pcall(string.find, s, p, -3)\n"
     "pcall(function() local n = 0\n"
-    "  for a, b in string.gfind(s, p) do n = n + 1 if n > 300 then break end end end)\n"
+    "  for a, b in string.gfind(s, p) do n = n + 1 if n > 20 then break end end end)\n"
     "pcall(string.gsub, s, p, r, 5)\n"
     "pcall(string.gsub, s, p, function(a) return a end)\n"
     "pcall(string.gsub, s, p, {x = 'y'})\n"

@@ -2,6 +2,8 @@
 // messages scripts rely on.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "CoreHarness.h"
 
 namespace {
@@ -77,6 +79,19 @@ TEST(ErrorTest, DeeplyNestedSourceIsASyntaxErrorNotACrash) {
   EXPECT_NE(h.Error().find("too many syntax levels"), std::string::npos) << h.Error();
 }
 
+TEST(ErrorTest, AStackOverflowCanBeCaughtAgainAndAgain) {
+  TCoreHarness h;
+  ASSERT_EQ(h.Run("local function down(n) return 1 + down(n + 1) end\n"
+                  "local function deep(n) local t = {} local r = deep(n + 1, t, t, t, t, t, t, t) return r end\n"
+                  "for i = 1, 3 do local ok, e = pcall(down, 1) print(ok, e) end\n"
+                  "local ok, e = pcall(deep, 1) print(ok)"),
+            0)
+      << h.Error();
+  EXPECT_EQ(h.Output(),
+            "false\ttest:1: stack overflow\nfalse\ttest:1: stack overflow\n"
+            "false\ttest:1: stack overflow\nfalse\n");
+}
+
 TEST(ErrorTest, RunawayRecursionThroughMetamethodsIsCStackOverflow) {
   TCoreHarness h;
   EXPECT_EQ(h.Run("local t = setmetatable({}, {__index = function(t, k) return t[k] end}) return t.x"),
@@ -147,6 +162,15 @@ TEST(ErrorTest, AnErrorFromACFunctionUnwindsItsFrame) {
   ASSERT_EQ(h.Run("print(pcall(raise)) print(pcall(function() raise() end))"), 0) << h.Error();
   EXPECT_EQ(h.Output(), "false\traised from C\nfalse\traised from C\n");
   EXPECT_EQ(gDestroyed, 2);
+}
+
+int ThrowCpp(lua_State*) { throw std::runtime_error("thrown by a binding"); }
+
+TEST(ErrorTest, ACppExceptionOfABindingBecomesAScriptError) {
+  TCoreHarness h;
+  lua_register(h.State(), "throwcpp", ThrowCpp);
+  ASSERT_EQ(h.Run("print(pcall(throwcpp)) print(pcall(function() throwcpp() end))"), 0) << h.Error();
+  EXPECT_EQ(h.Output(), "false\tthrown by a binding\nfalse\tthrown by a binding\n");
 }
 
 int gPanics = 0;

@@ -82,10 +82,11 @@ TEST(TableTest, TraversalSurvivesClearingFieldsOnTheWay) {
 TEST(TableTest, NumberKeysAreNormalised) {
   TCoreHarness h;
   ASSERT_EQ(h.Run("local t = {} t[1] = 'a' t[1.0] = 'b' t[2^53] = 'c' t[-0] = 'z'\n"
-                  "print(t[1], t[2^53], t[0], t['1'])"),
+                  "t[1e300] = 'huge' t[-2^31] = 'min' t[2^31] = 'over'\n"
+                  "print(t[1], t[2^53], t[0], t['1'], t[1e300], t[-2^31], t[2^31], t[-2^31 - 1])"),
             0)
       << h.Error();
-  EXPECT_EQ(h.Output(), "b\tc\tz\tnil\n");
+  EXPECT_EQ(h.Output(), "b\tc\tz\tnil\thuge\tmin\tover\tnil\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // function and returns with the error value on the stack, so no exception ever leaves
 // the interface.
 #include <cstdarg>
+#include <exception>
 #include <new>
 
 #include "script/lua/call.h"
@@ -44,6 +45,10 @@ void guarded(lua_State* L, F&& f) {
     status = e.status;
   } catch (const std::bad_alloc&) {
     status = LUA_ERRMEM;
+  } catch (const std::exception& e) {
+    status = foreignerror(L, e.what());
+  } catch (...) {
+    status = foreignerror(L, "unknown C++ exception");
   }
   g->protectDepth--;
   if (status == 0) return;

@@ -1,5 +1,6 @@
 #include "script/lua/call.h"
 
+#include <exception>
 #include <new>
 
 #include "script/lua/debuginfo.h"
@@ -58,6 +59,7 @@ void reallocstack(lua_State* L, int newsize) {
 void growstack(lua_State* L, int n) {
   int used = static_cast<int>(L->top - L->stack);
   int current = L->stacksize - 1 - kExtraStack;
+  if (current > kMaxStackSize) throwerror(L, LUA_ERRERR);  // the handler overflowed too
   if (used + n > kMaxStackSize) {
     // Leave room for the error handler to run before refusing.
     if (current < kMaxStackSize + 200) reallocstack(L, kMaxStackSize + 200);
@@ -196,6 +198,18 @@ void call(lua_State* L, TValue* func, int nresults) {
   gccheck(L);
 }
 
+// A C++ exception of a binding that reached the interpreter becomes a script error with
+// its text as the message.
+int foreignerror(lua_State* L, const char* what) {
+  try {
+    setsvalue(L->top, newstr(L, what));
+    incr_top(L);
+    return LUA_ERRRUN;
+  } catch (...) {
+    return LUA_ERRMEM;
+  }
+}
+
 int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
   int oldnCcalls = G(L)->nCcalls;
   int oldnny = L->nny;
@@ -207,11 +221,33 @@ int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
     status = e.status;
   } catch (const std::bad_alloc&) {
     status = LUA_ERRMEM;
+  } catch (const std::exception& e) {
+    status = foreignerror(L, e.what());
+  } catch (...) {
+    status = foreignerror(L, "unknown C++ exception");
   }
   G(L)->protectDepth--;
   G(L)->nCcalls = oldnCcalls;
   L->nny = oldnny;
   return status;
+}
+
+// After an overflow is caught, the stack and the call records give back their emergency
+// room, so the next overflow is reported as such again.
+static void restorelimits(lua_State* L) {
+  try {
+    if (L->stacksize - 1 - kExtraStack > kMaxStackSize && L->top - L->stack < kMaxStackSize)
+      reallocstack(L, kMaxStackSize);
+    int inuse = static_cast<int>(L->ci - L->base_ci);
+    if (L->size_ci > kMaxCallInfos && inuse < kMaxCallInfos / 2) {
+      L->base_ci = reallocvector<CallInfo>(L, L->base_ci, L->size_ci, kMaxCallInfos);
+      L->size_ci = kMaxCallInfos;
+      L->ci = L->base_ci + inuse;
+      L->end_ci = L->base_ci + kMaxCallInfos - 1;
+    }
+  } catch (const LuaThrow&) {
+    // Keeping the larger blocks is harmless.
+  }
 }
 
 int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
@@ -225,6 +261,7 @@ int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
     seterrorobj(L, status, top);
     L->ci = L->base_ci + oldci;
     L->base = L->ci->base;
+    restorelimits(L);
   }
   L->errfunc = olderrfunc;
   return status;

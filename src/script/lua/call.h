@@ -64,6 +64,7 @@ typedef void (*Pfunc)(lua_State* L, void* ud);
 int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t errfunc);
 // Runs f catching errors, without touching the stack (used at API boundaries).
 int rawrunprotected(lua_State* L, Pfunc f, void* ud);
+int foreignerror(lua_State* L, const char* what);
 
 void seterrorobj(lua_State* L, int status, TValue* oldtop);
 

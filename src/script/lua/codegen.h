@@ -4,8 +4,6 @@
 #ifndef TESSAVALE_SCRIPT_LUA_CODEGEN_H
 #define TESSAVALE_SCRIPT_LUA_CODEGEN_H
 
-#include <vector>
-
 #include "script/lua/lexer.h"
 #include "script/lua/opcodes.h"
 
@@ -49,17 +47,21 @@ inline void initexp(expdesc* e, ExpKind k, int info) {
 struct BlockCnt;
 
 struct FuncState {
+  explicit FuncState(lua_State* state)
+      : L(state), code(CountedAllocator<Instruction>(state)), lineinfo(CountedAllocator<int>(state)),
+        k(CountedAllocator<TValue>(state)), p(CountedAllocator<Proto*>(state)),
+        locvars(CountedAllocator<LocVar>(state)), upvalnames(CountedAllocator<TString*>(state)) {}
   FuncState* prev;
   LexState* ls;
   lua_State* L;
   BlockCnt* bl;
   Table* h;            // constant -> index, to share constants
-  std::vector<Instruction> code;
-  std::vector<int> lineinfo;
-  std::vector<TValue> k;
-  std::vector<Proto*> p;
-  std::vector<LocVar> locvars;
-  std::vector<TString*> upvalnames;
+  CountedVector<Instruction> code;
+  CountedVector<int> lineinfo;
+  CountedVector<TValue> k;
+  CountedVector<Proto*> p;
+  CountedVector<LocVar> locvars;
+  CountedVector<TString*> upvalnames;
   int pc() const { return static_cast<int>(code.size()); }
   int lasttarget;      // pc of the last jump target
   int jpc;             // jumps waiting to be patched to the next instruction

@@ -314,7 +314,11 @@ void collectgarbage(lua_State* L) {
     g->rootgc = o;
   }
   if (g->strt.nuse < static_cast<uint32_t>(g->strt.size / 4) && g->strt.size > 64) {
-    resizestrtab(L, g->strt.size / 2);
+    try {
+      resizestrtab(L, g->strt.size / 2);
+    } catch (const LuaThrow&) {
+      // The larger table keeps working.
+    }
   }
   g->GCthreshold = 2 * g->nblocks;
   callgcTMs(L);

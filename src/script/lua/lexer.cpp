@@ -1,11 +1,16 @@
 #include "script/lua/lexer.h"
 
-#include <cctype>
-
 #include "script/lua/debuginfo.h"
 #include "script/lua/strings.h"
 
 namespace luai {
+
+// Character classes in plain ASCII: sources read the same whatever the process locale.
+static inline bool isdigitchar(int c) { return c >= '0' && c <= '9'; }
+static inline bool isnamestart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+static inline bool isnamechar(int c) { return isnamestart(c) || isdigitchar(c); }
+static inline bool isspacechar(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static inline bool iscontrol(int c) { return c < 32 || c == 127; }
 
 static const char* const kTokenText[] = {
 #define LUAI_TOKTEXT(name, text) text,
@@ -24,7 +29,7 @@ void initlexer(lua_State* L) {
 const char* token2str(LexState* ls, int token) {
   if (token < kFirstReserved) {
     char c = static_cast<char>(token);
-    if (std::iscntrl(static_cast<unsigned char>(c))) return pushfstring(ls->L, "char(%d)", token);
+    if (iscontrol(static_cast<unsigned char>(c))) return pushfstring(ls->L, "char(%d)", token);
     return pushfstring(ls->L, "%c", token);
   }
   return kTokenText[token - kFirstReserved];
@@ -87,7 +92,7 @@ static void inclinenumber(LexState* ls) {
 static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
   ls->buff.clear();
   if (startsWithDot) save(ls, '.');
-  while (std::isdigit(ls->current)) save_and_next(ls);
+  while (isdigitchar(ls->current)) save_and_next(ls);
   if (ls->current == '.') {
     save_and_next(ls);
     if (ls->current == '.') {
@@ -95,14 +100,14 @@ static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
       lexerror(ls, "ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
     }
   }
-  while (std::isdigit(ls->current)) save_and_next(ls);
+  while (isdigitchar(ls->current)) save_and_next(ls);
   if (ls->current == 'e' || ls->current == 'E') {
     save_and_next(ls);
     if (ls->current == '+' || ls->current == '-') save_and_next(ls);
-    while (std::isdigit(ls->current)) save_and_next(ls);
+    while (isdigitchar(ls->current)) save_and_next(ls);
   }
   // Letters glued to a number make it malformed rather than two tokens.
-  while (std::isalnum(ls->current) || ls->current == '_') save_and_next(ls);
+  while (isnamechar(ls->current)) save_and_next(ls);
   if (!str2number(ls->buff.data(), ls->buff.size(), &seminfo->r))
     lexerror(ls, "malformed number", TK_NUMBER);
 }
@@ -180,12 +185,12 @@ static void readstring(LexState* ls, int del, SemInfo* seminfo) {
           case kEOZ:
             continue;  // the loop reports the unfinished string
           default:
-            if (!std::isdigit(ls->current)) {
+            if (!isdigitchar(ls->current)) {
               save_and_next(ls);  // \\, \", \' and any other character stand for themselves
               continue;
             }
             c = 0;
-            for (int i = 0; i < 3 && std::isdigit(ls->current); i++) {
+            for (int i = 0; i < 3 && isdigitchar(ls->current); i++) {
               c = 10 * c + (ls->current - '0');
               nextc(ls);
             }
@@ -267,25 +272,25 @@ int lex(LexState* ls, SemInfo* seminfo) {
           }
           return TK_CONCAT;
         }
-        if (!std::isdigit(ls->current)) return '.';
+        if (!isdigitchar(ls->current)) return '.';
         readnumeral(ls, seminfo, true);
         return TK_NUMBER;
       case kEOZ:
         return TK_EOS;
       default:
-        if (std::isspace(ls->current)) {
+        if (isspacechar(ls->current)) {
           nextc(ls);
           continue;
         }
-        if (std::isdigit(ls->current)) {
+        if (isdigitchar(ls->current)) {
           readnumeral(ls, seminfo, false);
           return TK_NUMBER;
         }
-        if (std::isalpha(ls->current) || ls->current == '_') {
+        if (isnamestart(ls->current)) {
           ls->buff.clear();
           do {
             save_and_next(ls);
-          } while (std::isalnum(ls->current) || ls->current == '_');
+          } while (isnamechar(ls->current));
           TString* ts = newlstr(ls->L, ls->buff.data(), ls->buff.size());
           if (ts->reserved > 0) return ts->reserved - 1 + kFirstReserved;
           seminfo->ts = ts;

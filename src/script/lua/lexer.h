@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "script/lua/memory.h"
 #include "script/lua/state.h"
 #include "script/lua/zio.h"
 
@@ -44,6 +45,7 @@ struct TokenValue {
 struct FuncState;
 
 struct LexState {
+  explicit LexState(lua_State* state) : L(state), buff(CountedAllocator<char>(state)) {}
   int current;        // current character
   int linenumber;
   int lastline;       // line of the last token consumed
@@ -52,7 +54,7 @@ struct LexState {
   FuncState* fs;
   lua_State* L;
   ZIO* z;
-  std::string buff;
+  CountedString buff;
   TString* source;
   int nestlevel;      // nested syntactic constructs (protects the C stack)
 };

@@ -11,8 +11,8 @@
 
 namespace {
 
-// The globals names; the search path template used when neither the global nor the
-// environment variable LUA_PATH gives one.
+// Names of the globals require works with, and the search path used when neither the global
+// nor the environment variable LUA_PATH gives one.
 constexpr const char* kLoadedName = "_LOADED";
 constexpr const char* kRequiredName = "_REQUIREDNAME";
 constexpr const char* kDefaultPath = "?;?.lua";

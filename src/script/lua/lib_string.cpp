@@ -116,13 +116,20 @@ constexpr int kMaxCaptures = 32;
 // Nesting of the matcher's recursion; deeper patterns are refused instead of exhausting
 // the C stack.
 constexpr int kMaxMatchDepth = 200;
+// Matching steps one call of find, gsub or a gfind iteration may take: a fixed allowance plus
+// some for each byte of the subject. Nested repetitions ("a*a*a*...b") backtrack
+// exponentially; past this budget (far beyond what a sensible pattern needs) the call is
+// refused rather than left to run for years.
+constexpr long long kMatchSteps = 5000000;
+constexpr long long kMatchStepsPerByte = 200;
 constexpr long kCaptureUnfinished = -1;
 constexpr long kCapturePosition = -2;
 
 class TMatcher {
  public:
   TMatcher(lua_State* L, const char* src, size_t srcLength, const char* pattern, size_t patLength)
-      : mL(L), mSrcInit(src), mSrcEnd(src + srcLength), mPatEnd(pattern + patLength) {}
+      : mL(L), mSrcInit(src), mSrcEnd(src + srcLength), mPatEnd(pattern + patLength),
+        mStepBudget(kMatchSteps + kMatchStepsPerByte * static_cast<long long>(srcLength)) {}
 
   // Matches the pattern from p against the subject from s; the end of the match or NULL.
   const char* match(const char* s, const char* p) {
@@ -172,7 +179,8 @@ class TMatcher {
   };
 
   const char* doMatch(const char* s, const char* p) {
-    if (++mDepth > kMaxMatchDepth) luaL_error(mL, "pattern too complex");
+    if (++mDepth > kMaxMatchDepth || --mStepBudget < 0)
+      luaL_error(mL, "pattern too complex");
     const char* r = matchItems(s, p);
     mDepth--;
     return r;
@@ -393,6 +401,7 @@ class TMatcher {
   const char* mPatEnd;
   int mLevel = 0;
   int mDepth = 0;
+  long long mStepBudget;
   TCapture mCapture[kMaxCaptures];
 };
 
@@ -622,8 +631,16 @@ unsigned int toUnsigned(lua_Number n) {
   return static_cast<unsigned int>(static_cast<uint64_t>(static_cast<int64_t>(n)));
 }
 
+// The buffer keeps its pieces on the stack above the arguments, so a conversion with no
+// argument left must be refused before anything reads that slot as if it were one.
+void requireArgument(lua_State* L, int arg, int lastArg, const char* expected) {
+  if (arg > lastArg)
+    luaL_argerror(L, arg, lua_pushfstring(L, "%s expected, got no value", expected));
+}
+
 int str_format(lua_State* L) {
   int arg = 1;
+  int lastArg = lua_gettop(L);
   size_t lf;
   const char* f = luaL_checklstring(L, arg, &lf);
   const char* end = f + lf;
@@ -642,8 +659,13 @@ int str_format(lua_State* L) {
     char item[kMaxItem];
     arg++;
     f = scanSpec(L, f, end, spec);
+    char conversion = *f++;
+    if (conversion != '\0' && std::strchr("cdiouxXeEfgG", conversion))
+      requireArgument(L, arg, lastArg, "number");
+    else if (conversion == 's' || conversion == 'q')
+      requireArgument(L, arg, lastArg, "string");
     int written = 0;
-    switch (*f++) {
+    switch (conversion) {
       case 'c':
       case 'd':
       case 'i':

@@ -117,9 +117,10 @@ void setPair(lua_State* L, int i, int j) {
   lua_rawseti(L, 1, j);
 }
 
-// Whether the value at a is less than the value at b (stack indices, negative allowed).
-bool sortLess(lua_State* L, int a, int b) {
-  if (lua_isnil(L, 2)) return lua_lessthan(L, a, b) != 0;
+// Whether the value at a is less than the value at b (stack indices, negative allowed), by
+// the comparator at index 2 when there is one.
+bool sortLess(lua_State* L, bool byFunction, int a, int b) {
+  if (!byFunction) return lua_lessthan(L, a, b) != 0;
   lua_pushvalue(L, 2);
   lua_pushvalue(L, a - 1);
   lua_pushvalue(L, b - 2);
@@ -129,24 +130,24 @@ bool sortLess(lua_State* L, int a, int b) {
   return r;
 }
 
-void sortRange(lua_State* L, int lo, int hi) {
+void sortRange(lua_State* L, bool byFunction, int lo, int hi) {
   while (lo < hi) {
     // Order a[lo] and a[hi].
     lua_rawgeti(L, 1, lo);
     lua_rawgeti(L, 1, hi);
-    if (sortLess(L, -1, -2)) setPair(L, lo, hi);
+    if (sortLess(L, byFunction, -1, -2)) setPair(L, lo, hi);
     else lua_pop(L, 2);
     if (hi - lo == 1) return;
     int mid = lo + (hi - lo) / 2;
     // Order a[mid] against both ends.
     lua_rawgeti(L, 1, mid);
     lua_rawgeti(L, 1, lo);
-    if (sortLess(L, -2, -1)) {
+    if (sortLess(L, byFunction, -2, -1)) {
       setPair(L, mid, lo);
     } else {
       lua_pop(L, 1);
       lua_rawgeti(L, 1, hi);
-      if (sortLess(L, -1, -2)) setPair(L, mid, hi);
+      if (sortLess(L, byFunction, -1, -2)) setPair(L, mid, hi);
       else lua_pop(L, 2);
     }
     if (hi - lo == 2) return;
@@ -161,13 +162,13 @@ void sortRange(lua_State* L, int lo, int hi) {
       // Invariant: a[lo..i] <= pivot <= a[j..hi].
       for (;;) {
         lua_rawgeti(L, 1, ++i);
-        if (!sortLess(L, -1, -2)) break;
+        if (!sortLess(L, byFunction, -1, -2)) break;
         if (i > hi) luaL_error(L, "invalid order function for sorting");
         lua_pop(L, 1);
       }
       for (;;) {
         lua_rawgeti(L, 1, --j);
-        if (!sortLess(L, -3, -1)) break;
+        if (!sortLess(L, byFunction, -3, -1)) break;
         if (j < lo) luaL_error(L, "invalid order function for sorting");
         lua_pop(L, 1);
       }
@@ -182,10 +183,10 @@ void sortRange(lua_State* L, int lo, int hi) {
     lua_rawgeti(L, 1, i);
     setPair(L, hi - 1, i);
     if (i - lo < hi - i) {
-      sortRange(L, lo, i - 1);
+      sortRange(L, byFunction, lo, i - 1);
       lo = i + 1;
     } else {
-      sortRange(L, i + 1, hi);
+      sortRange(L, byFunction, i + 1, hi);
       hi = i - 1;
     }
   }
@@ -196,7 +197,7 @@ int tab_sort(lua_State* L) {
   luaL_checkstack(L, 40, "");
   if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
-  sortRange(L, 1, n);
+  sortRange(L, !lua_isnil(L, 2), 1, n);
   return 0;
 }
 

@@ -3,6 +3,9 @@
 #ifndef TESSAVALE_SCRIPT_LUA_MEMORY_H
 #define TESSAVALE_SCRIPT_LUA_MEMORY_H
 
+#include <string>
+#include <vector>
+
 #include "script/lua/state.h"
 
 namespace luai {
@@ -29,6 +32,25 @@ T* reallocvector(lua_State* L, T* block, size_t oldn, size_t n) {
 }
 
 inline void freemem(lua_State* L, void* block, size_t size) { mrealloc(L, block, size, 0); }
+
+// Lets standard containers of the compiler and the loader allocate through the state, so
+// their memory is counted and a refusal is the interpreter's memory error.
+template <typename T>
+struct CountedAllocator {
+  using value_type = T;
+  lua_State* L;
+  explicit CountedAllocator(lua_State* state) : L(state) {}
+  template <typename U>
+  CountedAllocator(const CountedAllocator<U>& other) : L(other.L) {}
+  T* allocate(size_t n) { return newvector<T>(L, n); }
+  void deallocate(T* p, size_t n) { freearray(L, p, n); }
+  template <typename U>
+  bool operator==(const CountedAllocator<U>& other) const { return L == other.L; }
+};
+
+template <typename T>
+using CountedVector = std::vector<T, CountedAllocator<T>>;
+using CountedString = std::basic_string<char, std::char_traits<char>, CountedAllocator<char>>;
 
 }  // namespace luai
 

@@ -190,7 +190,6 @@ class Parser {
     lua_State* L = ls_->L;
     f->prev = ls_->fs;
     f->ls = ls_;
-    f->L = L;
     ls_->fs = f;
     f->lasttarget = 0;
     f->jpc = kNoJump;
@@ -404,7 +403,7 @@ class Parser {
   }
 
   void body(expdesc* e, bool needself, int line) {
-    FuncState newfs;
+    FuncState newfs(ls_->L);
     openfunc(&newfs);
     newfs.linedefined = line;
     checknext('(');
@@ -972,7 +971,7 @@ class Parser {
 };
 
 Proto* Parser::mainfunc() {
-  FuncState fs;
+  FuncState fs(ls_->L);
   openfunc(&fs);
   fs.is_vararg = 1;  // the main chunk takes any arguments
   next();
@@ -985,7 +984,7 @@ Proto* Parser::mainfunc() {
 
 Proto* parse(lua_State* L, ZIO* z, const char* chunkname) {
   GCBlock block(L);
-  LexState lexstate;
+  LexState lexstate(L);
   TString* source = newstr(L, chunkname);
   setinput(L, &lexstate, z, source);
   Parser parser(&lexstate);

@@ -210,7 +210,7 @@ void freetable(lua_State* L, Table* t) {
 }
 
 const TValue* getnum(Table* t, int key) {
-  if (static_cast<unsigned>(key - 1) < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
+  if (static_cast<unsigned>(key) - 1u < static_cast<unsigned>(t->sizearray)) return &t->array[key - 1];
   double nk = key;
   for (Node* n = hashnum(t, nk); n; n = n->nextnode) {
     if (ttisnumber(&n->key) && nvalue(&n->key) == nk) return &n->val;
@@ -223,9 +223,8 @@ const TValue* get(Table* t, const TValue* key) {
     case kTString: return getstr(t, tsvalue(key));
     case kTNil: return &kNilObject;
     case kTNumber: {
-      double n = nvalue(key);
-      int k = static_cast<int>(n);
-      if (static_cast<double>(k) == n) return getnum(t, k);
+      int k;
+      if (numbertoint(nvalue(key), &k)) return getnum(t, k);
       [[fallthrough]];
     }
     default:

@@ -32,10 +32,18 @@ bool next(lua_State* L, Table* t, TValue* key);
 
 // Fast path for the virtual machine: integer keys inside the array part.
 inline const TValue* getint_fast(Table* t, double n) {
+  // The range test comes first: converting a double outside int's range is undefined.
+  if (!(n >= 1 && n <= static_cast<double>(t->sizearray))) return nullptr;
   int k = static_cast<int>(n);
-  if (static_cast<double>(k) == n && static_cast<unsigned>(k - 1) < static_cast<unsigned>(t->sizearray))
-    return &t->array[k - 1];
+  if (static_cast<double>(k) == n) return &t->array[k - 1];
   return nullptr;
+}
+
+// The integer value of a number, when it has one that fits an int.
+inline bool numbertoint(double n, int* k) {
+  if (!(n >= -2147483648.0 && n < 2147483648.0)) return false;
+  *k = static_cast<int>(n);
+  return static_cast<double>(*k) == n;
 }
 
 }  // namespace luai

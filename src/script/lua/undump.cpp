@@ -1,8 +1,5 @@
 #include "script/lua/undump.h"
 
-#include <string>
-#include <vector>
-
 #include "script/lua/debuginfo.h"
 #include "script/lua/dump.h"
 #include "script/lua/func.h"
@@ -53,12 +50,12 @@ class Loader {
     f->is_vararg = static_cast<uint8_t>(byte());
     f->maxstacksize = static_cast<uint8_t>(byte());
 
-    std::vector<int> lines;
+    CountedVector<int> lines{CountedAllocator<int>(L_)};
     uint32_t n = count();
     for (uint32_t i = 0; i < n; i++) lines.push_back(integer());
     store(lines, f->lineinfo, f->sizelineinfo);
 
-    std::vector<LocVar> locvars;
+    CountedVector<LocVar> locvars{CountedAllocator<LocVar>(L_)};
     n = count();
     for (uint32_t i = 0; i < n; i++) {
       LocVar v;
@@ -70,7 +67,7 @@ class Loader {
     }
     store(locvars, f->locvars, f->sizelocvars);
 
-    std::vector<TString*> upnames;
+    CountedVector<TString*> upnames{CountedAllocator<TString*>(L_)};
     n = count();
     for (uint32_t i = 0; i < n; i++) {
       TString* s = string();
@@ -79,7 +76,7 @@ class Loader {
     }
     store(upnames, f->upvalues, f->sizeupvalues);
 
-    std::vector<TValue> k;
+    CountedVector<TValue> k{CountedAllocator<TValue>(L_)};
     n = count();
     for (uint32_t i = 0; i < n; i++) {
       TValue o;
@@ -104,12 +101,12 @@ class Loader {
     }
     store(k, f->k, f->sizek);
 
-    std::vector<Proto*> protos;
+    CountedVector<Proto*> protos{CountedAllocator<Proto*>(L_)};
     n = count();
     for (uint32_t i = 0; i < n; i++) protos.push_back(function(f->source, depth + 1));
     store(protos, f->p, f->sizep);
 
-    std::vector<Instruction> code;
+    CountedVector<Instruction> code{CountedAllocator<Instruction>(L_)};
     n = count();
     for (uint32_t i = 0; i < n; i++) code.push_back(u32());
     store(code, f->code, f->sizecode);
@@ -167,7 +164,7 @@ class Loader {
     uint64_t size = sizet();
     if (size == 0) return nullptr;
     if (size > (1u << 30)) fail("bad string size");
-    std::string s;
+    CountedString s{CountedAllocator<char>(L_)};
     char piece[512];
     uint64_t left = size;
     while (left > 0) {
@@ -182,7 +179,7 @@ class Loader {
   }
 
   template <typename T>
-  void store(const std::vector<T>& v, T*& out, int& size) {
+  void store(const CountedVector<T>& v, T*& out, int& size) {
     out = newvector<T>(L_, v.size());
     size = static_cast<int>(v.size());
     for (size_t i = 0; i < v.size(); i++) out[i] = v[i];
@@ -287,10 +284,8 @@ Proto* undump(lua_State* L, ZIO* z, const char* chunkname) {
   }
   Loader loader(L, z, name);
   loader.header();
-  Proto* f = loader.function(nullptr, 0);
-  // Nothing may follow the main function.
-  if (z->lookahead() != kEOZ) runerror(L, "bad trailing data in %s", name);
-  return f;
+  // Bytes after the main function are not read, as chunk readers have always done.
+  return loader.function(nullptr, 0);
 }
 
 }  // namespace luai

@@ -590,7 +590,7 @@ L_TAILCALL: {
     L->top = func + n;
     int nres = ci->nresults;
     uint8_t fresh = ci->fresh;
-    int tailcalls = ci->tailcalls + 1;
+    int tailcalls = ci->tailcalls < 0x7FFFFFFF ? ci->tailcalls + 1 : ci->tailcalls;
     L->ci--;
     precall(L, func, nres);
     L->ci->fresh = fresh;

@@ -81,6 +81,8 @@ try(function() string.find("abc", "(a") end)
 try(function() string.gsub("abc", "a)", "") end)
 try(function() string.gsub("abc", "(a)", "%2") end)
 try(function() string.find("abc", "%b") end)
+try(function() string.find(string.rep("a", 300), string.rep("a?", 300)) end)
+try(function() string.find(string.rep("a", 60), string.rep("a*", 15) .. "b") end)
 try(function() table.sort({3, 2, 1}, 1) end)
 try(function() coroutine.wrap(1) end)
 local obj = {len = string.len}
@@ -125,3 +127,6 @@ try(loadstring("local t = nil\nreturn t.x", "=named"))
 -- an error object that is not a string passes through untouched, even with a level
 local ok2, e2 = pcall(error, setmetatable({}, {__tostring = function() return "custom object" end}), 2)
 print(ok2, tostring(e2))
+
+-- a conversion without an argument after a long text: the buffer's pieces are no arguments
+try(function() return string.format(string.rep("x", 600) .. "%q%q", "a") end)

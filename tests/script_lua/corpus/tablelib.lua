@@ -92,3 +92,12 @@ table.foreach({a = 1, b = 2}, function(k, v) table.insert(keys, k .. v) end)
 table.sort(keys)
 print(table.concat(keys, " "))
 print(table.foreach({a = 1}, function(k, v) return k, v end))
+
+-- equal keys: the order they end in is not promised, but programs print it, so it stays the
+-- one the classic median-of-three quicksort gives
+local records = {}
+for i = 1, 60 do records[i] = {k = math.mod(i * 7, 5), id = i} end
+table.sort(records, function(a, b) return a.k < b.k end)
+local ids = {}
+for i = 1, 60 do ids[i] = records[i].id end
+print(table.concat(ids, " "))
