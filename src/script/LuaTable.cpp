@@ -49,16 +49,11 @@ TLuaTable* TLuaTable::GetTable(double key) const {
 TVec4 TLuaTable::GetColor(double key, const TVec4& fallback) const {
     TLuaStackGuard guard(mState);
     if (!PushField(key) || !lua_istable(mState, -1)) return fallback;
-    float* parts[4];
-    TVec4 colour = fallback;
-    parts[0] = &colour.x;
-    parts[1] = &colour.y;
-    parts[2] = &colour.z;
-    parts[3] = &colour.w;
+    float parts[4] = {fallback.x, fallback.y, fallback.z, fallback.w};
     for (int i = 0; i < 4; ++i) {
         lua_rawgeti(mState, -1, i + 1);
-        if (!lua_isnil(mState, -1)) *parts[i] = static_cast<float>(lua_tonumber(mState, -1));
+        if (!lua_isnil(mState, -1)) parts[i] = static_cast<float>(lua_tonumber(mState, -1));
         lua_pop(mState, 1);
     }
-    return colour;
+    return TVec4(parts[0], parts[1], parts[2], parts[3]);
 }

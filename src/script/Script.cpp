@@ -94,6 +94,13 @@ void TScript::SetUp() {
 
 void TScript::AddOwned(TLuaObjectWrapper* wrapper) { mOwned.push_back(wrapper); }
 
+// A wrapper may still be in use by a C function while any host call runs, or while this state
+// runs a call that the host did not make (a chunk run straight through the interpreter).
+bool TScript::MayReleaseOwned() const {
+    lua_Debug record;
+    return !THostCall::IsActive() && (IsYielded() || lua_getstack(mState, 0, &record) == 0);
+}
+
 void TScript::ReleaseOwned() {
     std::vector<TLuaObjectWrapper*> owned;
     owned.swap(mOwned);
@@ -178,7 +185,7 @@ int TScript::RunFunction(int nargs, int nresults) {
         LogPrintf("TScript::RunFunction: no function below %d arguments", nargs);
         return LUA_ERRRUN;
     }
-    if (!THostCall::IsActive()) ReleaseOwned();
+    if (MayReleaseOwned()) ReleaseOwned();
     THostCall call;
     if (nresults <= 1 && IsYielded()) return PostCall(nargs, nresults);
     return CallFunction(nargs, nresults);
@@ -251,7 +258,7 @@ int TScript::Resume(int nvalues) {
         LogPrintf("TScript::Resume: %d values asked of a stack of %d", nvalues, lua_gettop(mState));
         return LUA_ERRRUN;
     }
-    if (!THostCall::IsActive()) ReleaseOwned();
+    if (MayReleaseOwned()) ReleaseOwned();
     THostCall call;
     return ResumeState(nvalues, "lua_resume ERROR: %s");
 }

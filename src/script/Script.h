@@ -77,6 +77,7 @@ public:
 private:
     TScript(lua_State* state, TLuaThread* thread);
     void SetUp();
+    bool MayReleaseOwned() const;
     void ReleaseOwned();
     int CallFunction(int nargs, int nresults);
     int PostCall(int nargs, int nresults);

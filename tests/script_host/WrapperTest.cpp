@@ -6,6 +6,7 @@
 #include "script/LuaObjectWrapper.h"
 #include "script/LuaTable.h"
 #include "script/ScriptBinding.h"
+#include "script/lua/lauxlib.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ TEST_F(WrapperTest, TableArgumentsLiveUntilTheNextOutermostRun) {
     EXPECT_FALSE(WeakEntryAlive(L, 2));
     script.DoLuaString("Use({5})");
     EXPECT_EQ(user.mSeen, 5);
+
+    // Nor does a run inside a chunk that the interpreter runs for somebody else.
+    lua_dostring(L, "Use({6})");
+    EXPECT_EQ(user.mSeen, 6);
 }
 
 // _SCRIPT is an ordinary global: a script may overwrite it, and coroutines of a state share
