@@ -111,8 +111,9 @@ void TScript::GiveToOwner(lua_State* state, TLuaObjectWrapper* wrapper) {
     TScript* owner = nullptr;
     {
         TLuaStackGuard guard(state);
+        // Read raw: a metamethod of the globals could raise while a wrapper waits for its owner.
         lua_pushstring(state, "_SCRIPT");
-        lua_gettable(state, LUA_GLOBALSINDEX);
+        lua_rawget(state, LUA_GLOBALSINDEX);
         void* named = lua_islightuserdata(state, -1) ? lua_touserdata(state, -1) : nullptr;
         for (TScript* script : LiveScripts())
             if (static_cast<void*>(script) == named) owner = script;
