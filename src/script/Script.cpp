@@ -246,11 +246,15 @@ bool TScript::PostFunction() {
 }
 
 // The function on the top becomes the coroutine's body and runs to its first wait. A body
-// that ends or fails at once leaves the task stopped: there is nothing left to resume.
+// that ends or fails at once leaves the task stopped: there is nothing left to resume. While
+// the state runs a call (a C function of the body itself asked) the interpreter refuses the
+// start, and the task of the running body is left alone.
 void TScript::StartBody() {
-    if (IsStopped()) SetPeriod(0, true, true, false);
+    lua_Debug record;
+    bool idle = lua_getstack(mState, 0, &record) == 0;
+    if (idle && IsStopped()) SetPeriod(0, true, true, false);
     ResumeState(0, "lua_resume error: %s");
-    if (!IsYielded()) Stop();
+    if (idle && !IsYielded()) Stop();
     lua_pushnil(mState);
 }
 

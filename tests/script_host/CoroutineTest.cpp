@@ -30,6 +30,19 @@ struct TTasked {
     ~TTasked() { list.RemoveTask(&script); }
 };
 
+// Runs a chunk that returns a function from inside the script.
+class TNested {
+public:
+    explicit TNested(TScript* script) : mScript(script) {}
+    int Run(lua_State*) {
+        mScript->DoLuaString("return function() end");
+        return 0;
+    }
+
+private:
+    TScript* mScript;
+};
+
 using CoroutineTest = ScriptTest;
 
 TEST_F(CoroutineTest, BodyRunsOneSliceEachPassUntilItEnds) {
@@ -97,6 +110,24 @@ TEST_F(CoroutineTest, FailuresAreLoggedAndStopTheTask) {
         EXPECT_EQ(CountInLog(caseLog, c.line), 1) << c.code << "\n" << caseLog.Text();
         EXPECT_EQ(lua_gettop(t.script.GetState()), 0) << c.code;
     }
+}
+
+// A body cannot start while a call runs on the state; the refusal is logged and the running
+// body keeps its task.
+TEST_F(CoroutineTest, NoSecondBodyStartsWhileTheStateRuns) {
+    TTasked<TScript> t;
+    TNested nested(&t.script);
+    lua_State* L = t.script.GetState();
+    RegisterRawMethod(L, "Nested", &nested, &TNested::Run);
+    t.script.DoLuaString("Nested()");
+    EXPECT_TRUE(t.script.IsStopped());
+    t.script.DoLuaString("return function() coroutine.yield(); Nested(); coroutine.yield(); after = true end");
+    t.list.RunTasks(0);
+    EXPECT_FALSE(t.script.IsStopped());
+    t.list.RunTasks(0);
+    EXPECT_FALSE(GlobalIsNil(L, "after"));
+    EXPECT_EQ(CountInLog(log, "lua_resume error: "), 2);
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(CoroutineTest, NewThreadRunsItsOwnCoroutineOnSharedGlobals) {
