@@ -1,0 +1,1 @@
+return function(a) local function f() return a end return f end

@@ -1,0 +1,5 @@
+#include "script/LuaCallState.h"
+
+#include "script/lua/state.h"
+
+bool IsSuspendedInYield(lua_State* state) { return state->ci != state->base_ci && state->ci->yielded; }

@@ -1,0 +1,7 @@
+#pragma once
+// What the public interface of the interpreter does not tell: whether a state is a coroutine
+// suspended in a yield. Kept in one place because it reads the interpreter's call records.
+
+#include "script/lua/lua.h"
+
+bool IsSuspendedInYield(lua_State* state);

@@ -1,0 +1,75 @@
+// Calls, returns, stack growth and the error machinery. Script errors travel as C++
+// exceptions of type LuaThrow, caught only by the protected-call entries below, so C++
+// frames of bindings unwind normally on the way.
+#ifndef TESSAVALE_SCRIPT_LUA_CALL_H
+#define TESSAVALE_SCRIPT_LUA_CALL_H
+
+#include "script/lua/state.h"
+
+namespace luai {
+
+struct LuaThrow {
+  int status;
+};
+
+[[noreturn]] void throwerror(lua_State* L, int status);
+
+inline ptrdiff_t savestack(lua_State* L, const TValue* p) {
+  return reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(L->stack);
+}
+inline TValue* restorestack(lua_State* L, ptrdiff_t n) {
+  return reinterpret_cast<TValue*>(reinterpret_cast<char*>(L->stack) + n);
+}
+
+void reallocstack(lua_State* L, int newsize);
+void growstack(lua_State* L, int n);
+inline void checkstack(lua_State* L, int n) {
+  if (L->stack_last - L->top <= n) growstack(L, n);
+}
+inline void incr_top(lua_State* L) {
+  checkstack(L, 1);
+  L->top++;
+}
+
+enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
+
+// Pushes the call record of a Lua function whose arguments sit above func at base. The
+// caller has made room for the frame and for one more record.
+inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, const Proto* p, int nresults) {
+  CallInfo* ci = ++L->ci;
+  ci->func = func;
+  ci->base = base;
+  ci->top = base + p->maxstacksize;
+  ci->savedpc = p->code;
+  ci->nresults = nresults;
+  ci->tailcalls = 0;
+  ci->isLua = 1;
+  ci->fresh = 0;
+  ci->yielded = 0;
+  for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
+  L->top = ci->top;
+  L->base = base;
+  return ci;
+}
+
+// Prepares a call of the value at func with its arguments above it. A C function runs at
+// once; a Lua function gets its frame and is left for the virtual machine to run.
+PrecallResult precall(lua_State* L, TValue* func, int nresults);
+void poscall(lua_State* L, int wanted, TValue* firstResult);
+// A call made by C++ code (the API, metamethods): runs the callee to its end.
+void call(lua_State* L, TValue* func, int nresults);
+
+typedef void (*Pfunc)(lua_State* L, void* ud);
+// Runs f; on an error restores the stack to oldtop and puts the error value there.
+int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t errfunc);
+// Runs f catching errors, without touching the stack (used at API boundaries).
+int rawrunprotected(lua_State* L, Pfunc f, void* ud);
+int foreignerror(lua_State* L, const char* what);
+
+void seterrorobj(lua_State* L, int status, TValue* oldtop);
+
+int resume(lua_State* L, int nargs);
+
+}  // namespace luai
+
+#endif

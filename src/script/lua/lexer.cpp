@@ -1,0 +1,320 @@
+#include "script/lua/lexer.h"
+
+#include "script/lua/debuginfo.h"
+#include "script/lua/strings.h"
+
+namespace luai {
+
+// Character classes in plain ASCII: sources read the same whatever the process locale.
+static inline bool isdigitchar(int c) { return c >= '0' && c <= '9'; }
+static inline bool isnamestart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+static inline bool isnamechar(int c) { return isnamestart(c) || isdigitchar(c); }
+static inline bool isspacechar(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static inline bool iscontrol(int c) { return c < 32 || c == 127; }
+
+static const char* const kTokenText[] = {
+#define LUAI_TOKTEXT(name, text) text,
+    LUAI_TOKENS(LUAI_TOKTEXT)
+#undef LUAI_TOKTEXT
+};
+
+void initlexer(lua_State* L) {
+  for (int i = 0; i < kNumReserved; i++) {
+    TString* ts = newstr(L, kTokenText[i]);
+    ts->marked |= 2;  // fixed: reserved words are never collected
+    ts->reserved = static_cast<uint8_t>(i + 1);
+  }
+}
+
+const char* token2str(LexState* ls, int token) {
+  if (token < kFirstReserved) {
+    char c = static_cast<char>(token);
+    if (iscontrol(static_cast<unsigned char>(c))) return pushfstring(ls->L, "char(%d)", token);
+    return pushfstring(ls->L, "%c", token);
+  }
+  return kTokenText[token - kFirstReserved];
+}
+
+static const char* txttoken(LexState* ls, int token) {
+  switch (token) {
+    case TK_NAME:
+    case TK_STRING:
+    case TK_NUMBER:
+      ls->buff.push_back('\0');
+      return pushfstring(ls->L, "%s", ls->buff.c_str());
+    default:
+      return token2str(ls, token);
+  }
+}
+
+void lexerror(LexState* ls, const char* msg, int token) {
+  char buff[LUA_IDSIZE];
+  chunkid(buff, getstr(ls->source), LUA_IDSIZE);
+  msg = pushfstring(ls->L, "%s:%d: %s", buff, ls->linenumber, msg);
+  if (token) pushfstring(ls->L, "%s near `%s'", msg, txttoken(ls, token));
+  throwsyntax(ls->L);
+}
+
+void syntaxerror(LexState* ls, const char* msg) { lexerror(ls, msg, ls->t.token); }
+
+void checklimit(LexState* ls, int val, int limit, const char* msg) {
+  if (val > limit) {
+    msg = pushfstring(ls->L, "too many %s (limit=%d)", msg, limit);
+    syntaxerror(ls, msg);
+  }
+}
+
+void setinput(lua_State* L, LexState* ls, ZIO* z, TString* source) {
+  ls->L = L;
+  ls->lookahead.token = TK_EOS;
+  ls->z = z;
+  ls->fs = nullptr;
+  ls->linenumber = 1;
+  ls->lastline = 1;
+  ls->source = source;
+  ls->nestlevel = 0;
+  ls->current = z->getc();
+}
+
+static inline void nextc(LexState* ls) { ls->current = ls->z->getc(); }
+static inline void save(LexState* ls, int c) { ls->buff.push_back(static_cast<char>(c)); }
+static inline void save_and_next(LexState* ls) {
+  save(ls, ls->current);
+  nextc(ls);
+}
+
+static void inclinenumber(LexState* ls) {
+  nextc(ls);  // skip '\n'
+  ++ls->linenumber;
+  checklimit(ls, ls->linenumber, 0x7FFFFFF0, "lines in a chunk");
+}
+
+static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
+  ls->buff.clear();
+  if (startsWithDot) save(ls, '.');
+  while (isdigitchar(ls->current)) save_and_next(ls);
+  if (ls->current == '.') {
+    save_and_next(ls);
+    if (ls->current == '.') {
+      save_and_next(ls);
+      lexerror(ls, "ambiguous syntax (decimal point x string concatenation)", TK_NUMBER);
+    }
+  }
+  while (isdigitchar(ls->current)) save_and_next(ls);
+  if (ls->current == 'e' || ls->current == 'E') {
+    save_and_next(ls);
+    if (ls->current == '+' || ls->current == '-') save_and_next(ls);
+    while (isdigitchar(ls->current)) save_and_next(ls);
+  }
+  // Letters glued to a number make it malformed rather than two tokens.
+  while (isnamechar(ls->current)) save_and_next(ls);
+  if (!str2number(ls->buff.data(), ls->buff.size(), &seminfo->r))
+    lexerror(ls, "malformed number", TK_NUMBER);
+}
+
+// Long strings and long comments nest: [[ inside raises the level.
+static void readlongstring(LexState* ls, SemInfo* seminfo) {
+  int cont = 0;
+  ls->buff.clear();
+  save_and_next(ls);  // second '['
+  if (ls->current == '\n') inclinenumber(ls);  // a first newline is not part of the string
+  for (;;) {
+    switch (ls->current) {
+      case kEOZ:
+        save(ls, '\0');
+        lexerror(ls, seminfo ? "unfinished long string" : "unfinished long comment", TK_EOS);
+      case '[':
+        save_and_next(ls);
+        if (ls->current == '[') {
+          cont++;
+          save_and_next(ls);
+        }
+        continue;
+      case ']':
+        save_and_next(ls);
+        if (ls->current == ']') {
+          if (cont == 0) goto endloop;
+          cont--;
+          save_and_next(ls);
+        }
+        continue;
+      case '\n':
+        save(ls, '\n');
+        inclinenumber(ls);
+        if (!seminfo) ls->buff.clear();
+        continue;
+      default:
+        if (seminfo) save(ls, ls->current);
+        nextc(ls);
+    }
+  }
+endloop:
+  save_and_next(ls);  // skip the second ']'
+  if (seminfo) {
+    // The buffer holds "[" .. content .. "]]"
+    seminfo->ts = newlstr(ls->L, ls->buff.data() + 1, ls->buff.size() - 3);
+  } else {
+    ls->buff.clear();
+  }
+}
+
+static void readstring(LexState* ls, int del, SemInfo* seminfo) {
+  ls->buff.clear();
+  save_and_next(ls);
+  while (ls->current != del) {
+    switch (ls->current) {
+      case kEOZ:
+        lexerror(ls, "unfinished string", TK_EOS);
+      case '\n':
+        lexerror(ls, "unfinished string", TK_STRING);
+      case '\\': {
+        nextc(ls);
+        int c;
+        switch (ls->current) {
+          case 'a': c = '\a'; break;
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          case 'v': c = '\v'; break;
+          case '\n':
+            save(ls, '\n');
+            inclinenumber(ls);
+            continue;
+          case kEOZ:
+            continue;  // the loop reports the unfinished string
+          default:
+            if (!isdigitchar(ls->current)) {
+              save_and_next(ls);  // \\, \", \' and any other character stand for themselves
+              continue;
+            }
+            c = 0;
+            for (int i = 0; i < 3 && isdigitchar(ls->current); i++) {
+              c = 10 * c + (ls->current - '0');
+              nextc(ls);
+            }
+            if (c > 255) {
+              save(ls, '\0');
+              lexerror(ls, "escape sequence too large", TK_STRING);
+            }
+            save(ls, c);
+            continue;
+        }
+        save(ls, c);
+        nextc(ls);
+        continue;
+      }
+      default:
+        save_and_next(ls);
+    }
+  }
+  save_and_next(ls);
+  seminfo->ts = newlstr(ls->L, ls->buff.data() + 1, ls->buff.size() - 2);
+}
+
+int lex(LexState* ls, SemInfo* seminfo) {
+  for (;;) {
+    switch (ls->current) {
+      case '\n':
+        inclinenumber(ls);
+        continue;
+      case '-':
+        nextc(ls);
+        if (ls->current != '-') return '-';
+        nextc(ls);
+        if (ls->current == '[') {
+          nextc(ls);
+          if (ls->current == '[') {
+            readlongstring(ls, nullptr);
+            continue;
+          }
+        }
+        while (ls->current != '\n' && ls->current != kEOZ) nextc(ls);
+        continue;
+      case '[':
+        nextc(ls);
+        if (ls->current != '[') return '[';
+        ls->buff.clear();
+        readlongstring(ls, seminfo);
+        return TK_STRING;
+      case '=':
+        nextc(ls);
+        if (ls->current != '=') return '=';
+        nextc(ls);
+        return TK_EQ;
+      case '<':
+        nextc(ls);
+        if (ls->current != '=') return '<';
+        nextc(ls);
+        return TK_LE;
+      case '>':
+        nextc(ls);
+        if (ls->current != '=') return '>';
+        nextc(ls);
+        return TK_GE;
+      case '~':
+        nextc(ls);
+        if (ls->current != '=') return '~';
+        nextc(ls);
+        return TK_NE;
+      case '"':
+      case '\'':
+        readstring(ls, ls->current, seminfo);
+        return TK_STRING;
+      case '.':
+        nextc(ls);
+        if (ls->current == '.') {
+          nextc(ls);
+          if (ls->current == '.') {
+            nextc(ls);
+            return TK_DOTS;
+          }
+          return TK_CONCAT;
+        }
+        if (!isdigitchar(ls->current)) return '.';
+        readnumeral(ls, seminfo, true);
+        return TK_NUMBER;
+      case kEOZ:
+        return TK_EOS;
+      default:
+        if (isspacechar(ls->current)) {
+          nextc(ls);
+          continue;
+        }
+        if (isdigitchar(ls->current)) {
+          readnumeral(ls, seminfo, false);
+          return TK_NUMBER;
+        }
+        if (isnamestart(ls->current)) {
+          ls->buff.clear();
+          do {
+            save_and_next(ls);
+          } while (isnamechar(ls->current));
+          TString* ts = newlstr(ls->L, ls->buff.data(), ls->buff.size());
+          if (ts->reserved > 0) return ts->reserved - 1 + kFirstReserved;
+          seminfo->ts = ts;
+          return TK_NAME;
+        }
+        {
+          int c = ls->current;
+          nextc(ls);
+          return c;  // single-char tokens (+ - / ...)
+        }
+    }
+  }
+}
+
+void nexttoken(LexState* ls) {
+  ls->lastline = ls->linenumber;
+  if (ls->lookahead.token != TK_EOS) {
+    ls->t = ls->lookahead;
+    ls->lookahead.token = TK_EOS;
+  } else {
+    ls->t.token = lex(ls, &ls->t.seminfo);
+  }
+}
+
+void lookaheadtoken(LexState* ls) { ls->lookahead.token = lex(ls, &ls->lookahead.seminfo); }
+
+}  // namespace luai

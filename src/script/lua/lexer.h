@@ -1,0 +1,74 @@
+// The lexer. Token codes and their printed forms are defined by the one list below;
+// single-character tokens are their own character codes.
+#ifndef TESSAVALE_SCRIPT_LUA_LEXER_H
+#define TESSAVALE_SCRIPT_LUA_LEXER_H
+
+#include <string>
+
+#include "script/lua/memory.h"
+#include "script/lua/state.h"
+#include "script/lua/zio.h"
+
+namespace luai {
+
+constexpr int kFirstReserved = 257;
+
+// X(enum name, printed form); the reserved words come first, in this order.
+#define LUAI_TOKENS(X)                                                                       \
+  X(AND, "and") X(BREAK, "break") X(DO, "do") X(ELSE, "else") X(ELSEIF, "elseif")           \
+  X(END, "end") X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") X(IF, "if")         \
+  X(IN, "in") X(LOCAL, "local") X(NIL, "nil") X(NOT, "not") X(OR, "or")                     \
+  X(REPEAT, "repeat") X(RETURN, "return") X(THEN, "then") X(TRUE, "true") X(UNTIL, "until") \
+  X(WHILE, "while")                                                                          \
+  X(CONCAT, "..") X(DOTS, "...") X(EQ, "==") X(GE, ">=") X(LE, "<=") X(NE, "~=")           \
+  X(NUMBER, "<number>") X(NAME, "<name>") X(STRING, "<string>") X(EOS, "<eof>")
+
+enum Token {
+  kTokenBefore = kFirstReserved - 1,
+#define LUAI_TOKENUM(name, text) TK_##name,
+  LUAI_TOKENS(LUAI_TOKENUM)
+#undef LUAI_TOKENUM
+  kTokenEnd
+};
+constexpr int kNumReserved = TK_WHILE - kFirstReserved + 1;
+
+struct SemInfo {
+  double r;
+  TString* ts;
+};
+
+struct TokenValue {
+  int token;
+  SemInfo seminfo;
+};
+
+struct FuncState;
+
+struct LexState {
+  explicit LexState(lua_State* state) : L(state), buff(CountedAllocator<char>(state)) {}
+  int current;        // current character
+  int linenumber;
+  int lastline;       // line of the last token consumed
+  TokenValue t;       // current token
+  TokenValue lookahead;
+  FuncState* fs;
+  lua_State* L;
+  ZIO* z;
+  CountedString buff;
+  TString* source;
+  int nestlevel;      // nested syntactic constructs (protects the C stack)
+};
+
+void initlexer(lua_State* L);  // marks the reserved words in the string table
+void setinput(lua_State* L, LexState* ls, ZIO* z, TString* source);
+int lex(LexState* ls, SemInfo* seminfo);
+void nexttoken(LexState* ls);
+void lookaheadtoken(LexState* ls);
+[[noreturn]] void syntaxerror(LexState* ls, const char* msg);
+[[noreturn]] void lexerror(LexState* ls, const char* msg, int token);
+void checklimit(LexState* ls, int val, int limit, const char* msg);
+const char* token2str(LexState* ls, int token);
+
+}  // namespace luai
+
+#endif

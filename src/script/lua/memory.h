@@ -1,0 +1,57 @@
+// Every allocation of the interpreter goes through here, so the collector knows the bytes
+// in use and a failed allocation becomes the "not enough memory" error.
+#ifndef TESSAVALE_SCRIPT_LUA_MEMORY_H
+#define TESSAVALE_SCRIPT_LUA_MEMORY_H
+
+#include <string>
+#include <vector>
+
+#include "script/lua/state.h"
+
+namespace luai {
+
+// Resizes a block (size 0 frees it) and keeps the count of bytes in use. Raises a memory
+// error when the system refuses.
+void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size);
+
+template <typename T>
+T* newvector(lua_State* L, size_t n) {
+  if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+  return static_cast<T*>(mrealloc(L, nullptr, 0, n * sizeof(T)));
+}
+
+template <typename T>
+void freearray(lua_State* L, T* block, size_t n) {
+  mrealloc(L, block, n * sizeof(T), 0);
+}
+
+template <typename T>
+T* reallocvector(lua_State* L, T* block, size_t oldn, size_t n) {
+  if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+  return static_cast<T*>(mrealloc(L, block, oldn * sizeof(T), n * sizeof(T)));
+}
+
+inline void freemem(lua_State* L, void* block, size_t size) { mrealloc(L, block, size, 0); }
+
+// Lets standard containers of the compiler and the loader allocate through the state, so
+// their memory is counted and a refusal is the interpreter's memory error.
+template <typename T>
+struct CountedAllocator {
+  using value_type = T;
+  lua_State* L;
+  explicit CountedAllocator(lua_State* state) : L(state) {}
+  template <typename U>
+  CountedAllocator(const CountedAllocator<U>& other) : L(other.L) {}
+  T* allocate(size_t n) { return newvector<T>(L, n); }
+  void deallocate(T* p, size_t n) { freearray(L, p, n); }
+  template <typename U>
+  bool operator==(const CountedAllocator<U>& other) const { return L == other.L; }
+};
+
+template <typename T>
+using CountedVector = std::vector<T, CountedAllocator<T>>;
+using CountedString = std::basic_string<char, std::char_traits<char>, CountedAllocator<char>>;
+
+}  // namespace luai
+
+#endif

@@ -1,0 +1,117 @@
+// The interpreter state: one global part shared by every thread (strings, registry,
+// collector) and one lua_State per thread (its stack and call records).
+#ifndef TESSAVALE_SCRIPT_LUA_STATE_H
+#define TESSAVALE_SCRIPT_LUA_STATE_H
+
+#include "script/lua/value.h"
+
+namespace luai {
+
+// Events looked up in metatables; the order matters: the first ones are cached as absent
+// in Table::flags, and the names are interned once per state.
+enum TMS {
+  TM_INDEX,
+  TM_NEWINDEX,
+  TM_GC,
+  TM_MODE,
+  TM_EQ,  // last event with a fast absence cache
+  TM_ADD,
+  TM_SUB,
+  TM_MUL,
+  TM_DIV,
+  TM_POW,
+  TM_UNM,
+  TM_LT,
+  TM_LE,
+  TM_CONCAT,
+  TM_CALL,
+  TM_N
+};
+
+struct StringTable {
+  GCObject** hash;
+  uint32_t nuse;
+  int size;
+};
+
+// One record per active call. Pointers into the stack are corrected when it moves.
+struct CallInfo {
+  TValue* func;
+  TValue* base;
+  TValue* top;
+  const Instruction* savedpc;
+  int nresults;
+  int tailcalls;   // tail calls folded into this record (for stack traces)
+  uint8_t isLua;
+  uint8_t fresh;   // a Lua call that its own run of the virtual machine started
+  uint8_t yielded; // a C function of a coroutine that yielded
+};
+
+struct global_State {
+  StringTable strt;
+  size_t GCthreshold;
+  size_t nblocks;      // bytes in use
+  GCObject* rootgc;
+  GCObject* rootudata; // userdata with possible finalizers, kept apart
+  GCObject* tmudata;   // userdata waiting for their finalizer
+  GCObject* pendingUpvals; // upvalues closed while a dead thread was freed
+  GCObject* gray;
+  GCObject* weak;
+  int gcblocked;       // > 0 while parsing or loading: the collector must not run
+  bool collecting;
+  int nCcalls;         // nested C++ calls into the interpreter, over all threads
+  int protectDepth;    // active protected calls: errors have a place to go
+  TValue registry;
+  TValue nilobj;
+  lua_CFunction panic;
+  lua_State* mainthread;
+  TString* tmname[TM_N];
+  TString* memerrmsg;
+  char* buff;          // scratch buffer for the lexer and number formatting
+  size_t buffsize;
+};
+
+}  // namespace luai
+
+struct lua_State {
+  GC_HEADER;
+  uint8_t status;
+  luai::TValue* top;
+  luai::TValue* base;
+  luai::global_State* g;
+  luai::CallInfo* ci;
+  luai::TValue* stack_last;  // last usable slot; a few extra slots follow it
+  luai::TValue* stack;
+  luai::CallInfo* end_ci;
+  luai::CallInfo* base_ci;
+  int stacksize;
+  int size_ci;
+  int nny;           // calls that cannot be yielded across
+  int errfunc;       // stack offset of the error handler, 0 when none
+  luai::GCObject* openupval;
+  luai::GCObject* gclist;
+  luai::TValue gt;   // the thread's table of globals
+  bool running;      // inside lua_resume
+};
+
+namespace luai {
+
+enum ThreadStatus : uint8_t { kThreadOk = 0, kThreadYield = 1, kThreadDead = 2 };
+
+inline global_State* G(lua_State* L) { return L->g; }
+inline TValue* registry(lua_State* L) { return &L->g->registry; }
+inline TValue* gt(lua_State* L) { return &L->gt; }
+
+constexpr int kExtraStack = 5;
+constexpr int kBasicStackSize = 2 * LUA_MINSTACK;
+constexpr int kBasicCISize = 8;
+constexpr int kMaxCalls = 200;          // nested C++ calls
+constexpr int kMaxCallInfos = 20000;    // script call depth
+constexpr int kMaxStackSize = 1000000;  // slots per thread
+
+lua_State* newthread(lua_State* L);
+void freethread(lua_State* L, lua_State* L1);
+
+}  // namespace luai
+
+#endif

@@ -1,0 +1,155 @@
+#include "script/lua/strings.h"
+
+#include "script/lua/call.h"
+#include "script/lua/memory.h"
+#include "script/lua/vm.h"
+
+#include <cstdio>
+
+namespace luai {
+
+void resizestrtab(lua_State* L, int newsize) {
+  GCObject** newhash = newvector<GCObject*>(L, newsize);
+  StringTable* tb = &G(L)->strt;
+  for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
+  for (int i = 0; i < tb->size; i++) {
+    GCObject* p = tb->hash[i];
+    while (p) {
+      GCObject* next = p->next;
+      uint32_t h = reinterpret_cast<TString*>(p)->hash;
+      int h1 = static_cast<int>(h & static_cast<uint32_t>(newsize - 1));
+      p->next = newhash[h1];
+      newhash[h1] = p;
+      p = next;
+    }
+  }
+  freearray(L, tb->hash, tb->size);
+  tb->size = newsize;
+  tb->hash = newhash;
+}
+
+// Long strings are hashed on a sample of at most about 32 of their bytes.
+static uint32_t hashbytes(const char* str, size_t l) {
+  uint32_t h = static_cast<uint32_t>(l);
+  size_t step = (l >> 5) + 1;
+  for (size_t l1 = l; l1 >= step; l1 -= step)
+    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(str[l1 - 1]));
+  return h;
+}
+
+TString* newlstr(lua_State* L, const char* str, size_t l) {
+  if (l >= 0xFFFFFFF0u) throwerror(L, LUA_ERRMEM);
+  uint32_t h = hashbytes(str, l);
+  StringTable* tb = &G(L)->strt;
+  for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
+    TString* ts = reinterpret_cast<TString*>(o);
+    if (ts->hash == h && ts->len == l && std::memcmp(str, ts->data(), l) == 0) return ts;
+  }
+  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizestring(l)));
+  ts->tt = kTString;
+  ts->marked = 0;
+  ts->reserved = 0;
+  ts->hash = h;
+  ts->len = static_cast<uint32_t>(l);
+  std::memcpy(ts->data(), str, l);
+  ts->data()[l] = '\0';
+  int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
+  ts->next = tb->hash[idx];
+  tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
+  tb->nuse++;
+  if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
+  return ts;
+}
+
+char* openbuffer(lua_State* L, size_t n) {
+  global_State* g = G(L);
+  if (n > g->buffsize) {
+    if (n < 32) n = 32;
+    g->buff = reallocvector<char>(L, g->buff, g->buffsize, n);
+    g->buffsize = n;
+  }
+  return g->buff;
+}
+
+static void pushstr(lua_State* L, const char* s, size_t len) {
+  setsvalue(L->top, newlstr(L, s, len));
+  incr_top(L);
+}
+
+const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
+  int n = 0;  // pieces pushed
+  for (;;) {
+    const char* e = std::strchr(fmt, '%');
+    if (e == nullptr) break;
+    pushstr(L, fmt, static_cast<size_t>(e - fmt));
+    n++;
+    switch (e[1]) {
+      case 's': {
+        const char* s = va_arg(argp, const char*);
+        if (s == nullptr) s = "(null)";
+        pushstr(L, s, std::strlen(s));
+        break;
+      }
+      case 'c': {
+        char buff = static_cast<char>(va_arg(argp, int));
+        pushstr(L, &buff, 1);
+        break;
+      }
+      case 'd': {
+        char buff[16];
+        int len = std::snprintf(buff, sizeof(buff), "%d", va_arg(argp, int));
+        pushstr(L, buff, static_cast<size_t>(len));
+        break;
+      }
+      case 'f': {
+        char buff[32];
+        int len = number2str(va_arg(argp, double), buff);
+        pushstr(L, buff, static_cast<size_t>(len));
+        break;
+      }
+      case '%':
+        pushstr(L, "%", 1);
+        break;
+      case '\0':
+        // A lone '%' at the end stays as it is.
+        pushstr(L, "%", 1);
+        n++;
+        fmt = e + 1;
+        continue;
+      default:
+        // Unknown directives are copied as they are.
+        pushstr(L, e, 2);
+        break;
+    }
+    n++;
+    fmt = e + 2;
+  }
+  pushstr(L, fmt, std::strlen(fmt));
+  n++;
+  if (n > 1) concat(L, n, static_cast<int>(L->top - L->base) - 1);
+  L->top -= n - 1;
+  return getstr(tsvalue(L->top - 1));
+}
+
+const char* pushfstring(lua_State* L, const char* fmt, ...) {
+  va_list argp;
+  va_start(argp, fmt);
+  const char* msg = pushvfstring(L, fmt, argp);
+  va_end(argp);
+  return msg;
+}
+
+Udata* newudata(lua_State* L, size_t size) {
+  if (size >= (size_t(1) << 40)) throwerror(L, LUA_ERRMEM);
+  Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(size)));
+  u->tt = kTUserdata;
+  u->marked = 0;
+  u->len = size;
+  u->metatable = nullptr;
+  // Userdata are kept on their own list so the collector can find those with finalizers.
+  u->next = G(L)->rootudata;
+  G(L)->rootudata = reinterpret_cast<GCObject*>(u);
+  return u;
+}
+
+}  // namespace luai

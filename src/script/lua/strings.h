@@ -1,0 +1,32 @@
+// Interned strings: every string lives once in the state's string table, so equal strings
+// are one object and compare by address; the hash is computed once at creation.
+#ifndef TESSAVALE_SCRIPT_LUA_STRINGS_H
+#define TESSAVALE_SCRIPT_LUA_STRINGS_H
+
+#include <cstdarg>
+
+#include "script/lua/state.h"
+
+namespace luai {
+
+TString* newlstr(lua_State* L, const char* s, size_t len);
+inline TString* newstr(lua_State* L, const char* s) { return newlstr(L, s, std::strlen(s)); }
+template <size_t N>
+TString* newliteral(lua_State* L, const char (&s)[N]) {
+  return newlstr(L, s, N - 1);
+}
+void resizestrtab(lua_State* L, int newsize);
+inline size_t sizestring(size_t len) { return sizeof(TString) + len + 1; }
+
+// Pushes a formatted string: %s (C string), %d (int), %f (number), %c (byte), %%.
+const char* pushvfstring(lua_State* L, const char* fmt, va_list argp);
+const char* pushfstring(lua_State* L, const char* fmt, ...);
+// The state's scratch buffer, at least n bytes.
+char* openbuffer(lua_State* L, size_t n);
+
+Udata* newudata(lua_State* L, size_t size);
+inline size_t sizeudata(size_t len) { return sizeof(Udata) + len; }
+
+}  // namespace luai
+
+#endif

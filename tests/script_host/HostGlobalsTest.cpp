@@ -1,0 +1,59 @@
+// The globals every script state gets from the host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptTestSupport.h"
+#include "script/ScriptBinding.h"
+
+namespace {
+
+std::string gDebugText;
+void CaptureDebugOut(TString text) { gDebugText += text.CStr(); }
+
+using HostGlobalsTest = ScriptTest;
+
+TEST_F(HostGlobalsTest, ScriptGlobalNamesTheScript) {
+    TScript script;
+    lua_State* L = script.GetState();
+    lua_pushstring(L, "_SCRIPT");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_islightuserdata(L, -1));
+    EXPECT_EQ(lua_touserdata(L, -1), static_cast<void*>(&script));
+    lua_pop(L, 1);
+    script.DoLuaString("alertResults = (function(...) return arg.n end)(_ALERT('from a script'))");
+    EXPECT_EQ(GlobalNumber(L, "alertResults"), 0);
+    EXPECT_TRUE(log.Has(": Lua error: from a script"));
+    script.DoLuaString("DebugOut('quiet'); debugOutOk = true");
+    EXPECT_FALSE(GlobalIsNil(L, "debugOutOk"));
+}
+
+TEST_F(HostGlobalsTest, DumpTableWritesNestedEntries) {
+    struct Case {
+        const char* table;
+        std::string dump;
+    };
+    const Case cases[] = {
+        {"{}", ""},
+        {"{7}", "  1 -> 7\n"},
+        {"{a = {b = true}}", "  a -> {\n    b -> true\n  }\n"},
+        // A table that holds itself stops once the indent passes 10.
+        {"(function() local t = {}; t.t = t; return t end)()",
+         "  t -> {\n    t -> {\n      t -> {\n        t -> {\n          t -> {\n"
+         "            ...\n          }\n        }\n      }\n    }\n  }\n"},
+    };
+    for (const Case& c : cases) {
+        TScript script;
+        RegisterFunction(script.GetState(), "DebugOut", &CaptureDebugOut);
+        gDebugText.clear();
+        script.DoLuaString((std::string("_accumulated_table_data = 'x'; DumpTable(") + c.table + ")").c_str());
+        EXPECT_EQ(gDebugText, "Dump Table: \n" + c.dump) << c.table;
+        EXPECT_EQ(GlobalString(script.GetState(), "_accumulated_table_data"), "") << c.table;
+    }
+    TScript script;
+    script.DoLuaString("text = _Internal_DumpTable({1}); deep = _Internal_DumpTable({1}, 12)");
+    EXPECT_EQ(GlobalString(script.GetState(), "text"), "1 -> 1\n");
+    EXPECT_EQ(GlobalString(script.GetState(), "deep"), "            ...\n");
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+-- A package whose run fails.
+error("failing on purpose")

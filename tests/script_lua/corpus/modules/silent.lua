@@ -1,0 +1,2 @@
+-- A package that returns nothing: require gives true for it.
+silentLoaded = true

@@ -1,0 +1,3 @@
+-- A syntax error stops the chunk before anything runs.
+print("never")
+x = = 2

@@ -1,0 +1,4 @@
+print("before the failure")
+local t = nil
+t.x = 1
+print("never")
