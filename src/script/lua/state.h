@@ -96,7 +96,7 @@ struct lua_State {
 
 namespace luai {
 
-enum ThreadStatus : uint8_t { kThreadOk = 0, kThreadYield = 1, kThreadDead = 2 };
+enum ThreadStatus : uint8_t { kThreadOk = 0, kThreadYield = 1 };
 
 inline global_State* G(lua_State* L) { return L->g; }
 inline TValue* registry(lua_State* L) { return &L->g->registry; }
