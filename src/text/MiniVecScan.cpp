@@ -9,9 +9,12 @@
 namespace {
 
 constexpr float kUnitsPerValue = 1.0f / 128.0f;
-// Quarter pixels per font unit beyond which a glyph is not drawn: its runs would no longer fit
-// the run records, and the row table would grow without bound.
-constexpr float kLargestScale = 128.0f;
+// Quarter pixels per font unit beyond which a glyph is not drawn: vertically its runs would no
+// longer fit the run records and the row table would grow without bound; horizontally runs are
+// cut at the coverage row's ends anyway, so only the arithmetic needs a bound (an underline is
+// one unit wide, scaled to the run's whole width).
+constexpr float kLargestScaleY = 128.0f;
+constexpr float kLargestScaleX = 1.0e5f;
 constexpr int kLastFillColor = 253;
 // Pixels of stroke thickness beyond which nothing is drawn: the strokes would cover every row.
 constexpr float kThickestStroke = 4096.0f;
@@ -32,8 +35,8 @@ int RoundCrossing(float x) {
 bool TQmMiniVecDraw::ScaleUsable() const {
     const bool finite = Finite(mScaleX) && Finite(mScaleY) && Finite(mCos) && Finite(mSin) &&
                         Finite(mThickness[0]) && Finite(mThickness[1]);
-    return finite && mScaleX != 0 && mScaleY != 0 && std::fabs(mScaleX) <= kLargestScale &&
-           std::fabs(mScaleY) <= kLargestScale && std::fabs(mThickness[0]) <= kThickestStroke &&
+    return finite && mScaleX != 0 && mScaleY != 0 && std::fabs(mScaleX) <= kLargestScaleX &&
+           std::fabs(mScaleY) <= kLargestScaleY && std::fabs(mThickness[0]) <= kThickestStroke &&
            std::fabs(mThickness[1]) <= kThickestStroke;
 }
 

@@ -1,5 +1,6 @@
 #include "text/TQmMiniVecDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -146,6 +147,30 @@ void TQmMiniVecDraw::WriteBatchToTarget() {
         }
         for (int p = start; p < end; ++p) pixels[p] = MiniVecBlend(pixels[p], colour.Value());
     }
+}
+
+TMvecOutline TQmMiniVecDraw::GetBarOutline(int x0, int y0, int x1, int y1) {
+    const auto clamp = [](int v) { return std::max(-32768, std::min(32767, v)); };
+    const std::array<int, 4> box = {clamp(x0), clamp(y0), clamp(x1), clamp(y1)};
+    std::vector<std::uint8_t>& bytes = mBars[box];
+    if (bytes.empty()) {
+        const auto point = [&](std::uint8_t command, int x, int y) {
+            bytes.push_back(command);
+            for (int v : {x, y}) {
+                const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+                bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+                bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+            }
+        };
+        bytes = {kMvecLeftFill, 1};
+        point(kMvecMoveTo, box[0], box[1]);
+        point(kMvecLineTo, box[2], box[1]);
+        point(kMvecLineTo, box[2], box[3]);
+        point(kMvecLineTo, box[0], box[3]);
+        point(kMvecLineTo, box[0], box[1]);
+        bytes.push_back(kMvecEnd);
+    }
+    return TMvecOutline{bytes.data(), bytes.data() + bytes.size()};
 }
 
 void TQmMiniVecDraw::Flush() {

@@ -11,6 +11,7 @@
 // layer share its ramp: the last one set colours all of the layer's runs.
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     void DrawGlyph(TMvecOutline outline, int x, int y);
     // Sends the pending runs and ends the target output.
     void Flush();
+
+    // A filled box from (x0, y0) to (x1, y1), in 1/128 font units, for cursors and underlines.
+    // Boxes live as long as the rasteriser, so their runs may be cached like any glyph's.
+    TMvecOutline GetBarOutline(int x0, int y0, int x1, int y1);
 
     // Span offsets added to a run's start x, end x and y when it becomes a line.
     struct TSpanOffsets {
@@ -132,6 +137,8 @@ private:
     TMiniVecCoverage mCoverage;
     TMiniVecRunCache mCache;
     TSpanOffsets mOffsets;
+
+    std::map<std::array<int, 4>, std::vector<std::uint8_t>> mBars;
 
     std::shared_ptr<TMiniVecTarget> mTarget;
     TMiniVecPixels mPixels;

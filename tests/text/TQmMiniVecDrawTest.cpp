@@ -250,7 +250,8 @@ TEST(TQmMiniVecDraw, SettingsOutOfRangeDrawNothing) {
     };
     const Case cases[] = {
         {"no width", 0, 4, 0, 1, 0, 4},        {"scale not a number", nan, 4, 0, 1, 0, 4},
-        {"endless scale", 4, inf, 0, 1, 0, 4}, {"huge scale", 1.0e6f, 1.0e6f, 0, 1, 0, 4},
+        {"endless scale", 4, inf, 0, 1, 0, 4}, {"huge scale", 4, 1.0e6f, 0, 1, 0, 4},
+        {"huge width", 1.0e7f, 4, 0, 1, 0, 4},
         {"endless stroke", 4, 4, inf, 1, 0, 4}, {"rotation not a number", 4, 4, 0, nan, nan, 4},
     };
     for (const Case& c : cases) {
