@@ -59,3 +59,17 @@ public:
     virtual bool Lock(TMiniVecPixels* pixels) = 0;
     virtual void Unlock() = 0;
 };
+
+// The renderer's side of calibrating how line lists land on the device's pixels: test lines
+// are drawn (through the line sink) into a 1024 x 512 render-target texture that is then read.
+class TMiniVecProbe {
+public:
+    virtual ~TMiniVecProbe() = default;
+    // Creates the texture, renders into it, fills (0, 0, 800, 4) opaque black and enters 2D
+    // drawing. False when any of it fails.
+    virtual bool BeginProbe() = 0;
+    // Leaves 2D drawing and the texture.
+    virtual void EndProbe() = 0;
+    virtual bool LockProbe(TMiniVecPixels* pixels) = 0;
+    virtual void UnlockProbe() = 0;
+};

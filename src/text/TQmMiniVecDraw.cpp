@@ -103,15 +103,19 @@ void TQmMiniVecDraw::Replay(TMiniVecRunCache::TPosition start, int glyphY) {
 }
 
 void TQmMiniVecDraw::OutputRun(int startCell, int endCell, int pixelRow, TColor32 colour) {
-    const float base = static_cast<float>(mGlyphPixelX + mPenX - TMiniVecCoverage::kOrigin);
+    const int base = mGlyphPixelX - TMiniVecCoverage::kOrigin;
+    OutputLine(base + startCell, base + endCell, pixelRow, colour);
+}
+
+void TQmMiniVecDraw::OutputLine(int startPixel, int endPixel, int pixelRow, TColor32 colour) {
     const float y = static_cast<float>(pixelRow) + mOffsets.c;
     TMiniVecVertex* v = &mVertices[static_cast<std::size_t>(mVerticesFilled)];
     v[0] = TMiniVecVertex();
-    v[0].x = base + static_cast<float>(startCell) + mOffsets.a;
+    v[0].x = static_cast<float>(mPenX + startPixel) + mOffsets.a;
     v[0].y = y;
     v[0].diffuse = colour.Value();
     v[1] = v[0];
-    v[1].x = base + static_cast<float>(endCell) + mOffsets.b;
+    v[1].x = static_cast<float>(mPenX + endPixel) + mOffsets.b;
     mVerticesFilled += 2;
     if (mVerticesFilled >= mBatchSize) FlushBatch();
 }

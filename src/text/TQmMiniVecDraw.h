@@ -52,6 +52,10 @@ public:
     // Sends the pending runs and ends the target output.
     void Flush();
 
+    // Finds the span offsets with which test lines cover exactly the pixels meant; on a device
+    // that loses most test lines, batches shrink to 64 vertices and the test runs once more.
+    void TestRenderPath(TMiniVecProbe& probe);
+
     // A filled box from (x0, y0) to (x1, y1), in 1/128 font units, for cursors and underlines.
     // Boxes live as long as the rasteriser, so their runs may be cached like any glyph's.
     TMvecOutline GetBarOutline(int x0, int y0, int x1, int y1);
@@ -91,6 +95,11 @@ private:
     // Output (TQmMiniVecDraw.cpp).
     void Replay(TMiniVecRunCache::TPosition start, int glyphY);
     void OutputRun(int startCell, int endCell, int pixelRow, TColor32 colour);
+    void OutputLine(int startPixel, int endPixel, int pixelRow, TColor32 colour);
+    // Calibration (MiniVecCalibration.cpp).
+    void DrawTestSpan(int x0, int x1, int quarterRow);
+    // The number of empty cells; *found tells whether a correct one set the offsets.
+    int ProbeOnce(TMiniVecProbe& probe, bool* found);
     void FlushBatch();
     void WriteBatchToTarget();
     static int LayerOf(int index);
