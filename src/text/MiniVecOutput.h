@@ -47,7 +47,9 @@ inline std::uint32_t MiniVecBlend(std::uint32_t old, std::uint32_t argb) {
     std::uint32_t out = old & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         const std::uint32_t c = (argb >> shift) & 0xFF, o = (old >> shift) & 0xFF;
-        out |= ((c * a + o * (255 - a)) / 255) << shift;
+        // The sum is at most 255 * 255, where this equals a division by 255.
+        const std::uint32_t sum = c * a + o * (255 - a);
+        out |= ((sum + 1 + (sum >> 8)) >> 8) << shift;
     }
     return out;
 }

@@ -51,19 +51,3 @@ void TMiniVecRunCache::Append(const TMiniVecRun& run) {
         mEnd.index = 0;
     }
 }
-
-const TMiniVecRun* TMiniVecRunCache::Next(TPosition* position) const {
-    if (position->chunk >= static_cast<int>(mChunks.size())) {
-        return nullptr;
-    }
-    const TMiniVecRun* run =
-        &mChunks[static_cast<std::size_t>(position->chunk)]->runs[static_cast<std::size_t>(position->index)];
-    if (run->level == kEndOfGlyph) {
-        return nullptr;
-    }
-    if (++position->index == kRunsPerChunk) {
-        ++position->chunk;
-        position->index = 0;
-    }
-    return run;
-}

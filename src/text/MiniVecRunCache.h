@@ -55,7 +55,17 @@ public:
     bool IsRecording() const { return mRecording; }
 
     // The run at `position` and steps past it; null at the end of the glyph.
-    const TMiniVecRun* Next(TPosition* position) const;
+    const TMiniVecRun* Next(TPosition* position) const {
+        if (position->chunk >= static_cast<int>(mChunks.size())) return nullptr;
+        const TMiniVecRun* run =
+            &mChunks[static_cast<std::size_t>(position->chunk)]->runs[static_cast<std::size_t>(position->index)];
+        if (run->level == kEndOfGlyph) return nullptr;
+        if (++position->index == kRunsPerChunk) {
+            ++position->chunk;
+            position->index = 0;
+        }
+        return run;
+    }
 
     int GetGlyphCount() const { return static_cast<int>(mKeys.size()); }
 

@@ -95,10 +95,18 @@ void TQmMiniVecDraw::DrawGlyph(TMvecOutline outline, int x, int y) {
 }
 
 void TQmMiniVecDraw::Replay(TMiniVecRunCache::TPosition start, int glyphY) {
-    const int row = (glyphY >> 2) + mPenY;
+    // The hot path of repeated text: vertices are written straight from the records.
+    const float baseX = static_cast<float>(mPenX + mGlyphPixelX);
+    const float baseY = static_cast<float>((glyphY >> 2) + mPenY) + mOffsets.c;
+    const float a = baseX + mOffsets.a, b = baseX + mOffsets.b;
     while (const TMiniVecRun* run = mCache.Next(&start)) {
-        OutputRun(run->startX + TMiniVecCoverage::kOrigin, run->endX + TMiniVecCoverage::kOrigin, row + run->y,
-                  mRamps32[run->layer & 3][run->level & 31]);
+        TMiniVecVertex* v = &mVertices[static_cast<std::size_t>(mVerticesFilled)];
+        const std::uint32_t colour = mRamps32[run->layer & 3][run->level & 31].Value();
+        const float y = baseY + static_cast<float>(run->y);
+        v[0] = TMiniVecVertex{a + static_cast<float>(run->startX), y, 0.1f, 0.5f, colour, 0, 0, 0};
+        v[1] = TMiniVecVertex{b + static_cast<float>(run->endX), y, 0.1f, 0.5f, colour, 0, 0, 0};
+        mVerticesFilled += 2;
+        if (mVerticesFilled >= mBatchSize) FlushBatch();
     }
 }
 
