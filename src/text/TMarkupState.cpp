@@ -36,10 +36,7 @@ void TMarkupState::PopAlignment() {
     if (mAlignmentDepth > 0) --mAlignmentDepth;
 }
 
-bool TMarkupTag::Read(const char* text, int length, int pos, int* end) {
-    int close = pos + 1;
-    while (close < length && text[close] != '>') ++close;
-    if (close >= length) return false;
+void TMarkupTag::Read(const char* text, int pos, int close) {
     mLength = 0;
     char quote = 0;
     bool keepCase = false;
@@ -59,8 +56,6 @@ bool TMarkupTag::Read(const char* text, int length, int pos, int* end) {
         mBytes[mLength++] = c;
     }
     mBytes[mLength] = 0;
-    *end = close;
-    return true;
 }
 
 bool TMarkupTag::Is(const char* prefix) const { return std::strncmp(mBytes, prefix, std::strlen(prefix)) == 0; }

@@ -57,9 +57,8 @@ class TMarkupTag {
 public:
     static constexpr int kLongest = 128;
 
-    // Reads the tag starting with "<" at text[pos]; false when no ">" closes it (it is then
-    // plain text). *end is the position of the ">".
-    bool Read(const char* text, int length, int pos, int* end);
+    // Reads the tag from the "<" at text[pos] to the ">" at text[close].
+    void Read(const char* text, int pos, int close);
 
     bool Is(const char* prefix) const;
     // The quoted value of an attribute; false when the tag has none.

@@ -64,6 +64,16 @@ private:
     TTextRun StartRun();
     void FinishRun(TTextRun& run, bool counted, TTextLine& line);
     TTagEnd ApplyTag(const TMarkupTag& tag, TTextRun& run, bool* counted);
+    // The first ">" after `from`, mLength for none. Remembered, so that a text full of "<"
+    // without ">" is not searched to its end from every one of them.
+    int NextClose(int from) {
+        if (mNextClose <= from || mCloseSearchedFrom > from) {
+            mCloseSearchedFrom = from;
+            mNextClose = from + 1;
+            while (mNextClose < mLength && mText[mNextClose] != '>') ++mNextClose;
+        }
+        return mNextClose;
+    }
     bool Wraps() const {
         const float needed = mState.pen + 4 * (mState.firstOutline + 1 + mState.lastOutline);
         return std::lround(needed) > 4L * mBoxWidth;
@@ -78,6 +88,8 @@ private:
     TState mState;
     TBlank mBlank;
     int mExtraHeight = 0;
+    int mNextClose = -1;
+    int mCloseSearchedFrom = 0;
 };
 
 TTextRun TLineBuilder::StartRun() {
@@ -209,8 +221,9 @@ std::shared_ptr<TTextLine> TLineBuilder::Build(bool* endedAtAlignment, float* wi
             break;
         }
         const int charStart = mState.pos;
-        int close = 0;
-        if (mText[charStart] == '<' && tag.Read(mText, mLength, charStart, &close)) {
+        const int close = mText[charStart] == '<' ? NextClose(charStart) : mLength;
+        if (close < mLength) {
+            tag.Read(mText, charStart, close);
             run.last = charStart - 1;
             const TTagEnd end = ApplyTag(tag, run, &counted);
             mState.pos = close + 1;

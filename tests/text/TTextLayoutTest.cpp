@@ -47,6 +47,8 @@ TEST_F(TTextLayoutTest, LineBreaksAndWrapping) {
         {"a box narrower than a letter keeps one per line", "abc", 5, {"a", "b", "c"}},
         {"an empty text", "", 300, {}},
         {"a tag cut short is text", "a<b", 300, {"a<b"}},
+        {"a tag runs to the first closing bracket", "<<x<b>y<", 300, {"y<"}},
+        {"a blank inside a tag is no blank", "ab<font size='25'>cd", 40, {"abc", "d"}},
         {"truncated utf-8 at the end", "ab\xE2\x82", 300, {"ab"}},
     };
     for (const Case& c : cases) {
