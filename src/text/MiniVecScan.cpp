@@ -63,6 +63,10 @@ void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
         while (capacity < static_cast<std::size_t>(mRowsNeeded)) capacity *= 2;
         mRows.assign(capacity, -1);
     }
+    // A glyph's own first colour takes index 1, the text colour; it is put back afterwards so
+    // the glyphs drawn after it keep the colour their text asked for.
+    const auto fill4 = mRamps4[1];
+    const auto fill32 = mRamps32[static_cast<std::size_t>(LayerOf(1))];
     for (;;) {
         ResetGlyphState();
         TMvecOutlineReader reader(outline);
@@ -115,6 +119,10 @@ void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
         // The end command, or a stream that stops early (cut short or an unknown byte): what
         // was read is drawn, and the glyph's cached runs always end.
         ScanConvert(glyphY);
+        if (mColorCount > 0) {
+            mRamps4[1] = fill4;
+            mRamps32[static_cast<std::size_t>(LayerOf(1))] = fill32;
+        }
         return;
     }
 }

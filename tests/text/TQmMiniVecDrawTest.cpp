@@ -321,4 +321,17 @@ TEST(TQmMiniVecDraw, TargetOutputReachesTheLastColumnAndNoFurther) {
     EXPECT_EQ(target->Image().At(0, 2), 0u);
 }
 
+TEST(TQmMiniVecDraw, AGlyphsOwnColoursLeaveTheTextColourToTheGlyphsAfterIt) {
+    TDrawRig rig(24, 8);
+    rig.draw.mScaleX = rig.draw.mScaleY = 4;
+    const auto red = TOutlineBytes().NewPath().Color(255, 0, 0).Box(0, -1.25, 2, -0.25).End().Bytes();
+    const auto plain = TOutlineBytes().Box(0, -1.25, 2, -0.25).End().Bytes();
+    rig.draw.Begin(2, 4, nullptr);
+    rig.draw.DrawGlyph(OutlineOf(red), 0, 0);
+    rig.draw.DrawGlyph(OutlineOf(plain), 40, 0);
+    rig.draw.Flush();
+    EXPECT_EQ(rig.lines.Image().At(2, 3), 0xFFFF0000u);
+    EXPECT_EQ(rig.lines.Image().At(12, 3), 0xFFFFFFFFu);
+}
+
 }  // namespace
