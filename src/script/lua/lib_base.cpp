@@ -454,6 +454,20 @@ void registerIteratorFactory(lua_State* L, const char* name, lua_CFunction facto
   lua_settable(L, -3);
 }
 
+// The registry names of the type tables of tags 1 to 9, so that hosts find them by name.
+constexpr const char* kTypeTableNames[] = {"_boolean", "_lightuserdata", "_number",
+                                           "_string", "_table", "_function",
+                                           "_userdata", "_thread", "_wstring"};
+
+void registerTypeTables(lua_State* L) {
+  int tag = 1;
+  for (const char* name : kTypeTableNames) {
+    lua_pushstring(L, name);
+    lua_pushtypemetatable(L, tag++);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
+
 }  // namespace
 
 int luaopen_base(lua_State* L) {
@@ -476,5 +490,6 @@ int luaopen_base(lua_State* L) {
   lua_pushstring(L, kLoadedName);
   lua_newtable(L);
   lua_settable(L, LUA_GLOBALSINDEX);
+  registerTypeTables(L);
   return 0;
 }
