@@ -325,6 +325,15 @@ int base_tostring(lua_State* L) {
     case LUA_TNIL:
       lua_pushlstring(L, "nil", 3);
       return 1;
+    case LUA_TWSTRING: {
+      // The narrow form of wide text keeps the low byte of each unit.
+      const lua_WChar* units = lua_towstring(L, 1);
+      size_t length = lua_strlen(L, 1);
+      std::string text(length, '\0');
+      for (size_t i = 0; i < length; i++) text[i] = static_cast<char>(units[i] & 0xFF);
+      lua_pushlstring(L, text.data(), text.size());
+      return 1;
+    }
     case LUA_TTABLE: kind = "table"; break;
     case LUA_TFUNCTION: kind = "function"; break;
     case LUA_TTHREAD: kind = "thread"; break;

@@ -18,3 +18,9 @@ getmetatable(7).x = nil
 -- tables and nil
 print(getmetatable({}) ~= nil, getmetatable(nil))
 print(pcall(function() local n = nil; return n.x end))
+
+-- wide strings: their own type; tostring keeps the low byte of each unit; the narrow string
+-- functions refuse them
+local wide = L"A\x263A"
+print(type(wide), tostring(wide) == "A:", tostring(L"") == "", getmetatable(wide) ~= nil)
+print(pcall(string.len, wide))
