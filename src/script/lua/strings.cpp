@@ -78,7 +78,7 @@ TString* newlwstr(lua_State* L, const char16_t* str, size_t l) {
   for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
     TString* ts = reinterpret_cast<TString*>(o);
     if (ts->hash == h && ts->tt == kTWString && ts->len == l &&
-        std::memcmp(str, ts->units(), l * 2) == 0)
+        (l == 0 || std::memcmp(str, ts->units(), l * 2) == 0))
       return ts;
   }
   TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizewstring(l)));

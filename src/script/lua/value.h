@@ -199,7 +199,8 @@ inline const char* getstr(const TString* s) { return s->data(); }
 
 extern const TValue kNilObject;
 
-// Floating-point byte: a compact encoding of table size hints (eeeeexxx = (1xxx) * 2^(e-1)).
+// Floating-point byte: a compact encoding of table size hints (eeeeexxx = xxx * 2^e), the
+// encoding compiled chunks carry, so sizes round up to a multiple of a power of two.
 int int2fb(unsigned int x);
 int fb2int(int x);
 int ceillog2(unsigned int x);
