@@ -1,0 +1,32 @@
+#pragma once
+// BilinearModulateSpan eight pixels at a time with AVX2, for spans whose texture coordinates
+// stay within 32 bits from end to end (all but absurd ones). Only processors that have AVX2
+// run it; its pixels equal the two-at-a-time loop's.
+
+#include <cstdint>
+
+namespace os::display {
+
+struct TWideRun {
+    const uint32_t* mWords = nullptr;
+    int32_t mPitch = 0, mLastX = 0, mLastY = 0;  // texel row pitch in words, last column and row
+    uint32_t* mDest = nullptr;
+    int32_t mCount = 0;
+    int64_t mU = 0, mV = 0, mDu = 0, mDv = 0;  // texel grid coordinates, 16.16, less the half texel
+    int32_t mC[4] = {}, mDc[4] = {};           // colour channels, 8.16
+    uint32_t mMask = 0xFFFFFFFFu;               // the target's store mask
+    int32_t mAlphaRef = 0;                      // alpha test reference, 0 when not testing
+    uint32_t mFactorAlpha = 0;                  // the texture factor's alpha, used when kAlphaFactor
+};
+
+// True when this processor runs the wide loop; decided once.
+bool WideSpansAvailable();
+
+// Also true for the span: every coordinate along it, and every texel offset, fits the loop's
+// 32-bit lanes.
+bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t height, int32_t pitch);
+
+template <bool kBlend, bool kAlphaFactor>
+void BilinearModulateWide(const TWideRun& run);
+
+}  // namespace os::display
