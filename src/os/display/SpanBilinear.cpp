@@ -183,7 +183,8 @@ template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
     if (WideSpansAvailable() &&
-        WideSpanFits(s.mU - 32768, s.mV - 32768, s.mDu, s.mDv, s.mCount, sampler.mHeight, sampler.mPitchWords)) {
+        WideSpanFits(s.mU - 32768, s.mV - 32768, s.mDu, s.mDv, s.mCount, sampler.mWidth, sampler.mHeight,
+                     sampler.mPitchWords)) {
         TWideRun wide{sampler.mWords,
                       sampler.mPitchWords,
                       sampler.mWidth - 1,

@@ -11,11 +11,13 @@ bool WideSpansAvailable() {
     return available;
 }
 
-bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t height, int32_t pitch) {
+bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
+                  int32_t pitch) {
     constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
     const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
     return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
-           vLast >= kLow && vLast <= kHigh && pitch >= 0 && int64_t{height} * pitch <= kHigh;
+           vLast >= kLow && vLast <= kHigh && width >= 2 && height >= 2 && pitch >= width &&
+           int64_t{height} * pitch <= kHigh;
 }
 
 // Everything below runs only after WideSpansAvailable said yes. Nothing from another header is
@@ -48,6 +50,28 @@ inline __m256i Weights(__m256i coordinate) {
     return _mm256_shuffle_epi8(coordinate, pick);
 }
 
+// Clamped addressing reads one texel twice at an edge. Reading the pair that starts inside
+// instead, with weight 0 (all of the left texel) or 256 (all of the right one), gives that
+// texel exactly; Lerp takes 256 as well. `first` is the pair's first texel before clamping.
+inline __m256i EdgeWeights(__m256i weights, __m256i first, __m256i lastStart) {
+    const __m256i before = _mm256_cmpgt_epi32(_mm256_setzero_si256(), first);
+    const __m256i after = _mm256_cmpgt_epi32(first, lastStart);
+    return _mm256_blendv_epi8(_mm256_andnot_si256(before, weights), _mm256_set1_epi16(256), after);
+}
+
+// Eight texel pairs (the texel at each offset and the one to its right) as the left texels
+// and the right texels: two 64-bit loads per 128-bit half, then split.
+inline void FetchPairs(const int32_t* base, const int32_t offsets[8], __m256i& left, __m256i& right) {
+    auto two = [&](int i, int j) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offsets[i]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(base + offsets[j])));
+    };
+    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(two(0, 1)), two(4, 5), 1));
+    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(two(2, 3)), two(6, 7), 1));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
+
 // An 8.16 colour channel as a byte, clamped.
 inline __m256i ChannelByte(__m256i fixed) {
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
@@ -73,9 +97,10 @@ void BilinearModulateWide(const TWideRun& r) {
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
     __m256i v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
     const __m256i pitch = _mm256_set1_epi32(r.mPitch);
-    const __m256i lastX = _mm256_set1_epi32(r.mLastX), lastY = _mm256_set1_epi32(r.mLastY);
-    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    const __m256i lastX1 = _mm256_set1_epi32(r.mLastX - 1), lastY1 = _mm256_set1_epi32(r.mLastY - 1);
+    const __m256i zero = _mm256_setzero_si256();
     const int32_t* words = reinterpret_cast<const int32_t*>(r.mWords);
+    const int32_t* below = words + r.mPitch;
 
     const bool flat = (r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0;
     __m256i c[4], dc8[4];
@@ -100,23 +125,20 @@ void BilinearModulateWide(const TWideRun& r) {
     for (int32_t n = 0; n < r.mCount; n += 8) {
         const int32_t left = r.mCount - n;
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
-        // Clamped texel columns and rows; lanes past the end clamp too, so they read inside the
-        // texture, and store nothing.
+        // Texel pairs start inside the texture; lanes past the end do too, and store nothing.
         const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
-        const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX);
-        const __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x, one), zero), lastX);
-        const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), lastY), pitch);
-        const __m256i row1 =
-            _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), lastY), pitch);
-        const __m256i t00 = _mm256_i32gather_epi32(words, _mm256_add_epi32(row0, x0), 4);
-        const __m256i t10 = _mm256_i32gather_epi32(words, _mm256_add_epi32(row0, x1), 4);
-        const __m256i t01 = _mm256_i32gather_epi32(words, _mm256_add_epi32(row1, x0), 4);
-        const __m256i t11 = _mm256_i32gather_epi32(words, _mm256_add_epi32(row1, x1), 4);
+        const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
+        const __m256i row = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
+        alignas(32) int32_t offsets[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(row, pitch), column));
+        __m256i t00, t10, t01, t11;
+        FetchPairs(words, offsets, t00, t10);
+        FetchPairs(below, offsets, t01, t11);
         const bool skip =
             skipTransparent &&
             _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)), opaqueBits);
         if (!skip) {
-            const __m256i wu = Weights(u), wv = Weights(v);
+            const __m256i wu = EdgeWeights(Weights(u), x, lastX1), wv = EdgeWeights(Weights(v), y, lastY1);
             const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu);
             const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu);
             const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu);

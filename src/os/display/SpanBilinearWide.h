@@ -22,9 +22,10 @@ struct TWideRun {
 // True when this processor runs the wide loop; decided once.
 bool WideSpansAvailable();
 
-// Also true for the span: every coordinate along it, and every texel offset, fits the loop's
-// 32-bit lanes.
-bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t height, int32_t pitch);
+// Also true for the span and texture: every coordinate along the span, and every texel offset,
+// fits the loop's 32-bit lanes, and the texture is at least two texels wide and high.
+bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width,
+                  int32_t height, int32_t pitch);
 
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateWide(const TWideRun& run);
