@@ -2,14 +2,21 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace os::display {
 
-bool WideSpansAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+namespace {
+std::atomic<bool> gWideSpansEnabled{true};
 }
+
+bool WideSpansAvailable() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && gWideSpansEnabled.load(std::memory_order_relaxed);
+}
+
+void SetWideSpansEnabled(bool enabled) { gWideSpansEnabled.store(enabled, std::memory_order_relaxed); }
 
 bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
                   int32_t pitch) {

@@ -19,8 +19,11 @@ struct TWideRun {
     uint32_t mFactorAlpha = 0;                  // the texture factor's alpha, used when kAlphaFactor
 };
 
-// True when this processor runs the wide loop; decided once.
+// True when this processor runs the wide loop and it is enabled (the default).
 bool WideSpansAvailable();
+
+// Tests turn the wide loop off to check the narrow one, which processors without AVX2 run.
+void SetWideSpansEnabled(bool enabled);
 
 // Also true for the span and texture: every coordinate along the span, and every texel offset,
 // fits the loop's 32-bit lanes, and the texture is at least two texels wide and high.
