@@ -61,20 +61,20 @@ struct TEdgeWalker {
         mStepRemainder = step - mStepQuotient * mDivisor;
     }
 
+    // Without branches: whether the remainder wraps follows the edge's slope row by row, which
+    // no predictor guesses well.
     void Step() {
         mQuotient += mStepQuotient;
         if (mLower) {
             mRemainder -= mStepRemainder;
-            if (mRemainder < 0) {
-                mRemainder += mDivisor;
-                ++mQuotient;
-            }
+            const int64_t borrow = mRemainder >> 63;  // -1 when it went below zero
+            mRemainder += mDivisor & borrow;
+            mQuotient -= borrow;
         } else {
-            mRemainder += mStepRemainder;
-            if (mRemainder >= mDivisor) {
-                mRemainder -= mDivisor;
-                ++mQuotient;
-            }
+            mRemainder += mStepRemainder - mDivisor;
+            const int64_t borrow = mRemainder >> 63;  // -1 when it had not reached the divisor
+            mRemainder += mDivisor & borrow;
+            mQuotient += 1 + borrow;
         }
     }
 };
@@ -175,6 +175,10 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         else
             walkers[walkerCount++] = TEdgeWalker(e, rowFirst * kSub);
     }
+    // Each row's span is worked out before the previous row's is drawn, so that the set-up's
+    // chains of dependent arithmetic overlap with the drawing instead of waiting for it.
+    TSpan pending;
+    bool hasPending = false;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
         bool empty = false;
@@ -213,8 +217,11 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
             span.mC[i] = static_cast<int32_t>(first);
             span.mDc[i] = step;
         }
-        spans(st, span);
+        if (hasPending) spans(st, pending);
+        pending = span;
+        hasPending = true;
     }
+    if (hasPending) spans(st, pending);
 }
 
 }  // namespace os::display
