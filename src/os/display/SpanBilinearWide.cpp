@@ -93,10 +93,9 @@ inline int32_t ScalarChannelByte(int32_t fixed) {
 // Lane values wrap modulo 2^32; inside the run every true value fits, so wrapping is exact.
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-}  // namespace
-
-template <bool kBlend, bool kAlphaFactor>
-void BilinearModulateWide(const TWideRun& r) {
+// kFlat: one diffuse colour for the whole span, the common case, which needs fewer registers.
+template <bool kBlend, bool kAlphaFactor, bool kFlat>
+void DrawWide(const TWideRun& r) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
     const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv);
@@ -109,14 +108,16 @@ void BilinearModulateWide(const TWideRun& r) {
     const int32_t* words = reinterpret_cast<const int32_t*>(r.mWords);
     const int32_t* below = words + r.mPitch;
 
-    const bool flat = (r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0;
-    __m256i c[4], dc8[4];
-    for (int i = 0; i < 4; ++i) {
-        c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
-        dc8[i] = _mm256_set1_epi32(Wrap(int64_t{r.mDc[i]} * 8));
+    __m256i c[4], dc8[4], flatRb, flatAg;
+    if constexpr (kFlat) {
+        flatRb = _mm256_set1_epi32(ScalarChannelByte(r.mC[0]) | (ScalarChannelByte(r.mC[2]) << 16));
+        flatAg = _mm256_set1_epi32(ScalarChannelByte(r.mC[1]) | (ScalarChannelByte(r.mC[3]) << 16));
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
+            dc8[i] = _mm256_set1_epi32(Wrap(int64_t{r.mDc[i]} * 8));
+        }
     }
-    const __m256i flatRb = _mm256_set1_epi32(ScalarChannelByte(r.mC[0]) | (ScalarChannelByte(r.mC[2]) << 16));
-    const __m256i flatAg = _mm256_set1_epi32(ScalarChannelByte(r.mC[1]) | (ScalarChannelByte(r.mC[3]) << 16));
 
     const __m256i storeMask = _mm256_set1_epi32(static_cast<int32_t>(r.mMask));
     const __m256i keepMask = _mm256_set1_epi32(static_cast<int32_t>(~r.mMask));
@@ -151,8 +152,10 @@ void BilinearModulateWide(const TWideRun& r) {
             const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu);
             const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu);
             const __m256i texelRb = Lerp(topRb, bottomRb, wv), texelAg = Lerp(topAg, bottomAg, wv);
-            __m256i diffuseRb = flatRb, diffuseAg = flatAg;
-            if (!flat) {
+            __m256i diffuseRb, diffuseAg;
+            if constexpr (kFlat) {
+                diffuseRb = flatRb, diffuseAg = flatAg;
+            } else {
                 diffuseRb = _mm256_or_si256(ChannelByte(c[0]), _mm256_slli_epi32(ChannelByte(c[2]), 16));
                 diffuseAg = _mm256_or_si256(ChannelByte(c[1]), _mm256_slli_epi32(ChannelByte(c[3]), 16));
             }
@@ -184,9 +187,19 @@ void BilinearModulateWide(const TWideRun& r) {
         }
         u = _mm256_add_epi32(u, du8);
         v = _mm256_add_epi32(v, dv8);
-        if (!flat)
+        if constexpr (!kFlat)
             for (int i = 0; i < 4; ++i) c[i] = _mm256_add_epi32(c[i], dc8[i]);
     }
+}
+
+}  // namespace
+
+template <bool kBlend, bool kAlphaFactor>
+void BilinearModulateWide(const TWideRun& r) {
+    if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
+        DrawWide<kBlend, kAlphaFactor, true>(r);
+    else
+        DrawWide<kBlend, kAlphaFactor, false>(r);
 }
 
 template void BilinearModulateWide<false, false>(const TWideRun&);
