@@ -177,7 +177,9 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
     }
     // Each row's span is worked out before the previous row's is drawn, so that the set-up's
     // chains of dependent arithmetic overlap with the drawing instead of waiting for it.
-    TSpan pending;
+    // Two spans take turns, so that no span is copied.
+    TSpan rows[2] = {span, span};
+    int slot = 0;
     bool hasPending = false;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
@@ -198,10 +200,11 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         if (empty || lo > hi) continue;
         const int32_t count = static_cast<int32_t>(hi - lo + 1);
         const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
-        span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
-        span.mCount = count;
-        span.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
-        span.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
+        TSpan& next = rows[slot];
+        next.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
+        next.mCount = count;
+        next.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
+        next.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
         for (int i = 0; i < 4; ++i) {
             if (constantColour[i]) continue;
             // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
@@ -214,14 +217,14 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
                 last = std::clamp<int64_t>(last, 0, kTop);
                 step = count > 1 ? static_cast<int32_t>((last - first) / (count - 1)) : 0;
             }
-            span.mC[i] = static_cast<int32_t>(first);
-            span.mDc[i] = step;
+            next.mC[i] = static_cast<int32_t>(first);
+            next.mDc[i] = step;
         }
-        if (hasPending) spans(st, pending);
-        pending = span;
+        if (hasPending) spans(st, rows[slot ^ 1]);
+        slot ^= 1;
         hasPending = true;
     }
-    if (hasPending) spans(st, pending);
+    if (hasPending) spans(st, rows[slot ^ 1]);
 }
 
 }  // namespace os::display
