@@ -18,15 +18,6 @@ bool WideSpansAvailable() {
 
 void SetWideSpansEnabled(bool enabled) { gWideSpansEnabled.store(enabled, std::memory_order_relaxed); }
 
-bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
-                  int32_t pitch) {
-    constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
-    const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
-    return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
-           vLast >= kLow && vLast <= kHigh && width >= 2 && height >= 2 && pitch >= width &&
-           int64_t{height} * pitch <= kHigh;
-}
-
 // Everything below runs only after WideSpansAvailable said yes. Nothing from another header is
 // instantiated under this pragma, so no AVX2 copy of a shared inline function can leak into
 // code that runs anywhere.

@@ -27,8 +27,14 @@ void SetWideSpansEnabled(bool enabled);
 
 // Also true for the span and texture: every coordinate along the span, and every texel offset,
 // fits the loop's 32-bit lanes, and the texture is at least two texels wide and high.
-bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width,
-                  int32_t height, int32_t pitch);
+inline bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
+                         int32_t pitch) {
+    constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
+    const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
+    return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
+           vLast >= kLow && vLast <= kHigh && width >= 2 && height >= 2 && pitch >= width &&
+           int64_t{height} * pitch <= kHigh;
+}
 
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateWide(const TWideRun& run);
