@@ -59,7 +59,7 @@ inline __m256i EdgeWeights(__m256i weights, __m256i first, __m256i lastStart) {
 
 // Eight texel pairs (the texel at each offset and the one to its right) as the left texels
 // and the right texels: two 64-bit loads per 128-bit half, then split.
-inline void FetchPairs(const int32_t* base, const int32_t offsets[8], __m256i& left, __m256i& right) {
+inline void FetchPairs(const int32_t* base, const uint32_t offsets[8], __m256i& left, __m256i& right) {
     auto two = [&](int i, int j) {
         const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offsets[i]));
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(base + offsets[j])));
@@ -128,7 +128,7 @@ void DrawWide(const TWideRun& r) {
         const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
         const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
         const __m256i row = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
-        alignas(32) int32_t offsets[8];
+        alignas(32) uint32_t offsets[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(row, pitch), column));
         __m256i t00, t10, t01, t11;
         FetchPairs(words, offsets, t00, t10);
