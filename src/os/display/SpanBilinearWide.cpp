@@ -18,11 +18,10 @@ bool WideSpansAvailable() {
 
 void SetWideSpansEnabled(bool enabled) { gWideSpansEnabled.store(enabled, std::memory_order_relaxed); }
 
-// Everything below runs only after WideSpansAvailable said yes. Nothing from another header is
-// instantiated under this pragma, so no AVX2 copy of a shared inline function can leak into
-// code that runs anywhere.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// The functions below use AVX2 and run only after WideSpansAvailable said yes. Marking each one,
+// rather than compiling the file for AVX2, keeps AVX2 out of any shared inline function this
+// file instantiates, which code running anywhere could end up calling.
+#define TESSAVALE_WIDE __attribute__((target("avx2")))
 
 namespace {
 
@@ -30,19 +29,19 @@ namespace {
 // (the word masked with 0x00FF00FF), "ag" green and alpha (the word shifted right by 8 in
 // each 16-bit lane). Every step then rounds exactly as the narrow loop does.
 
-inline __m256i Div255(__m256i x) {
+TESSAVALE_WIDE inline __m256i Div255(__m256i x) {
     // x / 255 rounded for x up to 255 x 255: (y + (y >> 8)) >> 8 with y = x + 128 is (y x 257) >> 16.
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..255. The sum lies in 0..65280, so
 // computing it as a x 256 + (b - a) w in wrapping 16-bit arithmetic gives it exactly.
-inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
+TESSAVALE_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
 }
 
 // The 8-bit fraction of 16.16 coordinates (their byte 1) in both 16-bit halves of each lane.
-inline __m256i Weights(__m256i coordinate) {
+TESSAVALE_WIDE inline __m256i Weights(__m256i coordinate) {
     const __m256i pick = _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1,  //
                                           1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
     return _mm256_shuffle_epi8(coordinate, pick);
@@ -51,27 +50,31 @@ inline __m256i Weights(__m256i coordinate) {
 // Clamped addressing reads one texel twice at an edge. Reading the pair that starts inside
 // instead, with weight 0 (all of the left texel) or 256 (all of the right one), gives that
 // texel exactly; Lerp takes 256 as well. `first` is the pair's first texel before clamping.
-inline __m256i EdgeWeights(__m256i weights, __m256i first, __m256i lastStart) {
+TESSAVALE_WIDE inline __m256i EdgeWeights(__m256i weights, __m256i first, __m256i lastStart) {
     const __m256i before = _mm256_cmpgt_epi32(_mm256_setzero_si256(), first);
     const __m256i after = _mm256_cmpgt_epi32(first, lastStart);
     return _mm256_blendv_epi8(_mm256_andnot_si256(before, weights), _mm256_set1_epi16(256), after);
 }
 
-// Eight texel pairs (the texel at each offset and the one to its right) as the left texels
-// and the right texels: two 64-bit loads per 128-bit half, then split.
-inline void FetchPairs(const int32_t* base, const uint32_t offsets[8], __m256i& left, __m256i& right) {
-    auto two = [&](int i, int j) {
-        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offsets[i]));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(base + offsets[j])));
-    };
-    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(two(0, 1)), two(4, 5), 1));
-    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(two(2, 3)), two(6, 7), 1));
+// The texel pairs at offsets i and j, each the texel there and the one to its right.
+TESSAVALE_WIDE inline __m128i TwoPairs(const int32_t* base, const uint32_t offsets[8], int i, int j) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offsets[i]));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(base + offsets[j])));
+}
+
+// Eight texel pairs as the left texels and the right texels: two 64-bit loads per 128-bit
+// half, then split.
+TESSAVALE_WIDE inline void FetchPairs(const int32_t* base, const uint32_t offsets[8], __m256i& left, __m256i& right) {
+    const __m256i low = _mm256_castsi128_si256(TwoPairs(base, offsets, 0, 1));
+    const __m256i high = _mm256_castsi128_si256(TwoPairs(base, offsets, 2, 3));
+    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(low, TwoPairs(base, offsets, 4, 5), 1));
+    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(high, TwoPairs(base, offsets, 6, 7), 1));
     left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
     right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
 
 // An 8.16 colour channel as a byte, clamped.
-inline __m256i ChannelByte(__m256i fixed) {
+TESSAVALE_WIDE inline __m256i ChannelByte(__m256i fixed) {
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
                             _mm256_set1_epi32(255));
 }
@@ -86,7 +89,7 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 // kFlat: one diffuse colour for the whole span, the common case, which needs fewer registers.
 template <bool kBlend, bool kAlphaFactor, bool kFlat>
-void DrawWide(const TWideRun& r) {
+TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
     const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv);
@@ -186,7 +189,7 @@ void DrawWide(const TWideRun& r) {
 }  // namespace
 
 template <bool kBlend, bool kAlphaFactor>
-void BilinearModulateWide(const TWideRun& r) {
+TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& r) {
     if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
         DrawWide<kBlend, kAlphaFactor, true>(r);
     else
@@ -198,6 +201,6 @@ template void BilinearModulateWide<false, true>(const TWideRun&);
 template void BilinearModulateWide<true, false>(const TWideRun&);
 template void BilinearModulateWide<true, true>(const TWideRun&);
 
-#pragma GCC pop_options
+#undef TESSAVALE_WIDE
 
 }  // namespace os::display
