@@ -191,6 +191,45 @@ TEST_F(TAssemblyTest, AltF1ThroughThePumpShowsTheFrameRatePanel) {
     EXPECT_EQ(gPanelSeen.centre, kBlue);
 }
 
+// --- Alt+Enter ---
+
+struct TToggleSeen {
+    int toFullScreen = -1, toWindow = -1;  // the toggle events' parameters
+    bool backendFullScreen = false, backendWindowedAgain = true;
+    uint32_t fullScreenFrame = 0;
+};
+TToggleSeen gToggleSeen;
+
+int PressAltEnter(TApplication& application) {
+    os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyReturn, os::kKeyBitAltContext);
+    TEvent event;
+    for (int i = 0; i < 100; ++i) {
+        application.GetEvent(event);
+        if (event.type == kEventFullScreenToggled) return event.param;
+    }
+    return -1;
+}
+
+void ToggleFullScreenTwice(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    gToggleSeen.toFullScreen = PressAltEnter(application);
+    gToggleSeen.backendFullScreen = gBackend.load()->IsFullScreen();
+    DrawFilledFrame(1, 0, 1);
+    gToggleSeen.fullScreenFrame = FramePixel(400, 300);
+    gToggleSeen.toWindow = PressAltEnter(application);
+    gToggleSeen.backendWindowedAgain = !gBackend.load()->IsFullScreen();
+}
+
+TEST_F(TAssemblyTest, AltEnterSwitchesTheDisplayBetweenWindowAndFullScreen) {
+    gToggleSeen = TToggleSeen();
+    ASSERT_EQ(Run(&ToggleFullScreenTwice), 0);
+    EXPECT_EQ(gToggleSeen.toFullScreen, 1);
+    EXPECT_TRUE(gToggleSeen.backendFullScreen);
+    EXPECT_EQ(gToggleSeen.fullScreenFrame, kMagenta);
+    EXPECT_EQ(gToggleSeen.toWindow, 0);
+    EXPECT_TRUE(gToggleSeen.backendWindowedAgain);
+}
+
 // --- cursor pictures ---
 
 struct TPictureSeen {
