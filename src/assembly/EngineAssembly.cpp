@@ -1,5 +1,6 @@
 #include "assembly/EngineAssembly.h"
 
+#include "assembly/FontDrawerSeam.h"
 #include "assembly/SoundSeam.h"
 #include "graphics/TModel.h"
 #include "hiscore/TSimpleHttp.h"
@@ -9,6 +10,7 @@
 void InstallEngineSubsystems() {
     TPlatformFactories factories = GetPlatformFactories();
     factories.soundManager = &CreateSoundSeam;
+    factories.fontDrawer = &CreateFontDrawerSeam;
     SetPlatformFactories(std::move(factories));
     RegisterModelLoader();
     RegisterSoundAssetLoader();
