@@ -57,7 +57,7 @@ void TRendererLineSink::TargetOutputDone() {
         const float transparent[4] = {0, 0, 0, 0};
         renderer->FillRect(kTargetDoneStrip, transparent);
     }
-    if (mRedrawRequest) mRedrawRequest();
+    if (TDisplayHost* host = GetDisplayHost()) host->InvalidateWindows();
 }
 
 bool TTextureTarget::Lock(TMiniVecPixels* pixels) {
@@ -127,7 +127,6 @@ TVec2 TRendererTextEnvironment::GetViewportOrigin() {
 }
 
 float TRendererTextEnvironment::GetWindowScale() {
-    if (mWindowScale) return mWindowScale();
     float scale = 1;
     TDisplayHost* host = GetDisplayHost();
     if (!host || !host->GetMouseScale(scale)) return 1;

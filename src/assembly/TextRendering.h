@@ -4,7 +4,6 @@
 // texture, and the viewport and window scale the layouts draw with.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "graphics/DeviceTexture.h"
@@ -21,18 +20,11 @@ bool LockTexturePixels(os::display::TSurface& surface, int width, int height, st
 
 class TRendererLineSink : public TMiniVecLineSink {
 public:
-    // Called after output into a target, when the screen needs drawing again. Nothing until the
-    // window manager takes it.
-    using TRedrawRequest = std::function<void()>;
-
     void UnbindTexture() override;
     void DrawLineList(const TMiniVecVertex* vertices, int count) override;
+    // The screen is asked to redraw through the display host, which hands it to the window
+    // manager once there is one.
     void TargetOutputDone() override;
-
-    void SetRedrawRequest(TRedrawRequest request) { mRedrawRequest = std::move(request); }
-
-private:
-    TRedrawRequest mRedrawRequest;
 };
 
 // Any texture of the engine as a target the rasteriser draws into.
@@ -70,20 +62,15 @@ private:
 
 class TRendererTextEnvironment : public TTextEnvironment {
 public:
-    // The host window's scale; by default the display host's mouse scale (1 unless embedded).
-    using TWindowScale = std::function<float()>;
-
     TRendererTextEnvironment(TFontCache& fonts, TQmMiniVecDraw& draw) : mFonts(fonts), mDraw(draw) {}
 
     TFontCache* GetFontCache() override { return &mFonts; }
     TQmMiniVecDraw* GetMiniVecDraw() override { return &mDraw; }
     TVec2 GetViewportOrigin() override;
+    // The display host's mouse scale: 1 unless the application is embedded in a host window.
     float GetWindowScale() override;
-
-    void SetWindowScale(TWindowScale scale) { mWindowScale = std::move(scale); }
 
 private:
     TFontCache& mFonts;
     TQmMiniVecDraw& mDraw;
-    TWindowScale mWindowScale;
 };

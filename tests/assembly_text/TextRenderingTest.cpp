@@ -118,6 +118,15 @@ TEST_F(TextRenderingTest, ProbeInsideAFrameFallsBackAndLeavesTheFrameAlone) {
     r.EndDraw(true);
 }
 
+// An application inside a host window one and a half times its size.
+class TEmbeddedHost : public TFakeHost {
+public:
+    bool GetMouseScale(float& scale) override {
+        scale = 1.5f;
+        return true;
+    }
+};
+
 TEST_F(TextRenderingTest, FontDrawerInstallsTheCalibratedEnvironmentAndTakesItAway) {
     OpenWithText(800, 600);
     TTextEnvironment* environment = GetTextEnvironment();
@@ -126,6 +135,10 @@ TEST_F(TextRenderingTest, FontDrawerInstallsTheCalibratedEnvironmentAndTakesItAw
     ASSERT_NE(environment->GetMiniVecDraw(), nullptr);
     EXPECT_FLOAT_EQ(environment->GetMiniVecDraw()->GetSpanOffsets().c, 0.0f);
     EXPECT_FLOAT_EQ(environment->GetWindowScale(), 1.0f);
+    TEmbeddedHost embedded;
+    SetDisplayHost(&embedded);
+    EXPECT_FLOAT_EQ(environment->GetWindowScale(), 1.5f);
+    SetDisplayHost(mHost.get());
     mSeam.reset();
     EXPECT_EQ(GetTextEnvironment(), nullptr);
 }
@@ -171,7 +184,9 @@ TEST_F(TextRenderingTest, TextIntoATextureGivesTheMemoryTargetsPixels) {
 
     TLayoutPtr layout = MakeLayout(kSample, 18, TVec4(1, 0.5f, 0.25f, 1));
     ASSERT_TRUE(layout);
+    const int invalidations = mHost->invalidations;
     layout->Draw(TRect(2, 3, kWidth, kHeight), 1, 0, 1, std::make_shared<TTextureTarget>(texture));
+    EXPECT_EQ(mHost->invalidations, invalidations + 1);
     auto memory = std::make_shared<TMiniVecMemoryTarget>(kWidth, kHeight);
     memory->Image().Clear(background);
     layout->Draw(TRect(2, 3, kWidth, kHeight), 1, 0, 1, memory);
