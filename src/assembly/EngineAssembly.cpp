@@ -1,5 +1,6 @@
 #include "assembly/EngineAssembly.h"
 
+#include "assembly/FontDrawerSeam.h"
 #include "assembly/SoundSeam.h"
 #include "graphics/TModel.h"
 #include "hiscore/TSimpleHttp.h"
@@ -11,6 +12,7 @@ void InstallEngineSubsystems(TDisplayBackendFactory displayBackends) {
     factories.soundManager = &CreateSoundSeam;
     if (!displayBackends) displayBackends = &CreateWindowDisplayBackend;
     factories.display = [displayBackends] { return CreateDisplaySeam(displayBackends); };
+    factories.fontDrawer = &CreateFontDrawerSeam;
     SetPlatformFactories(std::move(factories));
     RegisterModelLoader();
     RegisterSoundAssetLoader();

@@ -25,7 +25,9 @@ TEST(ThreadReuseTest, ANewBodyRunsAfterTheLastEndedOrFailed) {
     ASSERT_EQ(TCoreHarness::Load(co, c.body, "=body"), 0) << c.body;
     EXPECT_EQ(lua_resume(co, 0), c.status) << c.body;
     ASSERT_EQ(lua_gettop(co), 1) << c.body;
-    if (c.top) EXPECT_STREQ(lua_tostring(co, -1), c.top) << c.body;
+    if (c.top) {
+      EXPECT_STREQ(lua_tostring(co, -1), c.top) << c.body;
+    }
     lua_settop(co, 0);
   }
   // With nothing pushed the thread has nothing to run.
