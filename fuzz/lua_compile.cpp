@@ -1,5 +1,6 @@
 // Any bytes given to the compiler as source must give a function or a syntax error, never a
-// crash; a function that compiles must also survive being dumped and loaded back.
+// crash; a function that compiles must also survive being dumped and loaded back. Each input
+// is also compiled as UTF-16 source: behind a byte-order mark its bytes pair up into units.
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
 
@@ -15,17 +16,10 @@ int collect(lua_State*, const void* p, size_t size, void* ud) {
   return 0;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void compile(const std::string& source) {
   lua_State* L = lua_open();
-  if (!L) return 0;
-  // Source only: bytes that start like a binary chunk belong to the undump target.
-  if (size > 0 && data[0] == '\033') {
-    lua_close(L);
-    return 0;
-  }
-  if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "=fuzz") == 0) {
+  if (!L) return;
+  if (luaL_loadbuffer(L, source.data(), source.size(), "=fuzz") == 0) {
     std::string chunk;
     lua_dump(L, collect, &chunk);
     lua_settop(L, 0);
@@ -33,5 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz dump") != 0) std::abort();
   }
   lua_close(L);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Source only: bytes that start like a binary chunk belong to the undump target.
+  if (size > 0 && data[0] == '\033') return 0;
+  std::string source(reinterpret_cast<const char*>(data), size);
+  compile(source);
+  compile("\xFF\xFE" + source);
   return 0;
 }

@@ -163,6 +163,9 @@ TEST(ApiTest, RegistryIntegerIndices) {
   lua_pushvalue(L, -40009);
   EXPECT_TRUE(lua_isnil(L, -1));
   EXPECT_EQ(lua_tostring(L, -40009), nullptr);
+  lua_pushstring(L, "other");
+  lua_replace(L, -40001);  // read-only
+  EXPECT_STREQ(lua_tostring(L, -40001), "first");
 }
 
 }  // namespace

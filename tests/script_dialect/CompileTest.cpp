@@ -30,10 +30,15 @@ TEST(CompileTest, BitwiseOperatorsHaveTheirOwnOpcodes) {
     for (int i = 0; i < p->sizecode; i++) found |= luai::GET_OPCODE(p->code[i]) == c.opcode;
     EXPECT_TRUE(found) << c.op << " should compile to opcode " << c.opcode;
   }
-  EXPECT_EQ(luai::OP_CLOSURE, 38);
-  EXPECT_EQ(luai::opmodebyte(luai::OP_BAND), 0x38);
-  EXPECT_EQ(luai::opmodebyte(luai::OP_TFORLOOP), 0x80);
-  EXPECT_EQ(luai::opmodebyte(luai::OP_LOADK), 0x61);
+}
+
+TEST(CompileTest, OpcodeModesMatchTheChunkFormat) {
+  const int modes[] = {0x24, 0x61, 0x20, 0x24, 0x20, 0x61, 0x34, 0x41, 0x00, 0x18, 0x20, 0x34, 0x38,
+                       0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x38, 0x24, 0x24, 0x34, 0x02, 0x98,
+                       0x98, 0x98, 0xa4, 0x00, 0x00, 0x00, 0x02, 0x80, 0x02, 0x01, 0x01, 0x00, 0x21};
+  ASSERT_EQ(sizeof(modes) / sizeof(modes[0]), static_cast<size_t>(luai::kNumOpcodes));
+  for (int op = 0; op < luai::kNumOpcodes; op++)
+    EXPECT_EQ(luai::opmodebyte(static_cast<luai::OpCode>(op)), modes[op]) << luai::kOpProperties[op].name;
 }
 
 TEST(CompileTest, EqualWideLiteralsShareOneConstant) {

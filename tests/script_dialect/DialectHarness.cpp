@@ -80,6 +80,18 @@ int Pow(lua_State* L) {
   return 1;
 }
 
+int Next(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_next(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+int Collect(lua_State* L) {
+  lua_setgcthreshold(L, 0);
+  return 0;
+}
+
 int Error(lua_State* L) {
   lua_settop(L, 1);
   return lua_error(L);
@@ -93,7 +105,7 @@ TDialectHarness::TDialectHarness() : mState(lua_open()) {
     lua_CFunction f;
   } functions[] = {{"pcall", Pcall}, {"setmetatable", SetMetatable}, {"getmetatable", GetMetatable},
                    {"type", Type},   {"rawequal", RawEqual},         {"codes", Codes},
-                   {"error", Error}, {"__pow", Pow}};
+                   {"error", Error}, {"__pow", Pow}, {"collect", Collect}, {"next", Next}};
   for (const auto& f : functions) lua_register(mState, f.name, f.f);
 }
 

@@ -97,6 +97,14 @@ const TCase kRunCases[] = {
     {"a wide string never equals a string", "return L\"abc\" == \"abc\", type(L\"x\")", "false\twstring"},
     {"wide and narrow keys differ",
      "local t = {} t[L\"a\"] = 1 t.a = 2 return t[L\"a\"], t.a, t[L\"b\"]", "1\t2\tnil"},
+    {"many wide keys survive rehashing and collection",
+     "local t = {} for i = 1, 300 do t[L\"k\" .. i] = i end collect() local s = 0 "
+     "for i = 1, 300 do s = s + t[L\"k\" .. i] end return s, t[L\"k301\"]",
+     "45150\tnil"},
+    {"weak tables keep wide strings",
+     "local t = setmetatable({}, {__mode = 'kv'}) t[L\"key\" .. 1] = L\"value\" .. 1 t[{}] = 1 collect() "
+     "local n = 0 for k, v in next, t do n = n + 1 end return t[L\"key1\"], n",
+     "L\"value1\"\t1"},
     {"numeric wide strings in arithmetic",
      "return L\"12\" + 1, L\"0x10\" + 0, L\"0x1.8p1\" + 0, L\"5 \" + 0, L\"-2.5e1\" * 2, -L\"3\"",
      "13\t16\t3\t5\t-50\t-3"},

@@ -169,7 +169,8 @@ void lua_insert(lua_State* L, int idx) {
 }
 
 void lua_replace(lua_State* L, int idx) {
-  TValue* o = index2adr(L, idx);
+  // The registry's integer indices are for reading: replacing through one changes nothing.
+  TValue* o = idx < LUA_REGISTRYINTINDEX ? nullptr : index2adr(L, idx);
   if (o != nullptr && !(idx == LUA_GLOBALSINDEX && !ttistable(L->top - 1))) setobj(o, L->top - 1);
   L->top--;
 }

@@ -69,8 +69,11 @@ struct Marker {
     if (h->metatable) markobject(reinterpret_cast<GCObject*>(h->metatable));
     bool weakkey = false, weakvalue = false;
     h->marked &= static_cast<uint8_t>(~(kKeyWeak | kValueWeak));
-    if (h->metatable) {
-      const TValue* mode = getstr(h->metatable, g->tmname[TM_MODE]);
+    // Every table has a metatable (at least the table type table): the metatable's cache of
+    // absent events keeps this lookup cheap.
+    const TValue* mode = nullptr;
+    if (h->metatable && !(h->metatable->flags & (1u << TM_MODE))) mode = gettm(h->metatable, TM_MODE, g->tmname[TM_MODE]);
+    if (mode) {
       if (ttisstring(mode)) {
         weakkey = std::strchr(getstr(tsvalue(mode)), 'k') != nullptr;
         weakvalue = std::strchr(getstr(tsvalue(mode)), 'v') != nullptr;

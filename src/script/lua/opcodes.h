@@ -50,7 +50,7 @@ constexpr int kFieldsPerFlush = 32;
   X(EQ, iABC, 0, 1, 1, 0, 0, 1)              \
   X(LT, iABC, 0, 1, 1, 0, 0, 1)              \
   X(LE, iABC, 0, 1, 1, 0, 0, 1)              \
-  X(TEST, iABC, 1, 0, 1, 1, 0, 1)            \
+  X(TEST, iABC, 1, 0, 0, 1, 0, 1)            \
   X(CALL, iABC, 0, 0, 0, 0, 0, 0)            \
   X(TAILCALL, iABC, 0, 0, 0, 0, 0, 0)        \
   X(RETURN, iABC, 0, 0, 0, 0, 0, 0)          \

@@ -37,29 +37,36 @@ static uint32_t hashbytes(const char* str, size_t l) {
   return h;
 }
 
-TString* newlstr(lua_State* L, const char* str, size_t l) {
-  if (l >= 0xFFFFFFF0u) throwerror(L, LUA_ERRMEM);
-  uint32_t h = hashbytes(str, l);
+// Finds the interned string of this kind, hash and content, or makes it: `bytes` is the
+// content's size, copied with a terminating zero unit of `unitsize` bytes.
+static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t bytes, size_t unitsize,
+                       uint32_t h) {
   StringTable* tb = &G(L)->strt;
   for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
     TString* ts = reinterpret_cast<TString*>(o);
-    if (ts->hash == h && ts->tt == kTString && ts->len == l && std::memcmp(str, ts->data(), l) == 0)
+    if (ts->hash == h && ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0))
       return ts;
   }
-  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizestring(l)));
-  ts->tt = kTString;
+  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizeof(TString) + bytes + unitsize));
+  ts->tt = static_cast<uint8_t>(tt);
   ts->marked = 0;
   ts->reserved = 0;
   ts->hash = h;
-  ts->len = static_cast<uint32_t>(l);
-  std::memcpy(ts->data(), str, l);
-  ts->data()[l] = '\0';
+  ts->len = static_cast<uint32_t>(len);
+  char* data = reinterpret_cast<char*>(ts + 1);
+  if (bytes) std::memcpy(data, str, bytes);
+  std::memset(data + bytes, 0, unitsize);
   int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
   ts->next = tb->hash[idx];
   tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
   tb->nuse++;
   if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
   return ts;
+}
+
+TString* newlstr(lua_State* L, const char* str, size_t l) {
+  if (l >= 0xFFFFFFF0u) throwerror(L, LUA_ERRMEM);
+  return intern(L, kTString, str, l, l, 1, hashbytes(str, l));
 }
 
 // Wide strings share the string table; the hash samples units the way narrow strings
@@ -73,28 +80,7 @@ static uint32_t hashunits(const char16_t* str, size_t l) {
 
 TString* newlwstr(lua_State* L, const char16_t* str, size_t l) {
   if (l >= 0x7FFFFFF0u) throwerror(L, LUA_ERRMEM);
-  uint32_t h = hashunits(str, l);
-  StringTable* tb = &G(L)->strt;
-  for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
-    TString* ts = reinterpret_cast<TString*>(o);
-    if (ts->hash == h && ts->tt == kTWString && ts->len == l &&
-        (l == 0 || std::memcmp(str, ts->units(), l * 2) == 0))
-      return ts;
-  }
-  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizewstring(l)));
-  ts->tt = kTWString;
-  ts->marked = 0;
-  ts->reserved = 0;
-  ts->hash = h;
-  ts->len = static_cast<uint32_t>(l);
-  if (l) std::memcpy(ts->units(), str, l * 2);
-  ts->units()[l] = 0;
-  int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
-  ts->next = tb->hash[idx];
-  tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
-  tb->nuse++;
-  if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
-  return ts;
+  return intern(L, kTWString, str, l, l * 2, 2, hashunits(str, l));
 }
 
 TString* widenbytes(lua_State* L, const char* s, size_t len) {

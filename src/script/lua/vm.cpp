@@ -1,5 +1,7 @@
 #include "script/lua/vm.h"
 
+#include <type_traits>
+
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/func.h"
@@ -228,29 +230,37 @@ bool equalobj(lua_State* L, const TValue* t1, const TValue* t2) {
   return !l_isfalse(L->top);
 }
 
-// Joins the wide strings and numbers of a wide run, as the narrow loop below does for strings.
-static void concatwide(lua_State* L, int total, int last) {
+// Joins a run of one kind: strings and numbers (narrow), or wide strings and numbers (wide).
+// Other values go to __concat, pairwise from the end.
+template <bool Wide>
+static void concatrun(lua_State* L, int total, int last) {
+  using Unit = typename std::conditional<Wide, char16_t, char>::type;
+  auto convert = [L](TValue* o) { return Wide ? towide(L, o) : tostring(L, o); };
   do {
     TValue* top = L->base + last + 1;
-    int n = 2;
-    if (!towide(L, top - 2) || !towide(L, top - 1)) {
+    int n = 2;  // values joined in this pass
+    if (!convert(top - 2) || !convert(top - 1)) {
       if (!callbinTM(L, top - 2, top - 1, savestack(L, top - 2), TM_CONCAT))
         concaterror(L, top - 2, top - 1);
     } else if (tsvalue(top - 1)->len > 0) {
       size_t tl = static_cast<size_t>(tsvalue(top - 1)->len) + tsvalue(top - 2)->len;
-      while (n < total && towide(L, top - n - 1)) {
+      while (n < total && convert(top - n - 1)) {
         tl += tsvalue(top - n - 1)->len;
         n++;
       }
-      if (tl >= 0xFFFFFFFEu || tl >= 0x7FFFFFF0u) runerror(L, "string size overflow");
-      char16_t* buffer = reinterpret_cast<char16_t*>(openbuffer(L, tl * 2 + 2));
+      if (tl >= (Wide ? 0x7FFFFFF0u : 0xFFFFFFF0u)) runerror(L, "string size overflow");
+      Unit* buffer = reinterpret_cast<Unit*>(openbuffer(L, (tl + 1) * sizeof(Unit)));
       tl = 0;
       for (int j = n; j > 0; j--) {
         size_t l = tsvalue(top - j)->len;
-        std::memcpy(buffer + tl, tsvalue(top - j)->units(), l * 2);
+        std::memcpy(buffer + tl, tsvalue(top - j) + 1, l * sizeof(Unit));
         tl += l;
       }
-      setwsvalue(top - n, newlwstr(L, buffer, tl));
+      if constexpr (Wide) {
+        setwsvalue(top - n, newlwstr(L, buffer, tl));
+      } else {
+        setsvalue(top - n, newlstr(L, buffer, tl));
+      }
     }
     total -= n - 1;
     last -= n - 1;
@@ -262,35 +272,11 @@ void concat(lua_State* L, int total, int last) {
   for (TValue* o = L->base + last; o > L->base + last - total; o--) {
     if (ttisstring(o)) break;
     if (ttiswstring(o)) {
-      concatwide(L, total, last);
+      concatrun<true>(L, total, last);
       return;
     }
   }
-  do {
-    TValue* top = L->base + last + 1;
-    int n = 2;  // values joined in this pass
-    if (!tostring(L, top - 2) || !tostring(L, top - 1)) {
-      if (!callbinTM(L, top - 2, top - 1, savestack(L, top - 2), TM_CONCAT))
-        concaterror(L, top - 2, top - 1);
-    } else if (tsvalue(top - 1)->len > 0) {
-      size_t tl = static_cast<size_t>(tsvalue(top - 1)->len) + tsvalue(top - 2)->len;
-      while (n < total && tostring(L, top - n - 1)) {
-        tl += tsvalue(top - n - 1)->len;
-        n++;
-      }
-      if (tl >= 0xFFFFFFF0u) runerror(L, "string size overflow");
-      char* buffer = openbuffer(L, tl);
-      tl = 0;
-      for (int i = n; i > 0; i--) {
-        size_t l = tsvalue(top - i)->len;
-        std::memcpy(buffer + tl, getstr(tsvalue(top - i)), l);
-        tl += l;
-      }
-      setsvalue(top - n, newlstr(L, buffer, tl));
-    }
-    total -= n - 1;
-    last -= n - 1;
-  } while (total > 1);
+  concatrun<false>(L, total, last);
 }
 
 // Bitwise operands: the low 32 bits of the number truncated toward zero; anything outside
