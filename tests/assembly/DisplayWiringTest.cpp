@@ -170,7 +170,8 @@ TEST_F(TAssemblyTest, ThePumpRestoresALostDeviceAndFramesFollow) {
 // --- the frame-rate panel ---
 
 struct TPanelSeen {
-    uint32_t panel = 0;
+    bool panelBlack = false;  // the panel's own black shows beside the text
+    bool textRed = false;     // and the overlay's red text is written on it
     uint32_t centre = 0;
 };
 TPanelSeen gPanelSeen;
@@ -180,14 +181,21 @@ void PressAltF1AndDraw(TApplication& application, const char*) {
     os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyF1, os::kKeyBitAltContext);
     PumpUntilIdle(application);
     DrawFilledFrame(0, 0, 1);
-    gPanelSeen.panel = FramePixel(5, 5);
+    for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            uint32_t pixel = FramePixel(x, y);
+            gPanelSeen.panelBlack = gPanelSeen.panelBlack || pixel == kBlack;
+            gPanelSeen.textRed = gPanelSeen.textRed || pixel == 0xFFFF0000u;
+        }
+    }
     gPanelSeen.centre = FramePixel(400, 300);
 }
 
 TEST_F(TAssemblyTest, AltF1ThroughThePumpShowsTheFrameRatePanel) {
     gPanelSeen = TPanelSeen();
     ASSERT_EQ(Run(&PressAltF1AndDraw), 0);
-    EXPECT_EQ(gPanelSeen.panel, kBlack);
+    EXPECT_TRUE(gPanelSeen.panelBlack);
+    EXPECT_TRUE(gPanelSeen.textRed);
     EXPECT_EQ(gPanelSeen.centre, kBlue);
 }
 
