@@ -2,6 +2,7 @@
 
 #include "assembly/SoundSeam.h"
 #include "graphics/TModel.h"
+#include "graphics/TTexture.h"
 #include "hiscore/TSimpleHttp.h"
 #include "platform/PlatformSeams.h"
 #include "sound/TSound.h"
@@ -10,6 +11,7 @@ void InstallEngineSubsystems() {
     TPlatformFactories factories = GetPlatformFactories();
     factories.soundManager = &CreateSoundSeam;
     SetPlatformFactories(std::move(factories));
+    RegisterTextureLoader();
     RegisterModelLoader();
     RegisterSoundAssetLoader();
 }
