@@ -278,8 +278,8 @@ TString TAnimatedSprite::ScriptGetScript() {
 }
 
 void TAnimatedSprite::ScriptRemoveSprite() {
-    if (!mParent) return;
-    std::shared_ptr<TSprite> self = shared_from_this();
+    std::shared_ptr<TSprite> self = weak_from_this().lock();
+    if (!mParent || !self) return;
     mParent->RemoveChild(self);
     // The caller's script runs in this sprite's state: the last reference waits for a pass.
     if (TTaskList* list = mAnimState->mTaskList)

@@ -36,6 +36,9 @@ void TAnimatedTexture::Draw(const TDrawSpec& spec) {
     if (!mAnimation->PlanFrameDraw(spec.mFlags & kDrawPivot, spec.mFlags & kDrawMirrorX, spec.mFlags & kDrawMirrorY,
                                    (spec.mFlags & kDrawSourceRect) ? &source : nullptr, &plan))
         return;
+    // A source rectangle that misses the frame leaves nothing of it to draw (drawn as given,
+    // the inverted rectangle would show a mirrored piece of the sheet).
+    if (plan.source.right <= plan.source.left || plan.source.bottom <= plan.source.top) return;
     TDrawSpec frameSpec = spec;
     if (plan.setPivot) {
         frameSpec.mFlags |= kDrawPivot;

@@ -98,10 +98,6 @@ std::shared_ptr<TTexture> TTexture::Create(int width, int height, bool alpha) {
     return texture;
 }
 
-std::shared_ptr<TTexture> TTexture::SharedTexture() {
-    return std::static_pointer_cast<TTexture>(shared_from_this());
-}
-
 void TTexture::Release() {
     if (mData) mData->Release();
 }
@@ -113,6 +109,9 @@ void TTexture::Restore() {
 void TTexture::Draw(const TDrawSpec& spec) {
     TRenderer* renderer = TRenderer::Peek();
     if (!mData || !renderer || !renderer->IsIn2d()) return;
+    // The renderer keeps the bound texture alive: only a shared texture can be bound.
+    const std::shared_ptr<TAsset> self = weak_from_this().lock();
+    if (!self) return;
     TDrawSourceRect source{0, 0, mData->mWidth, mData->mHeight};
     if (spec.mFlags & kDrawSourceRect) source = spec.mSourceRect;
     const float l = static_cast<float>(source.left), t = static_cast<float>(source.top);
@@ -134,7 +133,7 @@ void TTexture::Draw(const TDrawSpec& spec) {
     const TVec2 uv[2] = {TVec2(l / sw, t / sh), TVec2(r / sw, b / sh)};
     TLitVertex vertices[4];
     BuildTexturedQuad(TVec2(), vertices, corners, uv, spec.mMatrix, spec.mAlpha, spec.mColor);
-    renderer->SetTexture(std::shared_ptr<TDeviceTexture>(shared_from_this(), static_cast<TDeviceTexture*>(this)));
+    renderer->SetTexture(std::shared_ptr<TDeviceTexture>(self, static_cast<TDeviceTexture*>(this)));
     renderer->DrawVertices(6, TVertexSet::FromLitVertices(vertices, 4));
 }
 

@@ -66,7 +66,6 @@ public:
     std::pair<int, int> GetSurfaceSize() const;
 
     TTextureData* GetData() const { return mData; }
-    std::shared_ptr<TTexture> SharedTexture();
 
 private:
     TTextureData* mData;

@@ -137,6 +137,7 @@ const TFrameScene kFrameScenes[] = {
     {"frame_mirrored_both_ways", 1, kDrawMirrorX | kDrawMirrorY, {}, TVec2(20, 8)},
     {"frame_source_rect_inside_frame", 1, kDrawSourceRect, {0, 0, 16, 16}},
     {"frame_zero_wide_draws_nothing", 2, 0, {}},
+    {"frame_source_rect_outside_frame_draws_nothing", 1, kDrawSourceRect, {40, 0, 50, 10}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameGolden, ::testing::ValuesIn(kFrameScenes),
