@@ -4,6 +4,7 @@
 
 #include "os/display/Display.h"
 #include "os/display/PngFile.h"
+#include "os/display/SpanBilinearWide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -276,6 +277,15 @@ void BM_OurFrame(benchmark::State& state) {
     if (const char* dir = std::getenv("BENCH_SAVE_DIR")) frame.Save((std::string(dir) + "/ours.png").c_str());
 }
 BENCHMARK(BM_OurFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame through the two-pixel loop that processors without AVX2 run.
+void BM_OurFrameNarrow(benchmark::State& state) {
+    TOurFrame frame;
+    SetWideSpansEnabled(false);
+    for (auto _ : state) frame.Draw();
+    SetWideSpansEnabled(true);
+}
+BENCHMARK(BM_OurFrameNarrow)->Unit(benchmark::kMillisecond);
 
 // The parts of a frame on their own: the full-screen copy, and full-screen solid fills.
 void BM_OurBackgroundCopy(benchmark::State& state) {

@@ -7,9 +7,11 @@
 #include "platform/PlatformSeams.h"
 #include "sound/TSound.h"
 
-void InstallEngineSubsystems() {
+void InstallEngineSubsystems(TDisplayBackendFactory displayBackends) {
     TPlatformFactories factories = GetPlatformFactories();
     factories.soundManager = &CreateSoundSeam;
+    if (!displayBackends) displayBackends = &CreateWindowDisplayBackend;
+    factories.display = [displayBackends] { return CreateDisplaySeam(displayBackends); };
     SetPlatformFactories(std::move(factories));
     RegisterTextureLoader();
     RegisterModelLoader();

@@ -4,5 +4,8 @@
 // program calls InstallEngineSubsystems before it starts the runner and
 // ShutdownEngineSubsystems after the runner has returned.
 
-void InstallEngineSubsystems();
+#include "assembly/DisplaySeam.h"
+
+// `displayBackends` chooses where frames go; empty: the main window (CreateWindowDisplayBackend).
+void InstallEngineSubsystems(TDisplayBackendFactory displayBackends = {});
 void ShutdownEngineSubsystems();

@@ -115,6 +115,7 @@ intptr_t TApplicationData::GetEvent(TEvent& event) {
 
     if (mVisible && !mVisibilityPending && DisplayIsFullScreen()) KeepOnTop();
     if (mSoundManager) mSoundManager->ProcessFinished();
+    if (mDisplay) mDisplay->PresentPending();
     mTaskList.RunTasks(0);
     MakeEvent(event, kEventIdle);
     os::WaitForInput(1, false);

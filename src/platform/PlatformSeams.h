@@ -12,7 +12,8 @@
 
 #include "os/window/WindowTypes.h"
 
-class TTexture;
+// The display layer's view of a texture; the engine's textures implement it.
+class TDeviceTexture;
 
 // The display layer and the renderer.
 class TDisplaySeam {
@@ -43,6 +44,8 @@ public:
     virtual void OnDesktopModeChange() {}
     virtual void OnOutOfVideoMemory() {}
     virtual void ToggleFrameRateDisplay() {}
+    // The pump is idle: what the cursor thread drew on the screen since the last frame is shown.
+    virtual void PresentPending() {}
 
     // The pointer in display coordinates.
     virtual os::TPoint GetMousePosition() { return {}; }
@@ -55,7 +58,7 @@ public:
         (void)x, (void)y;
         return {-1, -1};
     }
-    virtual void SetMouseCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY) {
+    virtual void SetMouseCursor(const std::shared_ptr<TDeviceTexture>& texture, int hotspotX, int hotspotY) {
         (void)texture, (void)hotspotX, (void)hotspotY;
     }
     virtual void ClearMouseCursor() {}
@@ -63,7 +66,7 @@ public:
     // True while a software cursor is drawn, so the host's arrow must not show.
     virtual bool HidesSystemCursor() { return false; }
     // Loads an image file as a plain texture (the built-in arrow cursor).
-    virtual std::shared_ptr<TTexture> LoadSimpleTexture(const char* name) {
+    virtual std::shared_ptr<TDeviceTexture> LoadSimpleTexture(const char* name) {
         (void)name;
         return nullptr;
     }

@@ -102,7 +102,7 @@ bool TApplication::SetDisplayMode(int width, int height, bool fullScreen) {
     return result;
 }
 
-void TApplication::SetCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY) {
+void TApplication::SetCursor(const std::shared_ptr<TDeviceTexture>& texture, int hotspotX, int hotspotY) {
     mData->SetCursor(texture, hotspotX, hotspotY);
 }
 

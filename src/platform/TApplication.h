@@ -15,7 +15,7 @@ class TAssetManager;
 class TStringTable;
 class TTask;
 class TTaskList;
-class TTexture;
+class TDeviceTexture;
 
 class TApplication {
 public:
@@ -40,7 +40,7 @@ public:
     bool SetFullScreen(bool fullScreen);
     bool IsFlipDone();
     bool SetDisplayMode(int width, int height, bool fullScreen);
-    void SetCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY);
+    void SetCursor(const std::shared_ptr<TDeviceTexture>& texture, int hotspotX, int hotspotY);
     void ShowCursor(bool show);
     bool OpenUrl(const TString& url);
     bool StringToClipboard(const TString& text);

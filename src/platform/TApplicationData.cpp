@@ -225,6 +225,8 @@ void TApplicationData::DeleteFontDrawer() { mFontDrawer.reset(); }
 
 void TApplicationData::DeleteDisplay() {
     StopCursorThread();
+    mCursorTexture.reset();
+    mSystemCursorTexture.reset();
     mDisplay.reset();
 }
 
@@ -269,14 +271,15 @@ bool TApplicationData::SetDisplayMode(int width, int height, bool fullScreen) {
         SendHostFullScreen(fullScreen);
         fullScreen = false;
     }
-    mMouseScale = 1.0f;
+    float mouseScale = 1.0f;
     if (mEmbedded) {
         os::TRect parent;
         if (width > 0 && os::GetClientRect(mExternalParent, parent)) {
-            mMouseScale = static_cast<float>(parent.right - parent.left) / static_cast<float>(width);
+            mouseScale = static_cast<float>(parent.right - parent.left) / static_cast<float>(width);
         }
         fullScreen = false;
     }
+    mMouseScale = mouseScale;
     if (mDisplay) {
         mDisplay->SetDisplay(width, height, fullScreen, mExternalParent != nullptr);
     } else if (mMainWindow) {
@@ -296,12 +299,12 @@ bool TApplicationData::SetDisplayMode(int width, int height, bool fullScreen) {
     return mDisplay ? mDisplay->DetectTexelOffset() : true;
 }
 
-void TApplicationData::SetCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY) {
+void TApplicationData::SetCursor(const std::shared_ptr<TDeviceTexture>& texture, int hotspotX, int hotspotY) {
     mCursorTexture = texture;
     mCursorHotspotX = hotspotX;
     mCursorHotspotY = hotspotY;
     if (!mCursorShown || !mDisplay) return;
-    std::shared_ptr<TTexture> image = texture;
+    std::shared_ptr<TDeviceTexture> image = texture;
     if (!image) {
         if (!mSystemCursorTexture) mSystemCursorTexture = mDisplay->LoadSimpleTexture(kSystemCursorName);
         image = mSystemCursorTexture;

@@ -22,7 +22,7 @@
 
 class TAssetManager;
 class TStringTable;
-class TTexture;
+class TDeviceTexture;
 
 struct TStartArguments {
     const char* commandLine = "";
@@ -56,7 +56,7 @@ public:
     bool SetDisplayMode(int width, int height, bool fullScreen);
     bool IsFullScreen();
     bool SetFullScreen(bool fullScreen);
-    void SetCursor(const std::shared_ptr<TTexture>& texture, int hotspotX, int hotspotY);
+    void SetCursor(const std::shared_ptr<TDeviceTexture>& texture, int hotspotX, int hotspotY);
     void ShowCursor(bool show);
     bool OpenUrl(const TString& url);
     bool SetClipboardText(const TString& text);
@@ -114,6 +114,7 @@ public:
     void DeleteWindowManager();
     void DeleteSoundManager();
     void DeleteFontDrawer();
+    // The cursor images live on the display's device, so they go with the display.
     void DeleteDisplay();
     void DeleteStringTable();
     void DeleteAssetManager();
@@ -153,9 +154,10 @@ private:
     int mShowCommand;
     bool mEmbedded = false;
     bool mTestHost = false;
-    float mMouseScale = 1.0f;
+    // Read by the display layer's cursor on the cursor thread.
+    std::atomic<float> mMouseScale{1.0f};
     bool mCursorShown = true;
-    std::shared_ptr<TTexture> mCursorTexture;
+    std::shared_ptr<TDeviceTexture> mCursorTexture;
     int mCursorHotspotX = 0;
     int mCursorHotspotY = 0;
 
@@ -164,7 +166,7 @@ private:
     bool mVisible = true;
     bool mVisibilityPending = false;
     bool mClosePending = false;
-    bool mActive = true;
+    std::atomic<bool> mActive{true};  // the cursor thread reads it through the display layer
     bool mActivationPending = false;
 
     TString mProgramFolder;
@@ -202,7 +204,7 @@ private:
     std::condition_variable mCursorWake;
     os::TThread mCursorThread;
 
-    std::shared_ptr<TTexture> mSystemCursorTexture;
+    std::shared_ptr<TDeviceTexture> mSystemCursorTexture;
     TString mProductName;
     TString mVersion;
     TString mInternalName;

@@ -1,6 +1,7 @@
 #include "DisplayTestSupport.h"
 
 #include "os/display/Raster.h"
+#include "os/display/SpanBilinearWide.h"
 
 #include <cmath>
 #include <functional>
@@ -417,41 +418,52 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         // Magnified with one flat colour.
         {"flat", vertex(0, 0, 0.1f, 0.1f, 90, 180, 45, 200), vertex(31, 2, 0.9f, 0.2f, 90, 180, 45, 200),
          vertex(3, 31, 0.2f, 0.8f, 90, 180, 45, 200)},
+        // Minified and mirrored, well past every edge of the texture.
+        {"minified", vertex(30.6f, 1.2f, -1.3f, 2.2f, 240, 30, 120, 250), vertex(2.1f, 3.7f, 2.4f, -0.9f, 240, 30, 120, 250),
+         vertex(17.9f, 30.3f, 0.6f, 0.4f, 60, 200, 255, 90)},
+        // A sliver: spans of every short length, none a whole number of blocks.
+        {"sliver", vertex(0.2f, 0.3f, 0.0f, 0.0f, 255, 128, 64, 230), vertex(11.7f, 31.6f, 0.3f, 1.0f, 20, 128, 220, 140),
+         vertex(3.4f, 31.2f, 1.0f, 0.8f, 255, 255, 255, 255)},
     };
-    for (const TShape& shape : shapes) {
-        for (int bits = 0; bits < 64; ++bits) {
-            const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8,
-                       alphaTest = bits & 16, opaqueTarget = bits & 32;
-            const TPixelFormat format = opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8();
-            auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-            auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-            PaintBackground(*fast);
-            PaintBackground(*general);
-            TRasterState st;
-            if (textured)
-                st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
-            if (factorAlpha) {
-                st.mAlphaOp = kTopSelectArg1;
-                st.mAlphaArg1 = kTaTextureFactor;
-                st.mTextureFactor = 0x9AFFFFFF;
+    // Both the wide loop and the narrow one that processors without it run.
+    for (const bool wide : {true, false}) {
+        for (const TShape& shape : shapes) {
+            for (int bits = 0; bits < 64; ++bits) {
+                const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8,
+                           alphaTest = bits & 16, opaqueTarget = bits & 32;
+                const TPixelFormat format = opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8();
+                auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                PaintBackground(*fast);
+                PaintBackground(*general);
+                TRasterState st;
+                if (textured)
+                    st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
+                if (factorAlpha) {
+                    st.mAlphaOp = kTopSelectArg1;
+                    st.mAlphaArg1 = kTaTextureFactor;
+                    st.mTextureFactor = 0x9AFFFFFF;
+                }
+                st.mBlend = blend;
+                st.mSourceBlend = kBlendSourceAlpha;
+                st.mDestBlend = kBlendInvSourceAlpha;
+                st.mAlphaTest = alphaTest;
+                st.mAlphaFunc = kCmpGreaterEqual;
+                st.mAlphaRef = 0x60;
+                st.mClipRight = st.mClipBottom = 32;
+                if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
+                SetWideSpansEnabled(wide);
+                for (auto* s : {fast.get(), general.get()}) {
+                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
+                    st.mTarget = TSurfaceAccess::View(*s);
+                    RasterTriangle(st, s == fast.get() ? SelectSpanFunction(st) : GeneralSpan, shape.a, shape.b, shape.c,
+                                   shape.a);
+                }
+                ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits << (wide ? " wide" : " narrow");
             }
-            st.mBlend = blend;
-            st.mSourceBlend = kBlendSourceAlpha;
-            st.mDestBlend = kBlendInvSourceAlpha;
-            st.mAlphaTest = alphaTest;
-            st.mAlphaFunc = kCmpGreaterEqual;
-            st.mAlphaRef = 0x60;
-            st.mClipRight = st.mClipBottom = 32;
-            if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
-            for (auto* s : {fast.get(), general.get()}) {
-                std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
-                st.mTarget = TSurfaceAccess::View(*s);
-                RasterTriangle(st, s == fast.get() ? SelectSpanFunction(st) : GeneralSpan, shape.a, shape.b, shape.c,
-                               shape.a);
-            }
-            ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits;
         }
     }
+    SetWideSpansEnabled(true);
 }
 
 }  // namespace

@@ -336,4 +336,30 @@ TEST_F(LauxlibTest, FindstringAndCallmeta) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST(LauxlibTypeTables, BaseLibraryNamesThemInTheRegistry) {
+  lua_State* L = lua_open();
+  ASSERT_NE(L, nullptr);
+  luaopen_base(L);
+  lua_settop(L, 0);
+  const char* names[] = {"_boolean", "_lightuserdata", "_number", "_string", "_table",
+                         "_function", "_userdata", "_thread", "_wstring"};
+  for (int tag = 1; tag <= 9; tag++) {
+    lua_pushstring(L, names[tag - 1]);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushtypemetatable(L, tag);
+    EXPECT_TRUE(lua_istable(L, -1)) << names[tag - 1];
+    EXPECT_TRUE(lua_rawequal(L, -1, -2)) << names[tag - 1];
+    lua_pop(L, 2);
+  }
+  lua_close(L);
+}
+
+TEST_F(LauxlibTest, StringLibraryIsTheTypeTableOfStrings) {
+  lua_pushtypemetatable(L, LUA_TSTRING);
+  lua_pushstring(L, "string");
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  EXPECT_TRUE(lua_rawequal(L, -1, -2));
+  lua_pop(L, 2);
+}
+
 }  // namespace

@@ -112,7 +112,11 @@ TEST(ApiTest, TablesMetatablesAndTraversal) {
   lua_rawgeti(L, 1, 3);
   EXPECT_EQ(lua_tonumber(L, -1), 9);
   lua_pop(L, 1);
-  EXPECT_EQ(lua_getmetatable(L, 1), 0);
+  // A new table starts with the table type table as its metatable.
+  ASSERT_EQ(lua_getmetatable(L, 1), 1);
+  lua_pushvalue(L, LUA_REGISTRYINDEX);
+  EXPECT_FALSE(lua_rawequal(L, -1, -2));
+  lua_pop(L, 2);
   lua_newtable(L);
   lua_pushstring(L, "__index");
   lua_pushvalue(L, 1);

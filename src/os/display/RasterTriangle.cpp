@@ -61,20 +61,20 @@ struct TEdgeWalker {
         mStepRemainder = step - mStepQuotient * mDivisor;
     }
 
+    // Without branches: whether the remainder wraps follows the edge's slope row by row, which
+    // no predictor guesses well.
     void Step() {
         mQuotient += mStepQuotient;
         if (mLower) {
             mRemainder -= mStepRemainder;
-            if (mRemainder < 0) {
-                mRemainder += mDivisor;
-                ++mQuotient;
-            }
+            const int64_t borrow = mRemainder >> 63;  // -1 when it went below zero
+            mRemainder += mDivisor & borrow;
+            mQuotient -= borrow;
         } else {
-            mRemainder += mStepRemainder;
-            if (mRemainder >= mDivisor) {
-                mRemainder -= mDivisor;
-                ++mQuotient;
-            }
+            mRemainder += mStepRemainder - mDivisor;
+            const int64_t borrow = mRemainder >> 63;  // -1 when it had not reached the divisor
+            mRemainder += mDivisor & borrow;
+            mQuotient += 1 + borrow;
         }
     }
 };
@@ -175,6 +175,12 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         else
             walkers[walkerCount++] = TEdgeWalker(e, rowFirst * kSub);
     }
+    // Each row's span is worked out before the previous row's is drawn, so that the set-up's
+    // chains of dependent arithmetic overlap with the drawing instead of waiting for it.
+    // Two spans take turns, so that no span is copied.
+    TSpan rows[2] = {span, span};
+    int slot = 0;
+    bool hasPending = false;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
         bool empty = false;
@@ -194,10 +200,11 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         if (empty || lo > hi) continue;
         const int32_t count = static_cast<int32_t>(hi - lo + 1);
         const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
-        span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
-        span.mCount = count;
-        span.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
-        span.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
+        TSpan& next = rows[slot];
+        next.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
+        next.mCount = count;
+        next.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
+        next.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
         for (int i = 0; i < 4; ++i) {
             if (constantColour[i]) continue;
             // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
@@ -210,11 +217,14 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
                 last = std::clamp<int64_t>(last, 0, kTop);
                 step = count > 1 ? static_cast<int32_t>((last - first) / (count - 1)) : 0;
             }
-            span.mC[i] = static_cast<int32_t>(first);
-            span.mDc[i] = step;
+            next.mC[i] = static_cast<int32_t>(first);
+            next.mDc[i] = step;
         }
-        spans(st, span);
+        if (hasPending) spans(st, rows[slot ^ 1]);
+        slot ^= 1;
+        hasPending = true;
     }
+    if (hasPending) spans(st, rows[slot ^ 1]);
 }
 
 }  // namespace os::display

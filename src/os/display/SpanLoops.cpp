@@ -8,6 +8,8 @@
 #include "os/display/Sampler.h"
 #include "os/display/SpanBilinear.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace os::display {
@@ -93,6 +95,18 @@ inline uint32_t FetchClamped(const TSampler& s, int64_t x, int64_t y) {
     return s.mWords[ty * s.mPitchWords + tx];
 }
 
+// Texels stored with their alpha replaced: an opaque picture drawn at its own size.
+void CopyWithAlpha(const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t alpha, uint32_t mask) {
+    const uint32_t keep = 0xFFFFFFu & mask, add = alpha & mask;
+    const __m128i keepWide = _mm_set1_epi32(static_cast<int32_t>(keep)), addWide = _mm_set1_epi32(static_cast<int32_t>(add));
+    int32_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_or_si128(_mm_and_si128(t, keepWide), addWide));
+    }
+    for (; n < count; ++n) dest[n] = (texels[n] & keep) | add;
+}
+
 enum TTexMode { kNoTexture, kPointTexture, kLinearTexture };
 
 // Stage 0 modulates texture and diffuse (alpha from the texture factor when kAlphaFactor),
@@ -116,7 +130,7 @@ bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
     const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
     const bool white = kAlphaFactor ? (diffuse & 0xFFFFFFu) == 0xFFFFFFu : diffuse == 0xFFFFFFFFu;
     if (!kBlend && kAlphaFactor && white && (factorAlpha >> 24) >= ref) {
-        for (int32_t n = 0; n < s.mCount; ++n) dest[n] = ((texels[n] & 0xFFFFFFu) | factorAlpha) & mask;
+        CopyWithAlpha(texels, dest, s.mCount, factorAlpha, mask);
         return true;
     }
     for (int32_t n = 0; n < s.mCount; ++n) {

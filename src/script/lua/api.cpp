@@ -18,6 +18,7 @@
 #include "script/lua/table.h"
 #include "script/lua/undump.h"
 #include "script/lua/vm.h"
+#include "script/lua/wide.h"
 #include "script/lua/zio.h"
 
 using namespace luai;
@@ -67,6 +68,13 @@ TValue* negindex(lua_State* L, int idx) {
   if (idx > LUA_REGISTRYINDEX) {
     TValue* o = L->top + idx;
     return idx != 0 && o >= L->base ? o : nullptr;
+  }
+  if (idx < LUA_REGISTRYINTINDEX) {
+    // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
+    const TValue* r = registry(L);
+    if (!ttistable(r)) return nullptr;
+    const TValue* o = getnum(hvalue(r), LUA_REGISTRYINTINDEX - idx);
+    return ttisnil(o) ? nullptr : const_cast<TValue*>(o);
   }
   switch (idx) {
     case LUA_REGISTRYINDEX:
@@ -203,12 +211,13 @@ void lua_xmove(lua_State* from, lua_State* to, int n) {
 
 int lua_type(lua_State* L, int idx) {
   const TValue* o = index2adr(L, idx);
-  return o == nullptr ? LUA_TNONE : o->tt;
+  if (o == nullptr) return idx < LUA_REGISTRYINTINDEX ? LUA_TNIL : LUA_TNONE;
+  return o->tt;
 }
 
 const char* lua_typename(lua_State*, int t) {
   if (t == LUA_TNONE) return "no value";
-  if (t < 0 || t > LUA_TTHREAD) return "?";
+  if (t < 0 || t > LUA_TWSTRING) return "?";
   return typenameof(t);
 }
 
@@ -224,7 +233,7 @@ int lua_isnumber(lua_State* L, int idx) {
 
 int lua_isstring(lua_State* L, int idx) {
   int t = lua_type(L, idx);
-  return t == LUA_TSTRING || t == LUA_TNUMBER;
+  return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TWSTRING;
 }
 
 int lua_isuserdata(lua_State* L, int idx) {
@@ -281,7 +290,7 @@ const char* lua_tostring(lua_State* L, int idx) {
 size_t lua_strlen(lua_State* L, int idx) {
   TValue* o = index2adr(L, idx);
   if (o == nullptr) return 0;
-  if (ttisstring(o)) return tsvalue(o)->len;
+  if (ttisstring(o) || ttiswstring(o)) return tsvalue(o)->len;  // a wide string: its units
   if (!ttisnumber(o)) return 0;
   size_t len = 0;
   guarded(L, [&] {
@@ -299,10 +308,33 @@ lua_CFunction lua_tocfunction(lua_State* L, int idx) {
 void* lua_touserdata(lua_State* L, int idx) {
   const TValue* o = index2val(L, idx);
   switch (o->tt) {
-    case kTUserdata: return uvalue(o)->data();
+    case kTUserdata: {
+      Udata* u = uvalue(o);
+      if (u->len & 1) {
+        // A reference: the block holds the pointer it refers to.
+        void* p;
+        std::memcpy(&p, u->data(), sizeof(p));
+        return p;
+      }
+      return u->data();
+    }
     case kTLightUserdata: return o->v.p;
     default: return nullptr;
   }
+}
+
+const lua_WChar* lua_towstring(lua_State* L, int idx) {
+  TValue* o = index2adr(L, idx);
+  if (o == nullptr) return nullptr;
+  if (ttiswstring(o)) return tsvalue(o)->units();
+  if (!ttisnumber(o)) return nullptr;
+  const lua_WChar* s = nullptr;
+  guarded(L, [&] {
+    gccheck(L);
+    towide(L, o);
+    s = tsvalue(o)->units();
+  });
+  return s;
 }
 
 lua_State* lua_tothread(lua_State* L, int idx) {
@@ -446,8 +478,12 @@ void lua_newtable(lua_State* L) {
 int lua_getmetatable(lua_State* L, int objindex) {
   const TValue* obj = index2val(L, objindex);
   Table* mt = nullptr;
-  if (ttistable(obj)) mt = hvalue(obj)->metatable;
-  else if (ttisuserdata(obj)) mt = uvalue(obj)->metatable;
+  if (ttistable(obj) || ttisuserdata(obj)) {
+    mt = ttistable(obj) ? hvalue(obj)->metatable : uvalue(obj)->metatable;
+    if (mt == nullptr) mt = G(L)->defaultmt;
+  } else if (ttistable(&G(L)->typemt[obj->tt])) {
+    mt = hvalue(&G(L)->typemt[obj->tt]);  // other values report their type table
+  }
   if (mt == nullptr) return 0;
   int res = 0;
   guarded(L, [&] {
@@ -733,6 +769,82 @@ void* lua_newuserdata(lua_State* L, size_t size) {
     p = u->data();
   });
   return p;
+}
+
+void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len) {
+  guarded(L, [&] {
+    gccheck(L);
+    setwsvalue(L->top, newlwstr(L, s, len));
+    apiincrtop(L);
+  });
+}
+
+void lua_pushwstring(lua_State* L, const lua_WChar* s) {
+  if (s == nullptr) {
+    lua_pushnil(L);
+    return;
+  }
+  size_t len = 0;
+  while (s[len] != 0) len++;
+  lua_pushlwstring(L, s, len);
+}
+
+void lua_pushtypemetatable(lua_State* L, int tag) {
+  guarded(L, [&] {
+    // Tag 0 (nil) has no type table and pushes nil, like any tag out of range.
+    if (tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) {
+      setobj(L->top, &G(L)->typemt[tag]);
+    } else {
+      setnilvalue(L->top);
+    }
+    apiincrtop(L);
+  });
+}
+
+void lua_settypemetatable(lua_State* L, int tag) {
+  if (L->top <= L->base) return;
+  TValue* mt = L->top - 1;
+  if (ttistable(mt) && tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) setobj(&G(L)->typemt[tag], mt);
+  L->top--;
+}
+
+int lua_tablelength(lua_State* L, int idx) {
+  const TValue* o = index2val(L, idx);
+  if (!ttistable(o)) return 0;
+  Table* t = hvalue(o);
+  auto clamp = [](double d) {
+    if (!(d > 0)) return 0;
+    return d >= 2147483647.0 ? 2147483647 : static_cast<int>(d);
+  };
+  const TValue* n = &kNilObject;
+  guarded(L, [&] { n = getstr(t, newliteral(L, "n")); });
+  if (ttisnumber(n)) return clamp(nvalue(n));
+  int len = 0;
+  for (int i = t->sizearray; i > 0; i--) {
+    if (!ttisnil(&t->array[i - 1])) {
+      len = i;
+      break;
+    }
+  }
+  for (int i = 0; i < sizenode(t); i++) {
+    const Node* node = &t->node[i];
+    if (ttisnumber(&node->key) && !ttisnil(&node->val)) {
+      int k = clamp(nvalue(&node->key));
+      if (k > len) len = k;
+    }
+  }
+  return len;
+}
+
+void lua_pushwindowref(lua_State* L, void* p) {
+  guarded(L, [&] {
+    gccheck(L);
+    Udata* u = newudata(L, sizeof(void*));
+    std::memcpy(u->data(), &p, sizeof(p));
+    u->len = 1;  // an odd size marks a reference
+    setuvalue(L->top, u);
+    apiincrtop(L);
+  });
 }
 
 int lua_pushupvalues(lua_State* L) {

@@ -300,8 +300,9 @@ int resume(lua_State* L, int nargs) {
     incr_top(L);
     return LUA_ERRRUN;
   }
-  if (L->status == kThreadDead || (L->status == kThreadOk && (L->ci != L->base_ci ||
-                                                              L->top - L->base < nargs + 1))) {
+  // A thread is dead only by its shape: no call running and no function waiting. One whose
+  // body returned or failed takes a new body pushed onto it, as the host's script states do.
+  if (L->status == kThreadOk && (L->ci != L->base_ci || L->top - L->base < nargs + 1)) {
     setsvalue(L->top, newliteral(L, "cannot resume dead coroutine"));
     incr_top(L);
     return LUA_ERRRUN;
@@ -320,7 +321,7 @@ int resume(lua_State* L, int nargs) {
   L->running = false;
   G(L)->nCcalls = oldcalls;
   if (status != 0) {
-    L->status = kThreadDead;
+    L->status = kThreadOk;
     TValue* err = L->top - 1;
     TValue msg = *err;
     if (status == LUA_ERRMEM) setsvalue(&msg, G(L)->memerrmsg);
@@ -331,8 +332,7 @@ int resume(lua_State* L, int nargs) {
     L->top = L->base;
     setobj(L->top++, &msg);
   } else if (L->status != kThreadYield) {
-    L->status = kThreadDead;  // the body returned: its results are on the stack
-    L->base = L->ci->base;
+    L->base = L->ci->base;  // the body returned: its results are on the stack
   }
   return status;
 }

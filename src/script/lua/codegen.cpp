@@ -168,6 +168,12 @@ int stringK(FuncState* fs, TString* s) {
   return addk(fs, &o, &o);
 }
 
+int wstringK(FuncState* fs, TString* s) {
+  TValue o;
+  setwsvalue(&o, s);
+  return addk(fs, &o, &o);
+}
+
 int numberK(FuncState* fs, double r) {
   TValue o;
   setnvalue(&o, r);

@@ -77,7 +77,9 @@ struct FuncState {
 };
 
 enum BinOpr {
-  OPR_ADD, OPR_SUB, OPR_MULT, OPR_DIV, OPR_POW,
+  OPR_ADD, OPR_SUB, OPR_MULT, OPR_DIV,
+  OPR_BAND, OPR_BOR, OPR_SHL, OPR_SHR,  // compile like arithmetic: OP_ADD + their code
+  OPR_POW,
   OPR_CONCAT,
   OPR_NE, OPR_EQ, OPR_LT, OPR_LE, OPR_GT, OPR_GE,
   OPR_AND, OPR_OR,
@@ -94,6 +96,7 @@ void codenil(FuncState* fs, int from, int n);
 void reserveregs(FuncState* fs, int n);
 void checkstackregs(FuncState* fs, int n);
 int stringK(FuncState* fs, TString* s);
+int wstringK(FuncState* fs, TString* s);
 int numberK(FuncState* fs, double r);
 void dischargevars(FuncState* fs, expdesc* e);
 int exp2anyreg(FuncState* fs, expdesc* e);

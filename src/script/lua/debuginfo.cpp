@@ -1,5 +1,7 @@
 #include "script/lua/debuginfo.h"
 
+#include "script/lua/vm.h"
+
 #include "script/lua/call.h"
 #include "script/lua/func.h"
 #include "script/lua/meta.h"
@@ -170,8 +172,7 @@ void concaterror(lua_State* L, const TValue* p1, const TValue* p2) {
 
 void aritherror(lua_State* L, const TValue* p1, const TValue* p2) {
   TValue temp;
-  if (ttisnumber(p1) || (ttisstring(p1) && str2number(getstr(tsvalue(p1)), tsvalue(p1)->len, &temp.v.n)))
-    p1 = p2;  // the first operand is fine: blame the second
+  if (tonumber(p1, &temp) != nullptr) p1 = p2;  // the first operand is fine: blame the second
   typeerror(L, p1, "perform arithmetic on");
 }
 

@@ -56,6 +56,17 @@ class Dumper {
           byte(kConstString);
           string(tsvalue(o));
           break;
+        case kTWString: {
+          byte(kConstWString);
+          const TString* ws = tsvalue(o);
+          u32(ws->len + 1);
+          for (uint32_t u = 0; u <= ws->len; u++) {
+            char16_t unit = ws->units()[u];
+            unsigned char b[2] = {static_cast<unsigned char>(unit), static_cast<unsigned char>(unit >> 8)};
+            block(b, 2);
+          }
+          break;
+        }
         default:
           byte(kConstNil);
           break;

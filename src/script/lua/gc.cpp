@@ -29,6 +29,7 @@ struct Marker {
     o->marked |= kMarked;
     switch (o->tt) {
       case kTString:
+      case kTWString:
         break;
       case kTUserdata: {
         Udata* u = reinterpret_cast<Udata*>(o);
@@ -84,7 +85,7 @@ struct Marker {
       for (int i = 0; i < h->sizearray; i++) markvalue(&h->array[i]);
     } else {
       for (int i = 0; i < h->sizearray; i++) {
-        if (ttisstring(&h->array[i])) markvalue(&h->array[i]);
+        if (ttisanystring(&h->array[i])) markvalue(&h->array[i]);
       }
     }
     int n = sizenode(h);
@@ -92,8 +93,8 @@ struct Marker {
       Node* node = &h->node[i];
       if (ttisnil(&node->val)) continue;
       // Strings are values, never cleared from weak tables: they are always kept.
-      if (!weakkey || ttisstring(&node->key)) markvalue(&node->key);
-      if (!weakvalue || ttisstring(&node->val)) markvalue(&node->val);
+      if (!weakkey || ttisanystring(&node->key)) markvalue(&node->key);
+      if (!weakvalue || ttisanystring(&node->val)) markvalue(&node->val);
     }
   }
 
@@ -162,7 +163,7 @@ struct Marker {
 
 bool iscleared(const TValue* o, bool iskey) {
   if (!iscollectable(o)) return false;
-  if (ttisstring(o)) return false;
+  if (ttisanystring(o)) return false;
   GCObject* gc = o->v.gc;
   if (!ismarked(gc)) return true;
   // A userdata waiting for its finalizer is gone as a value.
@@ -201,7 +202,15 @@ void freeobj(lua_State* L, GCObject* o) {
       G(L)->strt.nuse--;
       freemem(L, o, sizestring(reinterpret_cast<TString*>(o)->len));
       break;
-    case kTUserdata: freemem(L, o, sizeudata(reinterpret_cast<Udata*>(o)->len)); break;
+    case kTWString:
+      G(L)->strt.nuse--;
+      freemem(L, o, sizewstring(reinterpret_cast<TString*>(o)->len));
+      break;
+    case kTUserdata: {
+      size_t len = reinterpret_cast<Udata*>(o)->len;
+      freemem(L, o, sizeudata(len == 1 ? sizeof(void*) : len));
+      break;
+    }
     default: break;
   }
 }
@@ -292,6 +301,8 @@ void collectgarbage(lua_State* L) {
   Marker m{g};
   m.markobject(reinterpret_cast<GCObject*>(g->mainthread));
   m.markvalue(&g->registry);
+  for (const TValue& mt : g->typemt) m.markvalue(&mt);
+  if (g->defaultmt) m.markobject(reinterpret_cast<GCObject*>(g->defaultmt));
   // The running thread may be reachable only from the C stack of its resumer.
   m.markobject(reinterpret_cast<GCObject*>(L));
   m.propagate();

@@ -11,6 +11,12 @@ static inline bool isnamestart(int c) { return (c >= 'a' && c <= 'z') || (c >= '
 static inline bool isnamechar(int c) { return isnamestart(c) || isdigitchar(c); }
 static inline bool isspacechar(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 static inline bool iscontrol(int c) { return c < 32 || c == 127; }
+static inline int hexvalue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 static const char* const kTokenText[] = {
 #define LUAI_TOKTEXT(name, text) text,
@@ -39,6 +45,7 @@ static const char* txttoken(LexState* ls, int token) {
   switch (token) {
     case TK_NAME:
     case TK_STRING:
+    case TK_WSTRING:
     case TK_NUMBER:
       ls->buff.push_back('\0');
       return pushfstring(ls->L, "%s", ls->buff.c_str());
@@ -47,12 +54,16 @@ static const char* txttoken(LexState* ls, int token) {
   }
 }
 
-void lexerror(LexState* ls, const char* msg, int token) {
+[[noreturn]] static void lexerrornear(LexState* ls, const char* msg, const char* near) {
   char buff[LUA_IDSIZE];
   chunkid(buff, getstr(ls->source), LUA_IDSIZE);
   msg = pushfstring(ls->L, "%s:%d: %s", buff, ls->linenumber, msg);
-  if (token) pushfstring(ls->L, "%s near `%s'", msg, txttoken(ls, token));
+  if (near) pushfstring(ls->L, "%s near `%s'", msg, near);
   throwsyntax(ls->L);
+}
+
+void lexerror(LexState* ls, const char* msg, int token) {
+  lexerrornear(ls, msg, token ? txttoken(ls, token) : nullptr);
 }
 
 void syntaxerror(LexState* ls, const char* msg) { lexerror(ls, msg, ls->t.token); }
@@ -74,9 +85,14 @@ void setinput(lua_State* L, LexState* ls, ZIO* z, TString* source) {
   ls->source = source;
   ls->nestlevel = 0;
   ls->current = z->getc();
+  if (ls->current == 0xFF && z->lookahead() == 0xFE) {
+    z->getc();
+    z->wide = true;
+    ls->current = z->getchar();
+  }
 }
 
-static inline void nextc(LexState* ls) { ls->current = ls->z->getc(); }
+static inline void nextc(LexState* ls) { ls->current = ls->z->getchar(); }
 static inline void save(LexState* ls, int c) { ls->buff.push_back(static_cast<char>(c)); }
 static inline void save_and_next(LexState* ls) {
   save(ls, ls->current);
@@ -89,11 +105,37 @@ static void inclinenumber(LexState* ls) {
   checklimit(ls, ls->linenumber, 0x7FFFFFF0, "lines in a chunk");
 }
 
+// "0x" and up to eight hexadecimal digits: a 32-bit pattern read as a signed integer. A
+// further digit starts the next token.
+static void readhexnumeral(LexState* ls, SemInfo* seminfo) {
+  nextc(ls);  // 'x'
+  uint32_t bits = 0;
+  int digits = 0;
+  for (; digits < 8 && hexvalue(ls->current) >= 0; digits++) {
+    bits = (bits << 4) | static_cast<uint32_t>(hexvalue(ls->current));
+    nextc(ls);
+  }
+  if (digits == 0 && ls->current != kEOZ) {
+    // "0x" with no digit: the value is 0 and the character after the x goes with it.
+    if (ls->current == '\n') inclinenumber(ls); else nextc(ls);
+  }
+  seminfo->r = static_cast<double>(static_cast<int32_t>(bits));
+}
+
 static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
   ls->buff.clear();
   if (startsWithDot) save(ls, '.');
+  if (!startsWithDot && ls->current == '0') {
+    save_and_next(ls);
+    if (ls->current == 'x') {
+      readhexnumeral(ls, seminfo);
+      return;
+    }
+  }
+  bool fraction = startsWithDot;
   while (isdigitchar(ls->current)) save_and_next(ls);
   if (ls->current == '.') {
+    fraction = true;
     save_and_next(ls);
     if (ls->current == '.') {
       save_and_next(ls);
@@ -102,6 +144,7 @@ static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
   }
   while (isdigitchar(ls->current)) save_and_next(ls);
   if (ls->current == 'e' || ls->current == 'E') {
+    fraction = true;
     save_and_next(ls);
     if (ls->current == '+' || ls->current == '-') save_and_next(ls);
     while (isdigitchar(ls->current)) save_and_next(ls);
@@ -109,7 +152,7 @@ static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
   // Letters glued to a number make it malformed rather than two tokens.
   while (isnamechar(ls->current)) save_and_next(ls);
   if (!str2number(ls->buff.data(), ls->buff.size(), &seminfo->r))
-    lexerror(ls, "malformed number", TK_NUMBER);
+    lexerror(ls, fraction ? "malformed number" : "malformed integer", TK_NUMBER);
 }
 
 // Long strings and long comments nest: [[ inside raises the level.
@@ -184,6 +227,20 @@ static void readstring(LexState* ls, int del, SemInfo* seminfo) {
             continue;
           case kEOZ:
             continue;  // the loop reports the unfinished string
+          case 'x': {
+            nextc(ls);
+            if (hexvalue(ls->current) < 0) {
+              save(ls, 'x');  // no digit: the x stands for itself
+              continue;
+            }
+            c = 0;
+            for (int i = 0; i < 2 && hexvalue(ls->current) >= 0; i++) {
+              c = 16 * c + hexvalue(ls->current);
+              nextc(ls);
+            }
+            save(ls, c);
+            continue;
+          }
           default:
             if (!isdigitchar(ls->current)) {
               save_and_next(ls);  // \\, \", \' and any other character stand for themselves
@@ -211,6 +268,84 @@ static void readstring(LexState* ls, int del, SemInfo* seminfo) {
   }
   save_and_next(ls);
   seminfo->ts = newlstr(ls->L, ls->buff.data() + 1, ls->buff.size() - 2);
+}
+
+// L"...": every character becomes one 16-bit unit; \x takes up to four hexadecimal digits.
+// The low bytes go to buff as well, for messages that show the literal.
+static void readwstring(LexState* ls, SemInfo* seminfo) {
+  ls->buff.clear();
+  ls->wbuff.clear();
+  save(ls, 'L');
+  save_and_next(ls);  // the opening quote
+  auto put = [ls](int unit) {
+    ls->wbuff.push_back(static_cast<char16_t>(unit));
+    save(ls, unit);
+  };
+  while (ls->current != '"') {
+    switch (ls->current) {
+      case kEOZ:
+        lexerror(ls, "unfinished string", TK_EOS);
+      case '\n':
+        lexerror(ls, "unfinished string", TK_WSTRING);
+      case '\\': {
+        nextc(ls);
+        int c;
+        switch (ls->current) {
+          case 'a': c = '\a'; break;
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          case 'v': c = '\v'; break;
+          case '\n':
+            put('\n');
+            inclinenumber(ls);
+            continue;
+          case kEOZ:
+            continue;
+          case 'x':
+            nextc(ls);
+            if (hexvalue(ls->current) < 0) {
+              put('x');
+              continue;
+            }
+            c = 0;
+            for (int i = 0; i < 4 && hexvalue(ls->current) >= 0; i++) {
+              c = 16 * c + hexvalue(ls->current);
+              nextc(ls);
+            }
+            put(c);
+            continue;
+          default:
+            if (!isdigitchar(ls->current)) {
+              put(ls->current);
+              nextc(ls);
+              continue;
+            }
+            c = 0;
+            for (int i = 0; i < 3 && isdigitchar(ls->current); i++) {
+              c = 10 * c + (ls->current - '0');
+              nextc(ls);
+            }
+            if (c > 255) {
+              save(ls, '\0');
+              lexerror(ls, "escape sequence too large", TK_WSTRING);
+            }
+            put(c);
+            continue;
+        }
+        put(c);
+        nextc(ls);
+        continue;
+      }
+      default:
+        put(ls->current);
+        nextc(ls);
+    }
+  }
+  save_and_next(ls);
+  seminfo->ts = newlwstr(ls->L, ls->wbuff.data(), ls->wbuff.size());
 }
 
 int lex(LexState* ls, SemInfo* seminfo) {
@@ -245,11 +380,19 @@ int lex(LexState* ls, SemInfo* seminfo) {
         return TK_EQ;
       case '<':
         nextc(ls);
+        if (ls->current == '<') {
+          nextc(ls);
+          return TK_SHL;
+        }
         if (ls->current != '=') return '<';
         nextc(ls);
         return TK_LE;
       case '>':
         nextc(ls);
+        if (ls->current == '>') {
+          nextc(ls);
+          return TK_SHR;
+        }
         if (ls->current != '=') return '>';
         nextc(ls);
         return TK_GE;
@@ -286,6 +429,18 @@ int lex(LexState* ls, SemInfo* seminfo) {
           readnumeral(ls, seminfo, false);
           return TK_NUMBER;
         }
+        if (ls->current == 'L') {
+          nextc(ls);
+          if (ls->current == '"') {
+            readwstring(ls, seminfo);
+            return TK_WSTRING;
+          }
+          ls->buff.clear();
+          save(ls, 'L');
+          while (isnamechar(ls->current)) save_and_next(ls);
+          seminfo->ts = newlstr(ls->L, ls->buff.data(), ls->buff.size());
+          return TK_NAME;  // no reserved word starts with L
+        }
         if (isnamestart(ls->current)) {
           ls->buff.clear();
           do {
@@ -298,6 +453,8 @@ int lex(LexState* ls, SemInfo* seminfo) {
         }
         {
           int c = ls->current;
+          if (c >= 255) lexerrornear(ls, "invalid wide char", pushfstring(ls->L, "char(%d)", c));
+          if (iscontrol(c)) lexerrornear(ls, "invalid control char", pushfstring(ls->L, "char(%d)", c));
           nextc(ls);
           return c;  // single-char tokens (+ - / ...)
         }

@@ -15,13 +15,14 @@ constexpr int kFirstReserved = 257;
 
 // X(enum name, printed form); the reserved words come first, in this order.
 #define LUAI_TOKENS(X)                                                                       \
-  X(AND, "and") X(BREAK, "break") X(DO, "do") X(ELSE, "else") X(ELSEIF, "elseif")           \
-  X(END, "end") X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") X(IF, "if")         \
-  X(IN, "in") X(LOCAL, "local") X(NIL, "nil") X(NOT, "not") X(OR, "or")                     \
+  X(AND, "and") X(BREAK, "break") X(CONTINUE, "continue") X(DO, "do") X(ELSE, "else")       \
+  X(ELSEIF, "elseif") X(END, "end") X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") \
+  X(IF, "if") X(IN, "in") X(LOCAL, "local") X(NIL, "nil") X(NOT, "not") X(OR, "or")         \
   X(REPEAT, "repeat") X(RETURN, "return") X(THEN, "then") X(TRUE, "true") X(UNTIL, "until") \
   X(WHILE, "while")                                                                          \
-  X(CONCAT, "..") X(DOTS, "...") X(EQ, "==") X(GE, ">=") X(LE, "<=") X(NE, "~=")           \
-  X(NUMBER, "<number>") X(NAME, "<name>") X(STRING, "<string>") X(EOS, "<eof>")
+  X(NAME, "*name") X(CONCAT, "..") X(DOTS, "...") X(EQ, "==") X(GE, ">=") X(LE, "<=")      \
+  X(NE, "~=") X(NUMBER, "*number") X(STRING, "*string") X(WSTRING, "*wstring")              \
+  X(SHL, "<<") X(SHR, ">>") X(EOS, "<eof>")
 
 enum Token {
   kTokenBefore = kFirstReserved - 1,
@@ -37,6 +38,10 @@ struct SemInfo {
   TString* ts;
 };
 
+static_assert(TK_CONTINUE == 259 && TK_WHILE == 278 && TK_NAME == 279 && TK_WSTRING == 288 &&
+                  TK_EOS == 291,
+              "the token codes are fixed: messages and tools name them by number");
+
 struct TokenValue {
   int token;
   SemInfo seminfo;
@@ -45,7 +50,8 @@ struct TokenValue {
 struct FuncState;
 
 struct LexState {
-  explicit LexState(lua_State* state) : L(state), buff(CountedAllocator<char>(state)) {}
+  explicit LexState(lua_State* state)
+      : L(state), buff(CountedAllocator<char>(state)), wbuff(CountedAllocator<char16_t>(state)) {}
   int current;        // current character
   int linenumber;
   int lastline;       // line of the last token consumed
@@ -55,11 +61,14 @@ struct LexState {
   lua_State* L;
   ZIO* z;
   CountedString buff;
+  CountedVector<char16_t> wbuff;  // units of the wide literal being read
   TString* source;
   int nestlevel;      // nested syntactic constructs (protects the C stack)
 };
 
 void initlexer(lua_State* L);  // marks the reserved words in the string table
+// Starts reading; a leading UTF-16 little-endian byte-order mark switches the stream to
+// 16-bit characters.
 void setinput(lua_State* L, LexState* ls, ZIO* z, TString* source);
 int lex(LexState* ls, SemInfo* seminfo);
 void nexttoken(LexState* ls);

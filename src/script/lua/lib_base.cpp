@@ -325,6 +325,15 @@ int base_tostring(lua_State* L) {
     case LUA_TNIL:
       lua_pushlstring(L, "nil", 3);
       return 1;
+    case LUA_TWSTRING: {
+      // The narrow form of wide text keeps the low byte of each unit.
+      const lua_WChar* units = lua_towstring(L, 1);
+      size_t length = lua_strlen(L, 1);
+      std::string text(length, '\0');
+      for (size_t i = 0; i < length; i++) text[i] = static_cast<char>(units[i] & 0xFF);
+      lua_pushlstring(L, text.data(), text.size());
+      return 1;
+    }
     case LUA_TTABLE: kind = "table"; break;
     case LUA_TFUNCTION: kind = "function"; break;
     case LUA_TTHREAD: kind = "thread"; break;
@@ -454,6 +463,20 @@ void registerIteratorFactory(lua_State* L, const char* name, lua_CFunction facto
   lua_settable(L, -3);
 }
 
+// The registry names of the type tables of tags 1 to 9, so that hosts find them by name.
+constexpr const char* kTypeTableNames[] = {"_boolean", "_lightuserdata", "_number",
+                                           "_string", "_table", "_function",
+                                           "_userdata", "_thread", "_wstring"};
+
+void registerTypeTables(lua_State* L) {
+  int tag = 1;
+  for (const char* name : kTypeTableNames) {
+    lua_pushstring(L, name);
+    lua_pushtypemetatable(L, tag++);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
+}
+
 }  // namespace
 
 int luaopen_base(lua_State* L) {
@@ -476,5 +499,6 @@ int luaopen_base(lua_State* L) {
   lua_pushstring(L, kLoadedName);
   lua_newtable(L);
   lua_settable(L, LUA_GLOBALSINDEX);
+  registerTypeTables(L);
   return 0;
 }

@@ -730,5 +730,9 @@ const luaL_reg kStringFunctions[] = {
 
 int luaopen_string(lua_State* L) {
   luaL_openlib(L, LUA_STRLIBNAME, kStringFunctions, 0);
+  // The library is also the type table of strings, so every string has its functions as
+  // methods: s:upper(), s:find(p).
+  lua_pushvalue(L, -1);
+  lua_settypemetatable(L, LUA_TSTRING);
   return 1;
 }

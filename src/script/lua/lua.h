@@ -23,6 +23,9 @@
 #define LUA_REGISTRYINDEX (-10000)
 #define LUA_GLOBALSINDEX (-10001)
 #define lua_upvalueindex(i) (LUA_GLOBALSINDEX - (i))
+// Read access to the registry's integer keys: index LUA_REGISTRYINTINDEX - n is registry[n].
+#define LUA_REGISTRYINTINDEX (-40000)
+#define lua_registryintindex(n) (LUA_REGISTRYINTINDEX - (n))
 
 // Status codes of lua_pcall, lua_load, lua_resume.
 #define LUA_ERRRUN 1
@@ -54,11 +57,14 @@ typedef lua_Chunkwriter lua_Writer;
 #define LUA_TFUNCTION 6
 #define LUA_TUSERDATA 7
 #define LUA_TTHREAD 8
+#define LUA_TWSTRING 9
 
 // Free slots a C function may use without calling lua_checkstack.
 #define LUA_MINSTACK 20
 
 typedef double lua_Number;
+// A unit of a wide string: 16 bits of UTF-16 text.
+typedef char16_t lua_WChar;
 
 // State handling.
 lua_State* lua_open(void);
@@ -90,9 +96,12 @@ int lua_lessthan(lua_State* L, int idx1, int idx2);
 
 lua_Number lua_tonumber(lua_State* L, int idx);
 int lua_toboolean(lua_State* L, int idx);
-const char* lua_tostring(lua_State* L, int idx);
-size_t lua_strlen(lua_State* L, int idx);
+const char* lua_tostring(lua_State* L, int idx);  // NULL for a wide string
+// The units of a wide string (a number is converted in place first), NULL otherwise.
+const lua_WChar* lua_towstring(lua_State* L, int idx);
+size_t lua_strlen(lua_State* L, int idx);  // in units for a wide string
 lua_CFunction lua_tocfunction(lua_State* L, int idx);
+// A reference (lua_pushwindowref) gives the pointer it holds.
 void* lua_touserdata(lua_State* L, int idx);
 lua_State* lua_tothread(lua_State* L, int idx);
 const void* lua_topointer(lua_State* L, int idx);
@@ -108,6 +117,10 @@ const char* lua_pushfstring(lua_State* L, const char* fmt, ...);
 void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n);
 void lua_pushboolean(lua_State* L, int b);
 void lua_pushlightuserdata(lua_State* L, void* p);
+void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len);
+void lua_pushwstring(lua_State* L, const lua_WChar* s);  // zero-terminated; NULL pushes nil
+// A full userdata that refers to an engine object: lua_touserdata returns p.
+void lua_pushwindowref(lua_State* L, void* p);
 
 // Get functions (script to stack).
 void lua_gettable(lua_State* L, int idx);
@@ -117,6 +130,13 @@ void lua_newtable(lua_State* L);
 void* lua_newuserdata(lua_State* L, size_t size);
 int lua_getmetatable(lua_State* L, int objindex);
 void lua_getfenv(lua_State* L, int idx);
+// The table shared by every value of a type: its fields are the fields of values that are
+// neither tables nor userdata, and new tables and userdata start with it as metatable.
+void lua_pushtypemetatable(lua_State* L, int tag);
+// Pops a value; a table becomes the type table of the tag.
+void lua_settypemetatable(lua_State* L, int tag);
+// The table's field "n" when it is a number, else its largest numeric key in use.
+int lua_tablelength(lua_State* L, int idx);
 
 // Set functions (stack to script).
 void lua_settable(lua_State* L, int idx);
@@ -165,7 +185,7 @@ int lua_pushupvalues(lua_State* L);
 #define lua_getregistry(L) lua_pushvalue(L, LUA_REGISTRYINDEX)
 
 // Stack inspection, enough for error positions and tracebacks.
-#define LUA_IDSIZE 60
+#define LUA_IDSIZE 80
 
 struct lua_Debug {
   int event;

@@ -32,7 +32,7 @@ const TValue* gettmbyobj(lua_State* L, const TValue* o, TMS event) {
   switch (o->tt) {
     case kTTable: mt = hvalue(o)->metatable; break;
     case kTUserdata: mt = uvalue(o)->metatable; break;
-    default: return &kNilObject;
+    default: return &G(L)->typemt[o->tt];  // the type table itself, whatever the event
   }
   if (mt == nullptr) return &kNilObject;
   return getstr(mt, G(L)->tmname[event]);

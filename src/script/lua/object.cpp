@@ -22,10 +22,9 @@ int int2fb(unsigned int x) {
 }
 
 int fb2int(int x) {
-  int m = (x >> 3) & 31;
-  if (m == 0) return x & 7;
-  if (m > 24) return 1 << 28;  // beyond any real size: the caller clamps it anyway
-  return ((x & 7) + 8) << (m - 1);
+  int e = (x >> 3) & 31;
+  if (e > 24) return 1 << 28;  // beyond any real size: the caller clamps it anyway
+  return (x & 7) << e;
 }
 
 int ceillog2(unsigned int x) {

@@ -38,6 +38,10 @@ constexpr int kFieldsPerFlush = 32;
   X(SUB, iABC, 0, 1, 1, 1, 0, 0)             \
   X(MUL, iABC, 0, 1, 1, 1, 0, 0)             \
   X(DIV, iABC, 0, 1, 1, 1, 0, 0)             \
+  X(BAND, iABC, 0, 1, 1, 1, 0, 0)            \
+  X(BOR, iABC, 0, 1, 1, 1, 0, 0)             \
+  X(SHL, iABC, 0, 1, 1, 1, 0, 0)             \
+  X(SHR, iABC, 0, 1, 1, 1, 0, 0)             \
   X(POW, iABC, 0, 1, 1, 1, 0, 0)             \
   X(UNM, iABC, 1, 0, 0, 1, 0, 0)             \
   X(NOT, iABC, 1, 0, 0, 1, 0, 0)             \
@@ -64,6 +68,9 @@ enum OpCode {
 #undef LUAI_OPENUM
   kNumOpcodes
 };
+
+static_assert(OP_BAND == 16 && OP_POW == 20 && OP_CLOSURE == 38 && kNumOpcodes == 39,
+              "binary chunks built into the engine use this numbering");
 
 enum OpMode { iABC, iABx, iAsBx };
 

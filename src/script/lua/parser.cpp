@@ -1,5 +1,7 @@
 #include "script/lua/parser.h"
 
+#include <cmath>
+
 #include "script/lua/codegen.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/func.h"
@@ -13,6 +15,7 @@ namespace luai {
 struct BlockCnt {
   BlockCnt* previous;
   int breaklist;
+  int continuelist;  // jumps of `continue' statements aimed at this loop
   int nactvar;     // active locals outside the block
   bool upval;      // some local of the block is captured by a closure
   bool isbreakable;
@@ -169,6 +172,7 @@ class Parser {
   void enterblock(BlockCnt* bl, bool isbreakable) {
     FuncState* f = fs();
     bl->breaklist = kNoJump;
+    bl->continuelist = kNoJump;
     bl->isbreakable = isbreakable;
     bl->nactvar = f->nactvar;
     bl->upval = false;
@@ -345,6 +349,12 @@ class Parser {
     initexp(&cc.v, VVOID, 0);
     exp2nextreg(f, t);
     checknext('{');
+    // Size hints: {&h &a ...} asks for room for h record fields and a list items.
+    int hinthash = 0, hintarray = 0;
+    if (testnext('&')) {
+      hinthash = sizehint();
+      if (testnext('&')) hintarray = sizehint();
+    }
     do {
       testnext(';');
       if (ls_->t.token == '}') break;
@@ -368,8 +378,20 @@ class Parser {
     } while (testnext(',') || testnext(';'));
     checkmatch('}', '{', line);
     lastlistfield(&cc);
+    if (cc.nh < hinthash) cc.nh = hinthash;
+    if (cc.na < hintarray) cc.na = hintarray;
     SETARG_B(&f->code[pc], int2fb(static_cast<unsigned>(cc.na)));
     SETARG_C(&f->code[pc], cc.nh == 0 ? 0 : ceillog2(static_cast<unsigned>(cc.nh)) + 1);
+  }
+
+  int sizehint() {
+    if (ls_->t.token != TK_NUMBER)
+      syntaxerror(ls_, pushfstring(ls_->L, "size expected following & (line %d)", ls_->linenumber));
+    double n = ls_->t.seminfo.r;
+    next();
+    // Hints beyond what a table can hold are clamped; the virtual machine clamps them again.
+    if (!(n > 0)) return 0;
+    return n > (1 << 26) ? (1 << 26) : static_cast<int>(n);
   }
 
   void parlist() {
@@ -532,6 +554,10 @@ class Parser {
         codestring(v, ls_->t.seminfo.ts);
         next();
         break;
+      case TK_WSTRING:
+        initexp(v, VK, wstringK(fs(), ls_->t.seminfo.ts));
+        next();
+        break;
       case TK_NIL:
         initexp(v, VNIL, 0);
         next();
@@ -569,6 +595,10 @@ class Parser {
       case '-': return OPR_SUB;
       case '*': return OPR_MULT;
       case '/': return OPR_DIV;
+      case '&': return OPR_BAND;
+      case '|': return OPR_BOR;
+      case TK_SHL: return OPR_SHL;
+      case TK_SHR: return OPR_SHR;
       case '^': return OPR_POW;
       case TK_CONCAT: return OPR_CONCAT;
       case TK_NE: return OPR_NE;
@@ -584,11 +614,12 @@ class Parser {
   }
 
   BinOpr subexpr(expdesc* v, int limit) {
-    // Left and right priorities; power and concatenation are right associative.
+    // Left and right priorities; power and concatenation are right associative. The bitwise
+    // operators bind as tight as the unary ones, looser only than power.
     static const struct {
       uint8_t left, right;
-    } priority[] = {{6, 6}, {6, 6}, {7, 7}, {7, 7}, {10, 9}, {5, 4}, {3, 3},
-                    {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {2, 2}, {1, 1}};
+    } priority[] = {{6, 6}, {6, 6}, {7, 7}, {7, 7}, {8, 8}, {8, 8}, {8, 8}, {8, 8}, {10, 9},
+                    {5, 4}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {2, 2}, {1, 1}};
     constexpr int kUnaryPriority = 8;
     enterlevel();
     UnOpr uop = getunopr(ls_->t.token);
@@ -692,6 +723,7 @@ class Parser {
     checknext(TK_DO);
     block();
     patchlist(f, jump(f), whileinit);
+    patchlist(f, bl.continuelist, whileinit);  // the condition comes first: go back to it
     checkmatch(TK_END, TK_WHILE, line);
     leaveblock();
     patchtohere(f, condexit);
@@ -704,6 +736,7 @@ class Parser {
     enterblock(&bl, true);
     next();
     block();
+    patchtohere(f, bl.continuelist);
     checkmatch(TK_UNTIL, TK_REPEAT, line);
     int flist = cond();
     patchlist(f, flist, repeatinit);
@@ -725,6 +758,7 @@ class Parser {
     int prep = getlabel(f);
     block();
     patchtohere(f, prep - 1);
+    patchtohere(f, bl.continuelist);
     int endfor = isnum ? codeAsBx(f, OP_FORLOOP, base, kNoJump)
                        : codeABC(f, OP_TFORLOOP, base, 0, nvars - 3);
     fixline(f, line);
@@ -912,18 +946,44 @@ class Parser {
     codeABC(f, OP_RETURN, first, nret + 1, 0);
   }
 
-  void breakstat() {
+  // `break N' and `continue N' leave N enclosing loops; the count is a literal 1 to 100.
+  BlockCnt* looptarget(const char* noloop) {
+    int count = 1;
+    next();
+    if (ls_->t.token == TK_NUMBER) {
+      double n = ls_->t.seminfo.r;
+      if (std::trunc(n) != n)
+        syntaxerror(ls_, "loop block number must be integer");
+      if (n < 1 || n > 100) syntaxerror(ls_, "loop block number out of range");
+      count = static_cast<int>(n);
+      next();
+    }
     FuncState* f = fs();
     BlockCnt* bl = f->bl;
     bool upval = false;
-    next();
-    while (bl && !bl->isbreakable) {
+    for (;;) {
+      while (bl && !bl->isbreakable) {
+        upval |= bl->upval;
+        bl = bl->previous;
+      }
+      if (!bl) syntaxerror(ls_, noloop);
+      if (--count == 0) break;
       upval |= bl->upval;
       bl = bl->previous;
     }
-    if (!bl) syntaxerror(ls_, "no loop to break");
+    // Captured locals of every block left behind are closed at the target's level.
     if (upval) codeABC(f, OP_CLOSE, bl->nactvar, 0, 0);
-    concatjumps(f, &bl->breaklist, jump(f));
+    return bl;
+  }
+
+  void breakstat() {
+    BlockCnt* bl = looptarget("no loop to break");
+    concatjumps(fs(), &bl->breaklist, jump(fs()));
+  }
+
+  void continuestat() {
+    BlockCnt* bl = looptarget("no loop to continue");
+    concatjumps(fs(), &bl->continuelist, jump(fs()));
   }
 
   bool statement() {
@@ -962,6 +1022,9 @@ class Parser {
         return true;
       case TK_BREAK:
         breakstat();
+        return true;
+      case TK_CONTINUE:
+        continuestat();
         return true;
       default:
         exprstat();

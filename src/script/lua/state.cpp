@@ -89,6 +89,12 @@ static void openstate(lua_State* L, void*) {
   resizestrtab(L, 32);
   sethvalue(&L->gt, newtable(L, 0, 5));
   sethvalue(&g->registry, newtable(L, 0, 0));
+  g->defaultmt = newtable(L, 0, 0);
+  for (int tag = kTBoolean; tag < kTUpval; tag++) {
+    Table* t = newtable(L, 0, 0);
+    t->metatable = nullptr;  // a type table's own metatable is the default one
+    sethvalue(&g->typemt[tag], t);
+  }
   inittm(L);
   initlexer(L);
   g->memerrmsg = newliteral(L, "not enough memory");
@@ -126,6 +132,8 @@ lua_State* lua_open(void) {
   g->strt.hash = nullptr;
   setnilvalue(&g->registry);
   setnilvalue(&g->nilobj);
+  for (TValue& mt : g->typemt) setnilvalue(&mt);
+  g->defaultmt = nullptr;
   g->GCthreshold = ~size_t(0);
   g->nblocks = sizeof(lua_State) + sizeof(global_State);
   g->gcblocked = 1;  // nothing is anchored yet

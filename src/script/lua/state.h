@@ -63,6 +63,11 @@ struct global_State {
   int protectDepth;    // active protected calls: errors have a place to go
   TValue registry;
   TValue nilobj;
+  // One table per value type (slot 0, nil, stays nil): the events and fields of values that
+  // are neither tables nor userdata, and the metatable a new table or userdata starts with.
+  TValue typemt[kTUpval];
+  // What getmetatable reports for a table or userdata that has no metatable.
+  Table* defaultmt;
   lua_CFunction panic;
   lua_State* mainthread;
   TString* tmname[TM_N];
@@ -96,7 +101,7 @@ struct lua_State {
 
 namespace luai {
 
-enum ThreadStatus : uint8_t { kThreadOk = 0, kThreadYield = 1, kThreadDead = 2 };
+enum ThreadStatus : uint8_t { kThreadOk = 0, kThreadYield = 1 };
 
 inline global_State* G(lua_State* L) { return L->g; }
 inline TValue* registry(lua_State* L) { return &L->g->registry; }

@@ -43,7 +43,8 @@ TString* newlstr(lua_State* L, const char* str, size_t l) {
   StringTable* tb = &G(L)->strt;
   for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
     TString* ts = reinterpret_cast<TString*>(o);
-    if (ts->hash == h && ts->len == l && std::memcmp(str, ts->data(), l) == 0) return ts;
+    if (ts->hash == h && ts->tt == kTString && ts->len == l && std::memcmp(str, ts->data(), l) == 0)
+      return ts;
   }
   TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizestring(l)));
   ts->tt = kTString;
@@ -59,6 +60,47 @@ TString* newlstr(lua_State* L, const char* str, size_t l) {
   tb->nuse++;
   if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
   return ts;
+}
+
+// Wide strings share the string table; the hash samples units the way narrow strings
+// sample bytes.
+static uint32_t hashunits(const char16_t* str, size_t l) {
+  uint32_t h = static_cast<uint32_t>(l);
+  size_t step = (l >> 5) + 1;
+  for (size_t l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + str[l1 - 1]);
+  return h;
+}
+
+TString* newlwstr(lua_State* L, const char16_t* str, size_t l) {
+  if (l >= 0x7FFFFFF0u) throwerror(L, LUA_ERRMEM);
+  uint32_t h = hashunits(str, l);
+  StringTable* tb = &G(L)->strt;
+  for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
+    TString* ts = reinterpret_cast<TString*>(o);
+    if (ts->hash == h && ts->tt == kTWString && ts->len == l &&
+        (l == 0 || std::memcmp(str, ts->units(), l * 2) == 0))
+      return ts;
+  }
+  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizewstring(l)));
+  ts->tt = kTWString;
+  ts->marked = 0;
+  ts->reserved = 0;
+  ts->hash = h;
+  ts->len = static_cast<uint32_t>(l);
+  if (l) std::memcpy(ts->units(), str, l * 2);
+  ts->units()[l] = 0;
+  int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
+  ts->next = tb->hash[idx];
+  tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
+  tb->nuse++;
+  if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
+  return ts;
+}
+
+TString* widenbytes(lua_State* L, const char* s, size_t len) {
+  char16_t* units = reinterpret_cast<char16_t*>(openbuffer(L, len * 2 + 2));
+  for (size_t i = 0; i < len; i++) units[i] = static_cast<unsigned char>(s[i]);
+  return newlwstr(L, units, len);
 }
 
 char* openbuffer(lua_State* L, size_t n) {
@@ -141,11 +183,14 @@ const char* pushfstring(lua_State* L, const char* fmt, ...) {
 
 Udata* newudata(lua_State* L, size_t size) {
   if (size >= (size_t(1) << 40)) throwerror(L, LUA_ERRMEM);
+  // Blocks are recorded with an even size: an odd recorded size marks a reference.
+  size += size & 1;
   Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(size)));
   u->tt = kTUserdata;
   u->marked = 0;
   u->len = size;
-  u->metatable = nullptr;
+  const TValue* udmt = &G(L)->typemt[kTUserdata];
+  u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
   // Userdata are kept on their own list so the collector can find those with finalizers.
   u->next = G(L)->rootudata;
   G(L)->rootudata = reinterpret_cast<GCObject*>(u);

@@ -17,6 +17,11 @@ TString* newliteral(lua_State* L, const char (&s)[N]) {
 }
 void resizestrtab(lua_State* L, int newsize);
 inline size_t sizestring(size_t len) { return sizeof(TString) + len + 1; }
+// The interned wide string of `len` units.
+TString* newlwstr(lua_State* L, const char16_t* s, size_t len);
+// The wide string whose units are the given bytes (each 0 to 255).
+TString* widenbytes(lua_State* L, const char* s, size_t len);
+inline size_t sizewstring(size_t len) { return sizeof(TString) + 2 * (len + 1); }
 
 // Pushes a formatted string: %s (C string), %d (int), %f (number), %c (byte), %%.
 const char* pushvfstring(lua_State* L, const char* fmt, va_list argp);

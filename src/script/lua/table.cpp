@@ -33,7 +33,8 @@ static Node* hashnum(Table* t, double n) {
 static Node* mainposition(Table* t, const TValue* key) {
   switch (key->tt) {
     case kTNumber: return hashnum(t, nvalue(key));
-    case kTString: return hashpow2(t, tsvalue(key)->hash);
+    case kTString:
+    case kTWString: return hashpow2(t, tsvalue(key)->hash);
     case kTBoolean: return hashpow2(t, static_cast<uint32_t>(key->v.b));
     default: return hashmod(t, reinterpret_cast<size_t>(key->v.p) >> 3);
   }
@@ -186,7 +187,8 @@ Table* newtable(lua_State* L, int narray, int lnhash) {
   t->marked = 0;
   t->next = G(L)->rootgc;
   G(L)->rootgc = reinterpret_cast<GCObject*>(t);
-  t->metatable = nullptr;
+  const TValue* tablemt = &G(L)->typemt[kTTable];
+  t->metatable = ttistable(tablemt) ? hvalue(tablemt) : nullptr;
   t->flags = 0xFF;
   t->array = nullptr;
   t->sizearray = 0;

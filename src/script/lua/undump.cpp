@@ -25,12 +25,11 @@ class Loader {
     int version = byte();
     if (version != kChunkVersion)
       runerror(L_, "%s has version %d; expected %d", name_, version, kChunkVersion);
-    int endian = byte();
-    if (endian != 0 && endian != 1) fail("bad byte order");
-    swap_ = endian != 1;  // this loader reads little-endian natively
+    // Only chunks with exactly the header this build writes are read: a chunk from a build
+    // with other sizes or byte order is refused rather than misread.
+    if (byte() != 1) fail("bad byte order");
     if (byte() != 4) fail("bad size of int");
-    sizesizet_ = byte();
-    if (sizesizet_ != 4 && sizesizet_ != 8) fail("bad size of size_t");
+    if (byte() != 4) fail("bad size of size_t");
     if (byte() != 4) fail("bad size of Instruction");
     if (byte() != kSizeOp || byte() != kSizeA || byte() != kSizeB || byte() != kSizeC)
       fail("bad instruction layout");
@@ -94,6 +93,9 @@ class Loader {
           setsvalue(&o, s);
           break;
         }
+        case kConstWString:
+          setwsvalue(&o, wstring());
+          break;
         default:
           runerror(L_, "bad constant type (%d) in %s", t, name_);
       }
@@ -119,8 +121,6 @@ class Loader {
   lua_State* L_;
   ZIO* z_;
   const char* name_;
-  bool swap_ = false;
-  int sizesizet_ = 4;
 
   [[noreturn]] void fail(const char* what) { runerror(L_, "%s in %s", what, name_); }
   [[noreturn]] void badcode() { fail("bad code"); }
@@ -136,7 +136,6 @@ class Loader {
   uint32_t u32() {
     unsigned char b[4];
     block(b, 4);
-    if (swap_) return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
   }
   int integer() { return static_cast<int>(u32()); }
@@ -145,17 +144,10 @@ class Loader {
     if (n > kMaxCount) fail("bad count");
     return n;
   }
-  uint64_t sizet() {
-    if (sizesizet_ == 4) return u32();
-    uint64_t a = u32(), b = u32();
-    return swap_ ? (a << 32) | b : (b << 32) | a;
-  }
+  uint64_t sizet() { return u32(); }
   double number() {
     unsigned char b[8];
     block(b, 8);
-    if (swap_) {
-      for (int i = 0; i < 4; i++) std::swap(b[i], b[7 - i]);
-    }
     double d;
     std::memcpy(&d, b, sizeof(d));
     return d;
@@ -176,6 +168,19 @@ class Loader {
     // The count includes the terminating zero.
     if (s.back() != '\0') fail("bad string");
     return newlstr(L_, s.data(), s.size() - 1);
+  }
+  // A count of units plus one (0 for none), then the units and a terminating zero unit.
+  TString* wstring() {
+    uint64_t size = sizet();
+    if (size == 0 || size > (1u << 29)) fail("bad wide string size");
+    CountedVector<char16_t> units{CountedAllocator<char16_t>(L_)};
+    for (uint64_t i = 0; i < size; i++) {
+      unsigned char b[2];
+      block(b, 2);
+      units.push_back(static_cast<char16_t>(b[0] | (b[1] << 8)));
+    }
+    if (units.back() != 0) fail("bad wide string");
+    return newlwstr(L_, units.data(), units.size() - 1);
   }
 
   template <typename T>
@@ -232,6 +237,7 @@ class Loader {
         case OP_NEWTABLE: reg(a); break;
         case OP_SELF: reg(a); reg(a + 1); reg(b); rk(c); break;
         case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
+        case OP_BAND: case OP_BOR: case OP_SHL: case OP_SHR:
           reg(a); rk(b); rk(c); break;
         case OP_CONCAT: reg(a); reg(b); reg(c); if (b >= c) badcode(); break;
         case OP_JMP: target(pc, sbx); break;

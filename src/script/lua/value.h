@@ -12,8 +12,7 @@
 
 namespace luai {
 
-// Tags 0..8 are the public types; 9 is kept free for the wide string, the internal kinds
-// follow it so the public numbering never has to move.
+// Tags 0..9 are the public types (9 the wide string); the internal kinds follow them.
 enum Tag : int {
   kTNil = LUA_TNIL,
   kTBoolean = LUA_TBOOLEAN,
@@ -24,7 +23,7 @@ enum Tag : int {
   kTFunction = LUA_TFUNCTION,
   kTUserdata = LUA_TUSERDATA,
   kTThread = LUA_TTHREAD,
-  kTReservedWide = 9,
+  kTWString = LUA_TWSTRING,
   kTProto = 10,
   kTUpval = 11,
   kTagCount = 12
@@ -68,6 +67,9 @@ struct TString {
   uint32_t len;
   char* data() { return reinterpret_cast<char*>(this + 1); }
   const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+  // A wide string (tag 9) keeps len 16-bit units and a terminating zero unit instead.
+  char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
+  const char16_t* units() const { return reinterpret_cast<const char16_t*>(this + 1); }
 };
 
 struct Udata {
@@ -156,6 +158,9 @@ struct Table {
 inline bool ttisnil(const TValue* o) { return o->tt == kTNil; }
 inline bool ttisnumber(const TValue* o) { return o->tt == kTNumber; }
 inline bool ttisstring(const TValue* o) { return o->tt == kTString; }
+inline bool ttiswstring(const TValue* o) { return o->tt == kTWString; }
+// Narrow and wide strings are values: weak tables never clear them.
+inline bool ttisanystring(const TValue* o) { return o->tt == kTString || o->tt == kTWString; }
 inline bool ttistable(const TValue* o) { return o->tt == kTTable; }
 inline bool ttisfunction(const TValue* o) { return o->tt == kTFunction; }
 inline bool ttisboolean(const TValue* o) { return o->tt == kTBoolean; }
@@ -183,6 +188,7 @@ inline void setgcvalue(TValue* o, void* gc, int tt) {
   o->tt = tt;
 }
 inline void setsvalue(TValue* o, TString* s) { setgcvalue(o, s, kTString); }
+inline void setwsvalue(TValue* o, TString* s) { setgcvalue(o, s, kTWString); }
 inline void sethvalue(TValue* o, Table* t) { setgcvalue(o, t, kTTable); }
 inline void setclvalue(TValue* o, Closure* c) { setgcvalue(o, c, kTFunction); }
 inline void setuvalue(TValue* o, Udata* u) { setgcvalue(o, u, kTUserdata); }
@@ -193,7 +199,8 @@ inline const char* getstr(const TString* s) { return s->data(); }
 
 extern const TValue kNilObject;
 
-// Floating-point byte: a compact encoding of table size hints (eeeeexxx = (1xxx) * 2^(e-1)).
+// Floating-point byte: a compact encoding of table size hints (eeeeexxx = xxx * 2^e), the
+// encoding compiled chunks carry, so sizes round up to a multiple of a power of two.
 int int2fb(unsigned int x);
 int fb2int(int x);
 int ceillog2(unsigned int x);

@@ -8,6 +8,7 @@
 #include "script/lua/opcodes.h"
 #include "script/lua/strings.h"
 #include "script/lua/table.h"
+#include "script/lua/wide.h"
 
 namespace luai {
 
@@ -34,7 +35,18 @@ const TValue* tonumber(const TValue* obj, TValue* n) {
     setnvalue(n, num);
     return n;
   }
+  if (ttiswstring(obj) && wstr2number(tsvalue(obj)->units(), tsvalue(obj)->len, &num)) {
+    setnvalue(n, num);
+    return n;
+  }
   return nullptr;
+}
+
+bool towide(lua_State* L, TValue* obj) {
+  if (ttiswstring(obj)) return true;
+  if (!ttisnumber(obj)) return false;
+  setwsvalue(obj, numbertowide(L, nvalue(obj)));
+  return true;
 }
 
 bool tostring(lua_State* L, TValue* obj) {
@@ -128,7 +140,9 @@ void vsettable(lua_State* L, const TValue* t, const TValue* key, const TValue* v
 
 static bool callbinTM(lua_State* L, const TValue* p1, const TValue* p2, ptrdiff_t res, TMS event) {
   const TValue* tm = gettmbyobj(L, p1, event);
-  if (ttisnil(tm)) tm = gettmbyobj(L, p2, event);
+  // A plain value's type table is never a handler: the other operand's event still counts,
+  // so `2 * v` finds v's __mul.
+  if (ttisnil(tm) || !(ttistable(p1) || ttisuserdata(p1))) tm = gettmbyobj(L, p2, event);
   if (!ttisfunction(tm)) return false;
   callTMres(L, res, tm, p1, p2);
   return true;
@@ -214,7 +228,44 @@ bool equalobj(lua_State* L, const TValue* t1, const TValue* t2) {
   return !l_isfalse(L->top);
 }
 
+// Joins the wide strings and numbers of a wide run, as the narrow loop below does for strings.
+static void concatwide(lua_State* L, int total, int last) {
+  do {
+    TValue* top = L->base + last + 1;
+    int n = 2;
+    if (!towide(L, top - 2) || !towide(L, top - 1)) {
+      if (!callbinTM(L, top - 2, top - 1, savestack(L, top - 2), TM_CONCAT))
+        concaterror(L, top - 2, top - 1);
+    } else if (tsvalue(top - 1)->len > 0) {
+      size_t tl = static_cast<size_t>(tsvalue(top - 1)->len) + tsvalue(top - 2)->len;
+      while (n < total && towide(L, top - n - 1)) {
+        tl += tsvalue(top - n - 1)->len;
+        n++;
+      }
+      if (tl >= 0xFFFFFFFEu || tl >= 0x7FFFFFF0u) runerror(L, "string size overflow");
+      char16_t* buffer = reinterpret_cast<char16_t*>(openbuffer(L, tl * 2 + 2));
+      tl = 0;
+      for (int j = n; j > 0; j--) {
+        size_t l = tsvalue(top - j)->len;
+        std::memcpy(buffer + tl, tsvalue(top - j)->units(), l * 2);
+        tl += l;
+      }
+      setwsvalue(top - n, newlwstr(L, buffer, tl));
+    }
+    total -= n - 1;
+    last -= n - 1;
+  } while (total > 1);
+}
+
 void concat(lua_State* L, int total, int last) {
+  // The last string of either kind met from the end decides the kind of the whole run.
+  for (TValue* o = L->base + last; o > L->base + last - total; o--) {
+    if (ttisstring(o)) break;
+    if (ttiswstring(o)) {
+      concatwide(L, total, last);
+      return;
+    }
+  }
   do {
     TValue* top = L->base + last + 1;
     int n = 2;  // values joined in this pass
@@ -240,6 +291,23 @@ void concat(lua_State* L, int total, int last) {
     total -= n - 1;
     last -= n - 1;
   } while (total > 1);
+}
+
+// Bitwise operands: the low 32 bits of the number truncated toward zero; anything outside
+// the 64-bit range gives 0.
+static inline uint32_t tobits(double x) {
+  if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return 0;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x)));
+}
+
+static inline double bitwise(OpCode op, double b, double c) {
+  uint32_t x = tobits(b), y = tobits(c);
+  switch (op) {
+    case OP_BAND: return x & y;
+    case OP_BOR: return x | y;
+    case OP_SHL: return static_cast<uint32_t>(x << (y & 31));
+    default: return x >> (y & 31);
+  }
 }
 
 static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, TMS op) {
@@ -446,7 +514,7 @@ L_SETTABLE: {
     } else if (ttisnumber(rb)) {
       slot = const_cast<TValue*>(getint_fast(h, nvalue(rb)));
     }
-    if (slot != nullptr && (!ttisnil(slot) || h->metatable == nullptr)) {
+    if (slot != nullptr && (!ttisnil(slot) || fasttm(L, h->metatable, TM_NEWINDEX) == nullptr)) {
       setobj(slot, RKC());
       DISPATCH();
     }
@@ -495,6 +563,20 @@ L_MUL:
   ARITH_OP(*, TM_MUL)
 L_DIV:
   ARITH_OP(/, TM_DIV)
+L_BAND:
+L_BOR:
+L_SHL:
+L_SHR: {
+  // Numbers only: no string coercion and no metamethod.
+  const TValue* rb = RKB();
+  const TValue* rc = RKC();
+  if (!ttisnumber(rb) || !ttisnumber(rc)) {
+    SAVEPC();
+    aritherror(L, rb, rc);
+  }
+  setnvalue(RA(), bitwise(GET_OPCODE(i), nvalue(rb), nvalue(rc)));
+  DISPATCH();
+}
 L_POW: {
   PROTECT(arith(L, RA(), RKB(), RKC(), TM_POW));
   DISPATCH();

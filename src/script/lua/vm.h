@@ -14,6 +14,8 @@ void execute(lua_State* L);
 const TValue* tonumber(const TValue* obj, TValue* n);
 // Converts a number in place to its string; false for values that are neither.
 bool tostring(lua_State* L, TValue* obj);
+// Converts a number in place to its wide string; false for values that are neither.
+bool towide(lua_State* L, TValue* obj);
 
 void vgettable(lua_State* L, const TValue* t, const TValue* key, TValue* val);
 void vsettable(lua_State* L, const TValue* t, const TValue* key, const TValue* val);

@@ -47,6 +47,7 @@ void initzio(lua_State* L, ZIO* z, lua_Chunkreader reader, void* data, const cha
   z->name = name;
   z->n = 0;
   z->p = nullptr;
+  z->wide = false;
 }
 
 }  // namespace luai

@@ -72,9 +72,6 @@ print([[a [[nested]] b]])
 print([[
 skips the first newline]])
 
--- strings have no methods and no metatable
-print(getmetatable("abc"))
-print(pcall(function() return ("abc"):len() end))
 
 -- the table form of ipairs stops at a nil; pairs visits in any order but visits all
 local n = 0

@@ -96,8 +96,7 @@ print(getmetatable(guarded))
 print(pcall(setmetatable, guarded, {}))
 local mt = {}
 local plain = setmetatable({}, mt)
-print(getmetatable(plain) == mt, getmetatable({}), getmetatable(1), getmetatable(print))
-print(setmetatable(plain, nil) == plain, getmetatable(plain))
+print(getmetatable(plain) == mt, setmetatable(plain, nil) == plain)
 
 -- the global __pow serves `^' for numbers
 print(2 ^ 10, 2 ^ -1, (-8) ^ (1 / 3) ~= (-8) ^ (1 / 3))

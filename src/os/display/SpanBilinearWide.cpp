@@ -1,0 +1,206 @@
+#include "os/display/SpanBilinearWide.h"
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace os::display {
+
+namespace {
+std::atomic<bool> gWideSpansEnabled{true};
+}
+
+bool WideSpansAvailable() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && gWideSpansEnabled.load(std::memory_order_relaxed);
+}
+
+void SetWideSpansEnabled(bool enabled) { gWideSpansEnabled.store(enabled, std::memory_order_relaxed); }
+
+// The functions below use AVX2 and run only after WideSpansAvailable said yes. Marking each one,
+// rather than compiling the file for AVX2, keeps AVX2 out of any shared inline function this
+// file instantiates, which code running anywhere could end up calling.
+#define TESSAVALE_WIDE __attribute__((target("avx2")))
+
+namespace {
+
+// Pixels are kept as two vectors of 16-bit lanes, eight pixels each: "rb" holds blue and red
+// (the word masked with 0x00FF00FF), "ag" green and alpha (the word shifted right by 8 in
+// each 16-bit lane). Every step then rounds exactly as the narrow loop does.
+
+TESSAVALE_WIDE inline __m256i Div255(__m256i x) {
+    // x / 255 rounded for x up to 255 x 255: (y + (y >> 8)) >> 8 with y = x + 128 is (y x 257) >> 16.
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..255. The sum lies in 0..65280, so
+// computing it as a x 256 + (b - a) w in wrapping 16-bit arithmetic gives it exactly.
+TESSAVALE_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
+}
+
+// The 8-bit fraction of 16.16 coordinates (their byte 1) in both 16-bit halves of each lane.
+TESSAVALE_WIDE inline __m256i Weights(__m256i coordinate) {
+    const __m256i pick = _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1,  //
+                                          1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    return _mm256_shuffle_epi8(coordinate, pick);
+}
+
+// Clamped addressing reads one texel twice at an edge. Reading the pair that starts inside
+// instead, with weight 0 (all of the left texel) or 256 (all of the right one), gives that
+// texel exactly; Lerp takes 256 as well. `first` is the pair's first texel before clamping.
+TESSAVALE_WIDE inline __m256i EdgeWeights(__m256i weights, __m256i first, __m256i lastStart) {
+    const __m256i before = _mm256_cmpgt_epi32(_mm256_setzero_si256(), first);
+    const __m256i after = _mm256_cmpgt_epi32(first, lastStart);
+    return _mm256_blendv_epi8(_mm256_andnot_si256(before, weights), _mm256_set1_epi16(256), after);
+}
+
+// The texel pairs at offsets i and j, each the texel there and the one to its right.
+TESSAVALE_WIDE inline __m128i TwoPairs(const int32_t* base, const uint32_t offsets[8], int i, int j) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + offsets[i]));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(base + offsets[j])));
+}
+
+// Eight texel pairs as the left texels and the right texels: two 64-bit loads per 128-bit
+// half, then split.
+TESSAVALE_WIDE inline void FetchPairs(const int32_t* base, const uint32_t offsets[8], __m256i& left, __m256i& right) {
+    const __m256i low = _mm256_castsi128_si256(TwoPairs(base, offsets, 0, 1));
+    const __m256i high = _mm256_castsi128_si256(TwoPairs(base, offsets, 2, 3));
+    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(low, TwoPairs(base, offsets, 4, 5), 1));
+    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(high, TwoPairs(base, offsets, 6, 7), 1));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+}
+
+// An 8.16 colour channel as a byte, clamped.
+TESSAVALE_WIDE inline __m256i ChannelByte(__m256i fixed) {
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
+                            _mm256_set1_epi32(255));
+}
+
+inline int32_t ScalarChannelByte(int32_t fixed) {
+    const int32_t v = fixed >> 16;
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// Lane values wrap modulo 2^32; inside the run every true value fits, so wrapping is exact.
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// kFlat: one diffuse colour for the whole span, the common case, which needs fewer registers.
+template <bool kBlend, bool kAlphaFactor, bool kFlat>
+TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
+    const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv);
+    const __m256i du8 = _mm256_set1_epi32(Wrap(int64_t{du} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv} * 8));
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
+    const __m256i pitch = _mm256_set1_epi32(r.mPitch);
+    const __m256i lastX1 = _mm256_set1_epi32(r.mLastX - 1), lastY1 = _mm256_set1_epi32(r.mLastY - 1);
+    const __m256i zero = _mm256_setzero_si256();
+    const int32_t* words = reinterpret_cast<const int32_t*>(r.mWords);
+    const int32_t* below = words + r.mPitch;
+
+    __m256i c[4], dc8[4], flatRb, flatAg;
+    if constexpr (kFlat) {
+        flatRb = _mm256_set1_epi32(ScalarChannelByte(r.mC[0]) | (ScalarChannelByte(r.mC[2]) << 16));
+        flatAg = _mm256_set1_epi32(ScalarChannelByte(r.mC[1]) | (ScalarChannelByte(r.mC[3]) << 16));
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
+            dc8[i] = _mm256_set1_epi32(Wrap(int64_t{r.mDc[i]} * 8));
+        }
+    }
+
+    const __m256i storeMask = _mm256_set1_epi32(static_cast<int32_t>(r.mMask));
+    const __m256i keepMask = _mm256_set1_epi32(static_cast<int32_t>(~r.mMask));
+    const __m256i refMinusOne = _mm256_set1_epi16(static_cast<int16_t>(r.mAlphaRef - 1));
+    const __m256i factorAlpha = _mm256_set1_epi32(static_cast<int32_t>((r.mFactorAlpha >> 24) << 16));
+    const __m256i alphaPick = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15,  //
+                                               2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    const __m256i opaqueBits = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    // Transparent texels modulate to alpha 0, which no reference of 1 or more passes and which
+    // blends to the old pixel: eight such pixels need no work at all.
+    const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend);
+
+    for (int32_t n = 0; n < r.mCount; n += 8) {
+        const int32_t left = r.mCount - n;
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+        // Texel pairs start inside the texture; lanes past the end do too, and store nothing.
+        const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
+        const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
+        const __m256i row = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
+        alignas(32) uint32_t offsets[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(row, pitch), column));
+        __m256i t00, t10, t01, t11;
+        FetchPairs(words, offsets, t00, t10);
+        FetchPairs(below, offsets, t01, t11);
+        const bool skip =
+            skipTransparent &&
+            _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)), opaqueBits);
+        if (!skip) {
+            const __m256i wu = EdgeWeights(Weights(u), x, lastX1), wv = EdgeWeights(Weights(v), y, lastY1);
+            const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu);
+            const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu);
+            const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu);
+            const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu);
+            const __m256i texelRb = Lerp(topRb, bottomRb, wv), texelAg = Lerp(topAg, bottomAg, wv);
+            __m256i diffuseRb, diffuseAg;
+            if constexpr (kFlat) {
+                diffuseRb = flatRb, diffuseAg = flatAg;
+            } else {
+                diffuseRb = _mm256_or_si256(ChannelByte(c[0]), _mm256_slli_epi32(ChannelByte(c[2]), 16));
+                diffuseAg = _mm256_or_si256(ChannelByte(c[1]), _mm256_slli_epi32(ChannelByte(c[3]), 16));
+            }
+            const __m256i colourRb = Div255(_mm256_mullo_epi16(texelRb, diffuseRb));
+            __m256i colourAg = Div255(_mm256_mullo_epi16(texelAg, diffuseAg));
+            if constexpr (kAlphaFactor) colourAg = _mm256_blend_epi16(colourAg, factorAlpha, 0xAA);
+            __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
+            // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
+            const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
+            __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.mDest + n))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(r.mDest + n), live);
+            old = _mm256_or_si256(old, keepMask);
+            const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
+            __m256i outRb, outAg;
+            if constexpr (kBlend) {
+                alpha = _mm256_and_si256(alpha, passes);
+                const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+                outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
+                outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
+            } else {
+                outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);
+                outAg = _mm256_blendv_epi8(oldAg, colourAg, passes);
+            }
+            const __m256i out = _mm256_and_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), storeMask);
+            if (left >= 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.mDest + n), out);
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(r.mDest + n), live, out);
+        }
+        u = _mm256_add_epi32(u, du8);
+        v = _mm256_add_epi32(v, dv8);
+        if constexpr (!kFlat)
+            for (int i = 0; i < 4; ++i) c[i] = _mm256_add_epi32(c[i], dc8[i]);
+    }
+}
+
+}  // namespace
+
+template <bool kBlend, bool kAlphaFactor>
+TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& r) {
+    if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
+        DrawWide<kBlend, kAlphaFactor, true>(r);
+    else
+        DrawWide<kBlend, kAlphaFactor, false>(r);
+}
+
+template void BilinearModulateWide<false, false>(const TWideRun&);
+template void BilinearModulateWide<false, true>(const TWideRun&);
+template void BilinearModulateWide<true, false>(const TWideRun&);
+template void BilinearModulateWide<true, true>(const TWideRun&);
+
+#undef TESSAVALE_WIDE
+
+}  // namespace os::display

@@ -1,0 +1,56 @@
+#include "text/MiniVecMemoryTarget.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+TMiniVecImage::TMiniVecImage(int width, int height, std::uint32_t fill)
+    : mWidth(std::max(0, width)), mHeight(std::max(0, height)),
+      mPixels(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), fill) {}
+
+std::uint32_t TMiniVecImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return 0;
+    return mPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth) + static_cast<std::size_t>(x)];
+}
+
+void TMiniVecImage::Clear(std::uint32_t fill) { std::fill(mPixels.begin(), mPixels.end(), fill); }
+
+void TMiniVecImage::BlendSpan(int x0, int x1, int y, std::uint32_t argb) {
+    if (y < 0 || y >= mHeight) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, mWidth);
+    std::uint32_t* row = mPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
+    for (int x = x0; x < x1; ++x) row[x] = MiniVecBlend(row[x], argb);
+}
+
+TMiniVecPixels TMiniVecImage::Lock() {
+    TMiniVecPixels p;
+    p.pixels = reinterpret_cast<std::uint8_t*>(mPixels.data());
+    p.width = mWidth;
+    p.height = mHeight;
+    p.pitch = mWidth * 4;
+    return p;
+}
+
+bool TMiniVecMemoryTarget::Lock(TMiniVecPixels* pixels) {
+    if (mLockFails) return false;
+    ++mLocks;
+    *pixels = mImage.Lock();
+    return true;
+}
+
+void TMiniVecMemoryLines::DrawLineList(const TMiniVecVertex* vertices, int count) {
+    ++mDrawCalls;
+    for (int i = 0; i + 1 < count; i += 2) {
+        const TMiniVecVertex& a = vertices[i];
+        const TMiniVecVertex& b = vertices[i + 1];
+        ++mLines;
+        if (mKeep) {
+            mVertices.push_back(a);
+            mVertices.push_back(b);
+        }
+        if (!std::isfinite(a.x) || !std::isfinite(b.x) || !std::isfinite(a.y)) continue;
+        const auto pixel = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f))); };
+        mImage.BlendSpan(pixel(a.x), pixel(b.x), pixel(a.y), a.diffuse);
+    }
+}

@@ -1,0 +1,53 @@
+#include "text/MiniVecRunCache.h"
+
+#include <cstddef>
+
+int TMiniVecRunCache::Bucket(const std::uint8_t* outline) {
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(outline) % kBuckets);
+}
+
+bool TMiniVecRunCache::Find(const TMiniVecGlyphKey& key, TPosition* start) const {
+    for (int i = mBuckets[static_cast<std::size_t>(Bucket(key.outline))]; i >= 0;
+         i = mKeys[static_cast<std::size_t>(i)].next) {
+        const TEntry& entry = mKeys[static_cast<std::size_t>(i)];
+        if (entry.key == key) {
+            *start = entry.start;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMiniVecRunCache::BeginRecording(const TMiniVecGlyphKey& key) {
+    int& head = mBuckets[static_cast<std::size_t>(Bucket(key.outline))];
+    mKeys.push_back(TEntry{key, mEnd, head});
+    head = static_cast<int>(mKeys.size()) - 1;
+    mRecording = true;
+}
+
+void TMiniVecRunCache::Record(const TMiniVecRun& run) {
+    if (mRecording) {
+        Append(run);
+    }
+}
+
+void TMiniVecRunCache::EndRecording() {
+    if (!mRecording) {
+        return;
+    }
+    TMiniVecRun end;
+    end.level = kEndOfGlyph;
+    Append(end);
+    mRecording = false;
+}
+
+void TMiniVecRunCache::Append(const TMiniVecRun& run) {
+    if (mEnd.chunk == static_cast<int>(mChunks.size())) {
+        mChunks.push_back(std::make_unique<TChunk>());
+    }
+    mChunks[static_cast<std::size_t>(mEnd.chunk)]->runs[static_cast<std::size_t>(mEnd.index)] = run;
+    if (++mEnd.index == kRunsPerChunk) {
+        ++mEnd.chunk;
+        mEnd.index = 0;
+    }
+}

@@ -1,0 +1,302 @@
+// The application and the display layer assembled: frames reach the window, the software
+// cursor follows the pointer from the window procedure and from the cursor thread, the pump
+// repairs a lost device, and the display goes before the application does.
+
+#include "AssemblyTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+#include "assembly/CursorImage.h"
+#include "graphics/DeviceTexture.h"
+#include "os/display/PngFile.h"
+#include "os/window/WindowHost.h"
+
+namespace assemblytest {
+namespace {
+
+constexpr uint32_t kMagenta = 0xFFFF00FFu;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+os::TWindowHandle MainWindow(TApplication& application) { return application.GetData()->GetMainWindow(); }
+
+// --- frames and tear-down ---
+
+struct TFrameSeen {
+    bool displayStands = false;
+    bool fullScreen = true;
+    uint32_t presents = 0;
+    uint32_t centre = 0;
+};
+TFrameSeen gFrameSeen;
+
+void DrawThreeFrames(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    gFrameSeen.displayStands = Platform().IsDeviceReady();
+    gFrameSeen.fullScreen = application.IsFullScreen();
+    const uint32_t before = gBackend.load()->GetPresentCount();
+    for (int i = 0; i < 3; ++i) DrawFilledFrame(1, 0, 1);
+    gFrameSeen.presents = gBackend.load()->GetPresentCount() - before;
+    gFrameSeen.centre = FramePixel(400, 300);
+}
+
+TEST_F(TAssemblyTest, FramesReachTheWindowAndTheDisplayGoesWhileTheApplicationStands) {
+    gFrameSeen = TFrameSeen();
+    ASSERT_EQ(Run(&DrawThreeFrames), 0);
+    EXPECT_TRUE(gFrameSeen.displayStands);
+    EXPECT_FALSE(gFrameSeen.fullScreen);
+    EXPECT_EQ(gFrameSeen.presents, 3u);
+    EXPECT_EQ(gFrameSeen.centre, kMagenta);
+    // The renderer goes first, then the last of the display, with the application and its
+    // window still there: the display layer reads the window while it takes itself down.
+    EXPECT_TRUE(gRendererGoneAtEnd);
+    EXPECT_TRUE(gApplicationStoodAtEnd);
+    EXPECT_TRUE(gWindowStoodAtEnd);
+    EXPECT_EQ(TRenderer::Peek(), nullptr);
+    EXPECT_EQ(GetDisplayHost(), nullptr);
+}
+
+// --- the software cursor from mouse messages ---
+
+struct TCursorSeen {
+    os::TPoint position{-1, -1};
+    int cursorPixels = -1;
+    int strayPixels = -1;
+    // After a move without a frame: the idle pass shows the cursor where it went.
+    int movedPixels = -1;
+    int leftBehind = -1;
+};
+TCursorSeen gCursorSeen;
+
+void MoveThePointerAndDraw(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    os::HostMouseMove(MainWindow(application), 100, 100);
+    PumpUntilIdle(application);
+    gCursorSeen.position = Platform().GetMousePosition();
+    DrawFilledFrame(0, 0, 1);
+    // The built-in arrow has its hotspot at (2, 2).
+    gCursorSeen.cursorPixels = CountOtherThan(TRect(98, 98, 140, 140), kBlue);
+    gCursorSeen.strayPixels =
+        CountOtherThan(TRect(0, 0, 800, 98), kBlue) + CountOtherThan(TRect(0, 140, 800, 600), kBlue);
+    os::HostMouseMove(MainWindow(application), 300, 200);
+    PumpUntilIdle(application);
+    gCursorSeen.movedPixels = CountOtherThan(TRect(298, 198, 340, 240), kBlue);
+    gCursorSeen.leftBehind = CountOtherThan(TRect(0, 0, 800, 198), kBlue);
+}
+
+TEST_F(TAssemblyTest, TheArrowIsDrawnWhereThePointerIsInFramesAndBetweenThem) {
+    gCursorSeen = TCursorSeen();
+    ASSERT_EQ(Run(&MoveThePointerAndDraw), 0);
+    EXPECT_EQ(gCursorSeen.position.x, 100);
+    EXPECT_EQ(gCursorSeen.position.y, 100);
+    EXPECT_GT(gCursorSeen.cursorPixels, 20);
+    EXPECT_EQ(gCursorSeen.strayPixels, 0);
+    EXPECT_EQ(gCursorSeen.movedPixels, gCursorSeen.cursorPixels);
+    EXPECT_EQ(gCursorSeen.leftBehind, 0);
+}
+
+// --- the cursor thread ---
+
+struct TThreadSeen {
+    bool moved = false;
+    int leftBehind = -1;
+};
+TThreadSeen gThreadSeen;
+
+void LetTheCursorThreadMoveIt(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    os::HostMouseMove(MainWindow(application), 100, 100);
+    PumpUntilIdle(application);
+    DrawFilledFrame(0, 1, 0);
+    // The pointer moves on, its message taken away unseen, and no frame is drawn: only the
+    // cursor thread can redraw it, and only the pump's idle pass shows what it drew.
+    os::HostMouseMove(MainWindow(application), 300, 200);
+    os::TMsg move;
+    while (os::PeekMessage(move, nullptr, os::kMsgMouseMove, os::kMsgMouseMove, os::kPeekRemove)) {
+    }
+    for (int i = 0; i < 600 && !gThreadSeen.moved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        PumpUntilIdle(application);
+        gThreadSeen.moved = CountOtherThan(TRect(298, 198, 340, 240), kGreen) > 20;
+    }
+    gThreadSeen.leftBehind = CountOtherThan(TRect(0, 0, 800, 198), kGreen);
+}
+
+TEST_F(TAssemblyTest, TheCursorThreadRedrawsThePointerBetweenFramesAndLeavesNothingBehind) {
+    gThreadSeen = TThreadSeen();
+    AddWindowManager();
+    ASSERT_EQ(Run(&LetTheCursorThreadMoveIt), 0);
+    EXPECT_TRUE(gThreadSeen.moved);
+    EXPECT_EQ(gThreadSeen.leftBehind, 0);
+}
+
+// --- device loss ---
+
+struct TLossSeen {
+    bool readyWhileTaken = true;
+    int eventWhileRepairing = 0;
+    bool readyAfterPump = false;
+    uint32_t frameAfter = 0;
+};
+TLossSeen gLossSeen;
+
+void LoseTheScreenAndPump(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    for (int i = 0; i < 4; ++i) DrawFilledFrame(1, 0, 1);
+    // Another program takes the screen: the frame fails and the device is given up.
+    System().SetExclusiveModeTaken(true);
+    DrawFilledFrame(0, 0, 1);
+    gLossSeen.readyWhileTaken = Platform().IsDeviceReady();
+    System().SetExclusiveModeTaken(false);
+    TEvent event;
+    application.GetEvent(event);
+    gLossSeen.eventWhileRepairing = event.type;
+    gLossSeen.readyAfterPump = Platform().IsDeviceReady();
+    DrawFilledFrame(0, 0, 1);
+    gLossSeen.frameAfter = FramePixel(400, 300);
+}
+
+TEST_F(TAssemblyTest, ThePumpRestoresALostDeviceAndFramesFollow) {
+    gLossSeen = TLossSeen();
+    ASSERT_EQ(Run(&LoseTheScreenAndPump), 0);
+    EXPECT_FALSE(gLossSeen.readyWhileTaken);
+    EXPECT_EQ(gLossSeen.eventWhileRepairing, kEventNone);
+    EXPECT_TRUE(gLossSeen.readyAfterPump);
+    EXPECT_EQ(gLossSeen.frameAfter, kBlue);
+}
+
+// --- the frame-rate panel ---
+
+struct TPanelSeen {
+    uint32_t panel = 0;
+    uint32_t centre = 0;
+};
+TPanelSeen gPanelSeen;
+
+void PressAltF1AndDraw(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyF1, os::kKeyBitAltContext);
+    PumpUntilIdle(application);
+    DrawFilledFrame(0, 0, 1);
+    gPanelSeen.panel = FramePixel(5, 5);
+    gPanelSeen.centre = FramePixel(400, 300);
+}
+
+TEST_F(TAssemblyTest, AltF1ThroughThePumpShowsTheFrameRatePanel) {
+    gPanelSeen = TPanelSeen();
+    ASSERT_EQ(Run(&PressAltF1AndDraw), 0);
+    EXPECT_EQ(gPanelSeen.panel, kBlack);
+    EXPECT_EQ(gPanelSeen.centre, kBlue);
+}
+
+// --- Alt+Enter ---
+
+struct TToggleSeen {
+    int toFullScreen = -1, toWindow = -1;  // the toggle events' parameters
+    bool backendFullScreen = false, backendWindowedAgain = true;
+    uint32_t fullScreenFrame = 0;
+};
+TToggleSeen gToggleSeen;
+
+int PressAltEnter(TApplication& application) {
+    os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyReturn, os::kKeyBitAltContext);
+    TEvent event;
+    for (int i = 0; i < 100; ++i) {
+        application.GetEvent(event);
+        if (event.type == kEventFullScreenToggled) return event.param;
+    }
+    return -1;
+}
+
+void ToggleFullScreenTwice(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    gToggleSeen.toFullScreen = PressAltEnter(application);
+    gToggleSeen.backendFullScreen = gBackend.load()->IsFullScreen();
+    DrawFilledFrame(1, 0, 1);
+    gToggleSeen.fullScreenFrame = FramePixel(400, 300);
+    gToggleSeen.toWindow = PressAltEnter(application);
+    gToggleSeen.backendWindowedAgain = !gBackend.load()->IsFullScreen();
+}
+
+TEST_F(TAssemblyTest, AltEnterSwitchesTheDisplayBetweenWindowAndFullScreen) {
+    gToggleSeen = TToggleSeen();
+    ASSERT_EQ(Run(&ToggleFullScreenTwice), 0);
+    EXPECT_EQ(gToggleSeen.toFullScreen, 1);
+    EXPECT_TRUE(gToggleSeen.backendFullScreen);
+    EXPECT_EQ(gToggleSeen.fullScreenFrame, kMagenta);
+    EXPECT_EQ(gToggleSeen.toWindow, 0);
+    EXPECT_TRUE(gToggleSeen.backendWindowedAgain);
+}
+
+// --- cursor pictures ---
+
+struct TPictureSeen {
+    std::vector<uint32_t> pixels;
+    bool missingRefused = false;
+    bool damagedRefused = false;
+};
+TPictureSeen gPictureSeen;
+
+std::vector<uint32_t> ReadSurface(os::display::TSurface& surface, int32_t width, int32_t height) {
+    using namespace os::display;
+    std::vector<uint32_t> out;
+    TSurfaceDesc desc;
+    if (Failed(surface.Lock(nullptr, desc, kLockWait | kLockReadOnly))) return out;
+    const TFormatCodec codec = TFormatCodec::For(desc.mPixelFormat);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            out.push_back(codec.Decode(codec.Load(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch + x * codec.mBytes)));
+    surface.Unlock(nullptr);
+    return out;
+}
+
+void LoadPictures(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    if (auto texture = LoadCursorImage("picture.png")) gPictureSeen.pixels = ReadSurface(*texture->GetSurface(), 5, 1);
+    gPictureSeen.missingRefused = LoadCursorImage("none.png") == nullptr;
+    gPictureSeen.damagedRefused = LoadCursorImage("damaged.png") == nullptr;
+}
+
+TEST_F(TAssemblyTest, CursorPicturesTurnTransparencyIntoTheKeyAndKeepWhiteVisible) {
+    gPictureSeen = TPictureSeen();
+    // The program's assets, in place before the file layer lists them at start-up.
+    const std::filesystem::path assets = mFolder.Root() / "prog" / "assets";
+    std::filesystem::create_directories(assets);
+    // Clear, half-clear, opaque white, opaque red, nearly clear red.
+    const uint32_t picture[5] = {0x00000000u, 0x80102030u, 0xFFFFFFFFu, 0xFFFF0000u, 0x7FFF0000u};
+    ASSERT_TRUE(os::WritePng((assets / "picture.png").string(), picture, 5, 1, 5 * 4));
+    PlatformTestFolder::Write(assets / "damaged.png", "\x89PNG\r\n\x1a\nnot really");
+    ASSERT_EQ(Run(&LoadPictures), 0);
+    const std::vector<uint32_t> expected = {0xFFFFFFFFu, 0xFF102030u, 0xFFFEFEFEu, 0xFFFF0000u, 0xFFFFFFFFu};
+    EXPECT_EQ(gPictureSeen.pixels, expected);
+    EXPECT_TRUE(gPictureSeen.missingRefused);
+    EXPECT_TRUE(gPictureSeen.damagedRefused);
+}
+
+// --- the program's own backend ---
+
+struct TSdlSeen {
+    bool displayStands = false;
+    bool framesBegun = false;
+};
+TSdlSeen gSdlSeen;
+
+void DrawIntoTheSdlWindow(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    gSdlSeen.displayStands = Platform().IsDeviceReady();
+    gSdlSeen.framesBegun = DrawFilledFrame(1, 0, 1) && DrawFilledFrame(0, 0, 1);
+    PumpUntilIdle(application);
+}
+
+TEST_F(TAssemblyTest, TheProgramsBackendPresentsIntoTheMainWindow) {
+    gSdlSeen = TSdlSeen();
+    InstallEngineSubsystems();
+    ASSERT_EQ(Run(&DrawIntoTheSdlWindow), 0);
+    EXPECT_TRUE(gSdlSeen.displayStands);
+    EXPECT_TRUE(gSdlSeen.framesBegun);
+}
+
+}  // namespace
+}  // namespace assemblytest
