@@ -1,6 +1,8 @@
 // Decoding a 1024 x 1024 PNG and JPEG through our readers (file layer, pixel target, checks)
 // beside the same decode by the bare library from memory into a plain buffer: the readers'
-// cost over the decoder itself. Goal: under 20 % over the bare decode.
+// cost over the decoder itself. Goal: under 20 % over the bare decode. The texture runs load
+// the same files through TTexture (decode, surface, upload into a device texture on the
+// memory display): the same goal against the bare decode.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -13,7 +15,11 @@
 #include <vector>
 
 #include "../tests/graphics_assets/ImageFixtures.h"
+#include "BenchDisplayHost.h"
 #include "core/FileMap.h"
+#include "graphics/TPlatform.h"
+#include "graphics/TRenderer.h"
+#include "graphics/TTexture.h"
 #include "graphics/JpegReader.h"
 #include "graphics/PngReader.h"
 
@@ -153,5 +159,33 @@ void BM_JpegBareLibrary(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JpegBareLibrary)->Unit(benchmark::kMillisecond);
+
+void OpenDisplay() {
+    static bench::TBenchHost host(64, 64);
+    static bool opened = false;
+    if (opened) return;
+    opened = true;
+    SetDisplayHost(&host);
+    TRenderer::GetInstance();
+    TPlatform::GetInstance()->SetDisplay(64, 64, false, false, true, false);
+    RegisterTextureLoader();
+}
+
+// No asset manager: every Get loads afresh instead of finding the live texture.
+void LoadTexture(benchmark::State& state, const char* name) {
+    Fixture();
+    OpenDisplay();
+    for (auto _ : state) {
+        std::shared_ptr<TTexture> texture = TTexture::Get(name);
+        if (!texture || texture->GetWidth() != kSide) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(texture.get());
+    }
+}
+
+void BM_PngTexture(benchmark::State& state) { LoadTexture(state, "bench.png"); }
+BENCHMARK(BM_PngTexture)->Unit(benchmark::kMillisecond);
+
+void BM_JpegTexture(benchmark::State& state) { LoadTexture(state, "bench.jpg"); }
+BENCHMARK(BM_JpegTexture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

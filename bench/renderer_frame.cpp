@@ -4,8 +4,7 @@
 // device; the difference is the facade's cost. BM_RendererFramePresented adds the present
 // (the copy onto the window's surface).
 
-#include "core/TTaskList.h"
-#include "graphics/DisplayHost.h"
+#include "BenchDisplayHost.h"
 #include "graphics/TPlatform.h"
 #include "graphics/TRenderer.h"
 #include "os/display/Display.h"
@@ -22,42 +21,7 @@ using namespace os::display;
 
 constexpr int kWidth = 800, kHeight = 600, kSprites = 200, kSpriteSide = 64;
 
-class TBenchHost : public TDisplayHost {
-public:
-    TBenchHost() : mBackend(std::make_shared<TMemoryBackend>()), mSystem(std::make_unique<TDisplaySystem>(mBackend)) {
-        mBackend->SetWindowSize(kWidth, kHeight);
-    }
-    TDisplaySystem* GetDisplaySystem() override { return mSystem.get(); }
-    os::TWindowHandle GetMainWindow() override { return nullptr; }
-    os::TWindowHandle GetExternalParent() override { return nullptr; }
-    bool IsEmbedded() override { return false; }
-    bool IsTestHost() override { return false; }
-    bool GetMouseScale(float& scale) override {
-        scale = 1.0f;
-        return false;
-    }
-    bool IsActive() override { return true; }
-    bool IsForeground() override { return true; }
-    bool IsPortalWindowedOnly() override { return false; }
-    bool IsHostControlledPortal() override { return false; }
-    void SetDisplayChangedPending() override {}
-    void AddRestoreTask(TTask* task) override { mTasks.AddTask(task); }
-    void RunRestoreTasks() override { mTasks.RunTasks(0); }
-    bool HasWindowManager() override { return false; }
-    void InvalidateWindows() override {}
-    bool IsDrawingSuspended() override { return false; }
-    bool IsCursorHidden() override { return false; }
-    void SetDefaultCursor(int32_t, int32_t) override {}
-    os::TPoint GetMousePosition() override { return {400, 300}; }
-    void Sleep(uint32_t) override {}
-    void Exit(int32_t) override {}
-    void PostQuit() override {}
-
-private:
-    std::shared_ptr<TMemoryBackend> mBackend;
-    std::unique_ptr<TDisplaySystem> mSystem;
-    TTaskList mTasks;
-};
+using TBenchHost = bench::TBenchHost;
 
 struct TSprite {
     float x, y, scale, angle;
@@ -157,7 +121,7 @@ private:
         mRenderer->DrawVertices(6, TVertexSet::FromLitVertices(quad, 4));
     }
 
-    TBenchHost mHost;
+    TBenchHost mHost{kWidth, kHeight};
     std::vector<TSprite> mSprites;
     TRenderer* mRenderer = nullptr;
     std::shared_ptr<TSurfaceTexture> mBackground, mSprite;

@@ -3,6 +3,7 @@
 #include "assembly/FontDrawerSeam.h"
 #include "assembly/SoundSeam.h"
 #include "graphics/TModel.h"
+#include "graphics/TTexture.h"
 #include "hiscore/TSimpleHttp.h"
 #include "platform/PlatformSeams.h"
 #include "sound/TSound.h"
@@ -14,6 +15,7 @@ void InstallEngineSubsystems(TDisplayBackendFactory displayBackends) {
     factories.display = [displayBackends] { return CreateDisplaySeam(displayBackends); };
     factories.fontDrawer = &CreateFontDrawerSeam;
     SetPlatformFactories(std::move(factories));
+    RegisterTextureLoader();
     RegisterModelLoader();
     RegisterSoundAssetLoader();
 }

@@ -5,3 +5,6 @@
 #include "script/lua/lua.h"
 
 bool IsSuspendedInYield(lua_State* state);
+// True when a C function running in the state may yield: the state is a coroutine being
+// resumed and no call in between (a pcall, a metamethod, a call from C) forbids it.
+bool CanYield(lua_State* state);

@@ -62,6 +62,14 @@ TResult LoadTextureFromMemory(TSurface& texture, const uint32_t* pixels, int32_t
                                                                static_cast<size_t>(rect.top + y) * pitchBytes) +
                              rect.left;
         uint8_t* row = static_cast<uint8_t*>(desc.mSurface) + static_cast<size_t>(y) * desc.mPitch;
+        if (codec.mIsArgb32) {
+            // The stored words are the source words (less alpha): a loop the compiler widens,
+            // for the common case of loading whole pictures.
+            const uint32_t keep = codec.mHasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            auto* out = reinterpret_cast<uint32_t*>(row);
+            for (int32_t x = 0; x < width; ++x) out[x] = in[x] & keep;
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x) codec.Store(row + x * codec.mBytes, codec.Encode(in[x]));
     }
     return texture.Unlock(nullptr);

@@ -1,0 +1,281 @@
+// Textures: names, option suffixes and cache keys; surface sizes; alpha and masks; locking
+// on 32- and 16-bit displays; restoring after the device was lost.
+
+#include "TextureTestSupport.h"
+
+#include "graphics/TDxTextureData.h"
+#include "graphics/TTextureData.h"
+
+
+using namespace texturetest;
+using namespace os::display;
+
+namespace {
+
+class TextureTest : public TTextureFixture {
+public:
+    void SetUp() override {
+        TTextureFixture::SetUp();
+        Open(64, 64);
+    }
+};
+
+TEST_F(TextureTest, CacheKeysFollowNameAndOptions) {
+    WriteRgbPng("pic.png", 4, 4);
+    WriteRgbPng("mask.png", 4, 4);
+    struct TCase {
+        const char* key;
+        std::function<std::shared_ptr<TTexture>()> get;
+    } cases[] = {
+        {"pic.png:tex", [] { return TTexture::Get("pic.png", 0); }},
+        {"pic.png:a:tex", [] { return TTexture::Get("pic.png", kTextureOptionAlpha); }},
+        {"pic.png:m:tex", [] { return TTexture::Get("pic.png", kTextureOptionMipmap); }},
+        {"pic.png:a:m:tex", [] { return TTexture::Get("pic.png", kTextureOptionAlpha | kTextureOptionMipmap); }},
+        {"pic.png?slow:tex", [] { return TTexture::Get("pic.png?slow", 0); }},
+        {"pic.png:s:tex", [] { return TTexture::GetSimple("pic.png"); }},
+        {"pic.png:mask.png:tex", [] { return TTexture::GetMasked("pic.png", "mask.png", false); }},
+        {"pic.png:mask.png:m:tex", [] { return TTexture::GetMasked("pic.png", "mask.png", true); }},
+    };
+    std::vector<std::shared_ptr<TTexture>> held;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::shared_ptr<TTexture> texture = c.get();
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(mAssets.FindAsset(c.key), texture);
+        EXPECT_EQ(c.get(), texture) << "a second request shares the first texture";
+        for (const auto& other : held) EXPECT_NE(other, texture);
+        held.push_back(texture);
+    }
+}
+
+TEST_F(TextureTest, CreatedTexturesHaveOwnKeysThatGoWithThem) {
+    std::shared_ptr<TTexture> a = TTexture::Create(10, 6, true);
+    std::shared_ptr<TTexture> b = TTexture::Create(10, 6, false);
+    ASSERT_TRUE(a && b);
+    const TString key = a->GeneratedKey();
+    EXPECT_NE(key, b->GeneratedKey());
+    EXPECT_GT(key.Find(TString(":tex:r")), 0);
+    EXPECT_EQ(mAssets.FindAsset(key), a);
+    EXPECT_EQ(a->GetWidth(), 10);
+    EXPECT_EQ(a->GetHeight(), 6);
+    EXPECT_TRUE(a->HasAlpha());
+    EXPECT_FALSE(b->HasAlpha());
+    a.reset();
+    mAssets.ReleaseAll();
+    EXPECT_FALSE(mAssets.FindAsset(key));
+}
+
+TEST_F(TextureTest, NamesWithoutExtensionTryPngThenJpeg) {
+    WriteRgbPng("both.png", 2, 2);
+    WriteGreyJpeg("both.jpg", 8, 8, 100);
+    WriteGreyJpeg("onlyjpeg.jpg", 8, 4, 100);
+    WriteGreyJpeg("missing.jpg", 8, 8, 100);
+
+    std::shared_ptr<TTexture> both = TTexture::Get("both");
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->GetWidth(), 2) << "the PNG wins";
+    EXPECT_EQ(both->GetData()->mFileName, TString("both.png"));
+    std::shared_ptr<TTexture> jpeg = TTexture::Get("onlyjpeg?alpha");
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->GetWidth(), 8);
+    EXPECT_EQ(jpeg->GetData()->mFileName, TString("onlyjpeg.jpg?alpha")) << "the suffix follows the extension";
+    EXPECT_FALSE(TTexture::Get("missing.png")) << "a named PNG does not fall back to a JPEG";
+    EXPECT_FALSE(TTexture::Get("nothing"));
+    WriteFile("text.txt", "not a picture");
+    EXPECT_FALSE(TTexture::Get("text.txt"));
+    WriteFile("broken.png", "\x89PNG\r\n\x1a\n garbage");
+    EXPECT_FALSE(TTexture::Get("broken.png"));
+}
+
+TEST_F(TextureTest, SurfacesArePowersOfTwoWithinTheFastLimit) {
+    struct TCase {
+        const char* name;
+        int width, height;
+        bool loads;
+        int surfaceWidth, surfaceHeight, marginX, marginY;
+        // GetSurfaceSize rounds odd sizes up to even: a 1-pixel side reads 2.
+        int sizeWidth, sizeHeight;
+    } cases[] = {
+        {"a300x20.png", 300, 20, true, 512, 32, 106, 6, 512, 32},
+        {"a1x1.png", 1, 1, true, 1, 1, 0, 0, 2, 2},
+        {"a1024x3.png", 1024, 3, true, 1024, 4, 0, 0, 1024, 4},
+        {"a1025x1.png", 1025, 1, false, 0, 0, 0, 0, 0, 0},
+        {"a1025x1.png?slow", 1025, 1, true, 2048, 1, 511, 0, 2048, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = c.name;
+        file = file.substr(0, file.find('?'));
+        WriteRgbPng(file, c.width, c.height);
+        std::shared_ptr<TTexture> texture = TTexture::Get(c.name);
+        ASSERT_EQ(static_cast<bool>(texture), c.loads);
+        if (!c.loads) continue;
+        EXPECT_EQ(texture->GetWidth(), c.width);
+        EXPECT_EQ(texture->GetHeight(), c.height);
+        EXPECT_EQ(texture->GetSurfaceSize(), std::make_pair(c.sizeWidth, c.sizeHeight));
+        EXPECT_EQ(texture->GetData()->mMarginX, c.marginX);
+        EXPECT_EQ(texture->GetData()->mMarginY, c.marginY);
+        EXPECT_EQ(texture->GetData()->mSurfaceWidth, c.surfaceWidth);
+        EXPECT_EQ(texture->GetData()->mSurfaceHeight, c.surfaceHeight);
+    }
+}
+
+TEST_F(TextureTest, SquareOnlyDevicesGetSquareSurfacesExceptSimpleOnes) {
+    TDisplayFaults faults;
+    faults.mSquareTexturesOnly = true;
+    Open(64, 64, faults);
+    WriteRgbPng("wide.png", 300, 20);
+    std::shared_ptr<TTexture> texture = TTexture::Get("wide.png");
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetSurfaceSize(), std::make_pair(512, 512));
+    EXPECT_EQ(texture->GetData()->mSurfaceHeight, 512);
+
+    auto data = std::make_unique<TDxTextureData>();
+    ASSERT_TRUE(data->CreateSurface(256, 64));
+    EXPECT_EQ(data->mSurfaceWidth, 256);
+    EXPECT_EQ(data->mSurfaceHeight, 256);
+    EXPECT_EQ(data->GetOffsetY(), 96);
+    EXPECT_EQ(data->mHeight, 64);
+    auto simple = std::make_unique<TDxTextureData>();
+    simple->mTextureFlags = kTextureSimple;
+    ASSERT_TRUE(simple->CreateSurface(256, 64));
+    EXPECT_EQ(simple->mSurfaceHeight, 64);
+}
+
+TEST_F(TextureTest, AlphaComesFromOptionsOrTheImage) {
+    WriteRgbPng("rgb.png", 4, 4);
+    WriteRgbaPng("rgba.png", 4, 4, {10, 20, 30, 40});
+    WriteGreyJpeg("grey.jpg", 4, 4, 50);
+    struct TCase {
+        const char* name;
+        unsigned options;
+        bool alpha;
+    } cases[] = {
+        {"rgb.png", 0, false},          {"rgb.png?alpha", 0, true},   {"rgba.png", 0, true},
+        {"rgba.png", kTextureOptionNoAlpha, false}, {"grey.jpg", 0, false}, {"grey.jpg", kTextureOptionAlpha, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.options));
+        std::shared_ptr<TTexture> texture = TTexture::Get(c.name, c.options);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->HasAlpha(), c.alpha);
+        const uint32_t pixel = LockedPixels(*texture).at(0);
+        EXPECT_EQ(pixel >> 24, c.alpha && std::string(c.name) == "rgba.png" ? 40u : 255u);
+    }
+}
+
+TEST_F(TextureTest, MaskRedBecomesAlphaOnlyForTheSameSide) {
+    WriteRgbPng("pic.png", 4, 3);
+    WriteRgbaPng("same.png", 4, 2, {0x60, 0, 0, 255});  // side 4 like the picture
+    WriteRgbaPng("other.png", 8, 8, {0x60, 0, 0, 255});
+    WriteGreyJpeg("jmask.jpg", 3, 3, 0x30);
+
+    std::shared_ptr<TTexture> same = TTexture::GetMasked("pic.png", "same.png", false);
+    ASSERT_TRUE(same);
+    std::vector<uint32_t> pixels = LockedPixels(*same);
+    EXPECT_EQ(pixels[0], 0x60000007u) << "the mask's rows cover the top of the picture";
+    EXPECT_EQ(pixels[4 * 2 + 1], 0x00010207u) << "the mask's filler gives the rest alpha 0";
+
+    std::shared_ptr<TTexture> other = TTexture::GetMasked("pic.png", "other.png", false);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(LockedPixels(*other)[0], 0xFF000007u);
+
+    std::shared_ptr<TTexture> byName = TTexture::GetMasked("pic.png", "jmask", false);
+    ASSERT_TRUE(byName) << "a mask without extension is found as .jpg";
+    EXPECT_EQ(byName->GetData()->mMaskName, TString("jmask.jpg"));
+    EXPECT_EQ(LockedPixels(*byName)[0] >> 24, 0x30u);
+
+    EXPECT_FALSE(TTexture::GetMasked("pic.png", "gone.png", false));
+    WriteFile("bad.png", "nonsense");
+    EXPECT_FALSE(TTexture::GetMasked("pic.png", "bad.png", false));
+}
+
+TEST_F(TextureTest, LockAndUnlockRoundTripOnSixteenBitSurfaces) {
+    Start({}, 1280, 1024, 16);
+    mHost->backend->SetWindowSize(64, 64);
+    Platform().SetDisplay(64, 64, false, false, true, false);
+    auto data = std::make_unique<TDxTextureData>();
+    data->mTextureFlags = kTextureSimple | kTextureAlpha;
+    ASSERT_TRUE(data->CreateSurface(2, 2));
+    TPixelFormat format;
+    data->GetSurface()->GetPixelFormat(format);
+    ASSERT_EQ(format, FormatA4R4G4B4());
+    const uint8_t source[16] = {0xFF, 0x80, 0x00, 0x80, 0x10, 0x20, 0x30, 0xF0, 0, 0, 0, 0, 1, 2, 3, 4};
+    ASSERT_TRUE(data->Upload(source, 2, 2));
+    TSurfaceDesc desc;
+    ASSERT_EQ(data->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    EXPECT_EQ(*static_cast<uint16_t*>(desc.mSurface), 0x808F);
+    data->GetSurface()->Unlock(nullptr);
+
+    uint8_t* pixels = nullptr;
+    unsigned row = 0;
+    ASSERT_TRUE(data->Lock(&pixels, &row));
+    EXPECT_EQ(row, 2u);
+    auto* words = reinterpret_cast<uint32_t*>(pixels);
+    EXPECT_EQ(words[0], 0x800080F0u) << "4-bit channels read back shifted up";
+    EXPECT_EQ(words[1], 0xF0302010u);
+    words[3] = 0x40FF8010u;
+    data->Unlock();
+    ASSERT_EQ(data->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    const auto* stored = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(desc.mSurface) + desc.mPitch);
+    EXPECT_EQ(stored[1], 0x4F81);
+    data->GetSurface()->Unlock(nullptr);
+
+    auto opaque = std::make_unique<TDxTextureData>();
+    opaque->mTextureFlags = kTextureSimple;
+    ASSERT_TRUE(opaque->CreateSurface(1, 1));
+    ASSERT_TRUE(opaque->Upload(source + 4, 1, 1));
+    ASSERT_TRUE(opaque->Lock(&pixels, &row));
+    EXPECT_EQ(*reinterpret_cast<uint32_t*>(pixels) >> 24, 0xFFu) << "no alpha flag reads opaque";
+    opaque->Unlock();
+}
+
+TEST_F(TextureTest, ThirtyTwoBitTexturesLockInPlace) {
+    WriteRgbaPng("rgba.png", 4, 4, {1, 2, 3, 4});
+    std::shared_ptr<TTexture> texture = TTexture::Get("rgba.png");
+    ASSERT_TRUE(texture);
+    uint8_t* pixels = nullptr;
+    unsigned row = 0;
+    ASSERT_TRUE(texture->Lock(&pixels, &row));
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(pixels)[0], 0x04010203u);
+    reinterpret_cast<uint32_t*>(pixels)[1] = 0x11223344u;
+    texture->Unlock();
+    EXPECT_EQ(LockedPixels(*texture)[1], 0x11223344u);
+}
+
+TEST_F(TextureTest, RestoreReloadsFilesAndRemakesBlankTextures) {
+    WriteRgbaPng("pic.png", 4, 4, {9, 8, 7, 200});
+    WriteRgbPng("mask.png", 4, 4);
+    std::shared_ptr<TTexture> loaded = TTexture::Get("pic.png?alpha");
+    std::shared_ptr<TTexture> masked = TTexture::GetMasked("pic.png", "mask.png", false);
+    std::shared_ptr<TTexture> blank = TTexture::Create(24, 12, false);
+    ASSERT_TRUE(loaded && masked && blank);
+    const std::vector<uint32_t> before = LockedPixels(*masked);
+
+    mAssets.ReleaseAll();
+    EXPECT_FALSE(loaded->GetSurface());
+    mHost->system->LoseAllSurfaces();
+    mAssets.RestoreAll();
+    ASSERT_TRUE(loaded->GetSurface());
+    EXPECT_TRUE(loaded->HasAlpha());
+    EXPECT_EQ(LockedPixels(*loaded)[0], 0xC8090807u);
+    EXPECT_EQ(LockedPixels(*masked), before);
+    ASSERT_TRUE(blank->GetSurface());
+    EXPECT_EQ(blank->GetWidth(), 24);
+    EXPECT_EQ(LockedPixels(*blank)[0], 0xFF000000u) << "blank again";
+
+    RemoveFile("mask.png");
+    masked->Release();
+    masked->Restore();
+    EXPECT_TRUE(mLog.Has("TDxTextureData::Restore: Failed to restore from file pic.png and mask.png."));
+    EXPECT_TRUE(Platform().IsBroken());
+}
+
+TEST_F(TextureTest, NoDisplayMeansNoTexture) {
+    TRenderer::Destroy();
+    WriteRgbPng("pic.png", 4, 4);
+    EXPECT_FALSE(TTexture::Get("pic.png"));
+    EXPECT_FALSE(TTexture::Create(4, 4, false));
+}
+
+}  // namespace
