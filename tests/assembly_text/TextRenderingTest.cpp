@@ -151,7 +151,7 @@ TEST_F(TextRenderingTest, LayoutDrawnThroughTheRendererMatchesItsGoldenImage) {
     const std::vector<uint32_t> frame = Frame(
         r, [&] { layout->Draw(TRect(4, 6, 160, 48), 1, 0, 1, nullptr); }, &w, &h);
     EXPECT_GT(CountLit(frame, frame[0]), 150);
-    ExpectGolden("layout_through_renderer", frame, static_cast<int32_t>(w), static_cast<int32_t>(h));
+    ExpectGoldenImage("layout_through_renderer", frame, static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 TEST_F(TextRenderingTest, ScreenTextFollowsTheViewport) {
@@ -233,7 +233,7 @@ TEST_F(TextRenderingTest, FrameRateOverlayDrawsItsFigureInTheBuiltInFont) {
     r.ToggleFpsDisplay();
     uint32_t w = 0, h = 0;
     const std::vector<uint32_t> frame = Frame(r, [] {}, &w, &h);
-    ExpectGolden("frame_rate_overlay", frame, static_cast<int32_t>(w), static_cast<int32_t>(h));
+    ExpectGoldenImage("frame_rate_overlay", frame, static_cast<int32_t>(w), static_cast<int32_t>(h));
     int red = 0;
     for (uint32_t p : frame) red += (p & 0xFF0000u) > 0x400000u && (p & 0xFFFFu) == 0;
     EXPECT_GT(red, 100);

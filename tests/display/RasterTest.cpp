@@ -92,7 +92,7 @@ TEST_F(TRasterFixture, PointAndBilinearMagnification) {
         Fill(*mTarget, 0);
         Filter(filter);
         Draw(TPrimitiveType::kTriangleFan, Quad(-0.5f, -0.5f, 31.5f, 31.5f));
-        ExpectGolden(name, ReadTarget(), 32, 32);
+        ExpectGoldenImage(name, ReadTarget(), 32, 32);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(TRasterFixture, BlendModes) {
         PaintBackground(*mTarget);
         c.setup(*this);
         Draw(TPrimitiveType::kTriangleFan, Quad(3.5f, 3.5f, 27.5f, 27.5f, 0xE0FFC080));
-        ExpectGolden(c.name, ReadTarget(), 32, 32);
+        ExpectGoldenImage(c.name, ReadTarget(), 32, 32);
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(TRasterFixture, TextureAddressing) {
         mDevice->SetTextureStageState(0, TTextureStageState::kAddressV, mode);
         Fill(*mTarget, 0);
         Draw(TPrimitiveType::kTriangleFan, Quad(-0.5f, -0.5f, 31.5f, 31.5f, 0xFFFFFFFFu, -1, -1, 2, 2));
-        ExpectGolden(name, ReadTarget(), 32, 32);
+        ExpectGoldenImage(name, ReadTarget(), 32, 32);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(TRasterFixture, LinesGolden) {
                                      V(20.5f, 10.5f, 0xFF00FFFF), V(20.5f, 10.5f, 0xFF00FFFF)});
     Draw(TPrimitiveType::kLineStrip, {V(16, 16, 0xFFFF00FF), V(28, 20, 0xFF00FF00), V(24, 30, 0xFFFFFFFF),
                                       V(16, 16, 0xFFFF0000)});
-    ExpectGolden("lines", ReadTarget(), 32, 32);
+    ExpectGoldenImage("lines", ReadTarget(), 32, 32);
 }
 
 TEST_F(TRasterFixture, LineStripLightsEveryPixelOnce) {
@@ -296,7 +296,7 @@ TEST_F(TRasterFixture, GouraudAndFlatShading) {
         Fill(*mTarget, 0);
         Draw(TPrimitiveType::kTriangleStrip, {V(0, 0, 0xFFFF0000), V(32, 0, 0xFF00FF00), V(0, 32, 0xFF0000FF),
                                               V(32, 32, 0xFFFFFFFF)});
-        ExpectGolden(name, ReadTarget(), 32, 32);
+        ExpectGoldenImage(name, ReadTarget(), 32, 32);
     }
 }
 

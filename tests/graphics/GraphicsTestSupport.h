@@ -13,6 +13,8 @@
 #include "os/system/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include "support/GoldenImage.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -157,27 +159,5 @@ public:
     std::filesystem::path mFolder;
     TTestLog mLog;
 };
-
-// Compares with tests/graphics/golden/<name>.png exactly; UPDATE_GOLDEN=1 rewrites it instead.
-inline void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-    const std::string path = std::string(TEST_GOLDEN_DIR) + "/" + name + ".png";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(os::WritePng(path, pixels.data(), width, height, width * 4)) << path;
-        return;
-    }
-    os::TPngImage golden;
-    std::string error;
-    ASSERT_TRUE(os::ReadPng(path, golden, &error)) << path << ": " << error;
-    ASSERT_EQ(golden.mWidth, width);
-    ASSERT_EQ(golden.mHeight, height);
-    int mismatches = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        if (golden.mPixels[i] != pixels[i] && ++mismatches <= 5)
-            ADD_FAILURE() << name << ": pixel (" << i % width << ", " << i / width << ") is " << std::hex << pixels[i]
-                          << ", golden " << golden.mPixels[i];
-    }
-    if (mismatches) os::WritePng(name + ".actual.png", pixels.data(), width, height, width * 4);
-}
 
 }  // namespace graphicstest

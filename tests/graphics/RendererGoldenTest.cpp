@@ -65,7 +65,7 @@ TEST_P(TRendererGoldenTest, MatchesItsGoldenImage) {
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
     ASSERT_TRUE(mHost->backend->GetLastFrame(frame, w, h));
-    ExpectGolden(GetParam().name, frame, w, h);
+    ExpectGoldenImage(GetParam().name, frame, w, h);
 }
 
 const TScene kScenes[] = {

@@ -128,7 +128,7 @@ TEST_P(AnimatedFrameGolden, MatchesItsGoldenImage) {
         spec.mSourceRect = scene.source;
         walk->Draw(spec);
     });
-    graphicstest::ExpectGolden(scene.name, frame, kSize, kSize);
+    ExpectGoldenImage(scene.name, frame, kSize, kSize);
 }
 
 const TFrameScene kFrameScenes[] = {

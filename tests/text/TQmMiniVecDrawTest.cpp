@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 #include "MvecImageBuilder.h"
 #include "text/BuiltinFont.h"
 #include "text/MiniVecMemoryTarget.h"

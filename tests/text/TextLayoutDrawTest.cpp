@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 #include "TextLayoutTestSupport.h"
 #include "text/TTextLayout.h"
 

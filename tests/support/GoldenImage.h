@@ -1,5 +1,6 @@
 #pragma once
-// Compares a picture with tests/text/golden/<name>.png exactly; UPDATE_GOLDEN=1 rewrites it.
+// Compares a picture with the suite's golden/<name>.png exactly; UPDATE_GOLDEN=1 rewrites it
+// instead. A mismatch also saves <name>.actual.png in the test's folder to look at.
 
 #include <gtest/gtest.h>
 
