@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempLog.h"
+#include "support/TempLog.h"
 #include "core/TAsset.h"
 #include "core/TAssetManager.h"
 #include "core/TAssetMap.h"

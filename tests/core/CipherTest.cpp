@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempLog.h"
+#include "support/TempLog.h"
 #include "core/Base64.h"
 #include "core/Blowfish.h"
 #include "core/TCipher.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempLog.h"
+#include "support/TempLog.h"
 #include "core/TTask.h"
 #include "core/TTaskList.h"
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GoldenImage.h"
+#include "support/TempLog.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -72,31 +73,6 @@ public:
     std::vector<uint32_t> sleeps;
     std::vector<int32_t> exits;
     TTaskList restoreTasks;
-};
-
-// The log of one test in a folder of its own (tests run in parallel processes).
-class TTestLog {
-public:
-    TTestLog() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        mFolder = std::filesystem::temp_directory_path() / ("tessavale-log-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(mFolder);
-        SetLogFolder(mFolder.c_str());
-    }
-    ~TTestLog() { std::filesystem::remove_all(mFolder); }
-    std::string Text() const {
-        std::ifstream in(mFolder / "logfile.txt", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool Has(const std::string& part) const { return Text().find(part) != std::string::npos; }
-
-private:
-    std::filesystem::path mFolder;
 };
 
 class TGraphicsFixture : public ::testing::Test {
@@ -157,7 +133,7 @@ public:
 
     std::unique_ptr<TFakeHost> mHost;
     std::filesystem::path mFolder;
-    TTestLog mLog;
+    TempLog mLog;
 };
 
 }  // namespace graphicstest

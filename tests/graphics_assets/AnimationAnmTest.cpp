@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "AssetTestSupport.h"
 #include "graphics/TAnimationData.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "AssetTestSupport.h"
 #include "graphics/TAnimationData.h"
 

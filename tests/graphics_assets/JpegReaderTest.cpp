@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "AssetTestSupport.h"
 
 using namespace assettest;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "AssetTestSupport.h"
 #include "core/TAssetManager.h"
 #include "core/TAssetMap.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "AssetTestSupport.h"
 
 using namespace assettest;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "PlatformTestFolder.h"
 #include "core/DataFolders.h"
 #include "core/FileMap.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "core/FileMap.h"
 
 namespace {

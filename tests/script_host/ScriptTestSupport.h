@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../core/FakeAppTime.h"
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "script/Script.h"
 #include "script/lua/lua.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeAppTime.h"
-#include "TempLog.h"
+#include "support/TempLog.h"
 #include "core/TAssetManager.h"
 #include "os/audio/AudioTestControl.h"
 #include "sound/TSoundManager.h"

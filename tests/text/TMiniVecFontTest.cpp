@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "../core/TempLog.h"
+#include "support/TempLog.h"
 #include "MvecImageBuilder.h"
 
 namespace {

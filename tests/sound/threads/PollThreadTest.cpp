@@ -3,7 +3,7 @@
 // refills and retires them. Run under ThreadSanitizer by `make tsan`.
 
 #include "OggFixture.h"
-#include "TempLog.h"
+#include "support/TempLog.h"
 #include "core/TAssetManager.h"
 #include "os/system/Time.h"
 #include "sound/TSound.h"

@@ -16,8 +16,11 @@ class TempLog {
 public:
     TempLog() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("tessavale-log-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        // Parameterised tests carry '/' in their names.
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        mFolder = std::filesystem::temp_directory_path() / ("tessavale-log-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(mFolder);
         SetLogFolder(mFolder.c_str());
     }
