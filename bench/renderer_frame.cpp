@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchScene.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -19,7 +21,7 @@ namespace {
 
 using namespace os::display;
 
-constexpr int kWidth = 800, kHeight = 600, kSprites = 200, kSpriteSide = 64;
+using namespace benchscene;
 
 using TBenchHost = bench::TBenchHost;
 
@@ -47,27 +49,6 @@ std::vector<TSprite> MakeSprites() {
         s.push_back(p);
     }
     return s;
-}
-
-std::vector<uint32_t> SpritePixels() {
-    std::vector<uint32_t> p(kSpriteSide * kSpriteSide);
-    for (int y = 0; y < kSpriteSide; ++y)
-        for (int x = 0; x < kSpriteSide; ++x) {
-            const float dx = x + 0.5f - 32, dy = y + 0.5f - 32, d = std::sqrt(dx * dx + dy * dy) / 32;
-            const uint32_t a = d >= 1 ? 0 : uint32_t(255 * std::min(1.0f, (1 - d) * 3));
-            const uint32_t r = uint32_t(255 * (0.5f + 0.5f * std::cos(d * 9))), g = uint32_t(200 * d), b = 255 - r / 2;
-            p[y * kSpriteSide + x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    return p;
-}
-
-std::vector<uint32_t> BackgroundPixels() {
-    std::vector<uint32_t> p(kWidth * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            p[y * kWidth + x] = 0xFF000000u | (uint32_t(x * 255 / kWidth) << 16) | (uint32_t(y * 255 / kHeight) << 8) |
-                                uint32_t(((x / 40 + y / 40) & 1) * 60 + 40);
-    return p;
 }
 
 class TRendererFrame {
