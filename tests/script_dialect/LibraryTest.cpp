@@ -80,6 +80,8 @@ const TCase kLibraryCases[] = {
      "255 254\t2 1"},
     {"pack pads an at-sign block", "return codes(string.pack('@4:255b@', 7))", "7 255 255 255"},
     {"pack block already full writes nothing", "return codes(string.pack('@2 h b@ b', 1, 2, 3))", "1 0 2 3"},
+    {"pack refuses a huge block", "return pcall(string.pack, '@99999999999b@', 1)",
+     "false\tbad argument #1 to `?' (block too large)"},
     {"pack block defaults to zero", "return codes(string.pack('b@3@b', 1, 2))", "1 0 0 0 2"},
     {"pack strings", "return codes(string.pack('z p P a A', 'ab', 'c', 'd', 'e', 'fg'))",
      "97 98 0 1 99 1 0 100 1 0 0 0 101 102 103"},

@@ -282,6 +282,9 @@ bool applyModifier(char code, bool* big, bool* wide) {
 bool isStringCode(char c) { return c != '\0' && std::strchr("zpPaA", c); }
 bool isNumberCode(char c) { return c != '\0' && std::strchr("fdncbBhHiIlL", c); }
 
+// Far beyond any record; a larger block is a mistake, not something to allocate.
+constexpr long kMaxBlockSize = 1L << 24;
+
 }  // namespace
 
 int str_pack(lua_State* L) {
@@ -313,6 +316,7 @@ int str_pack(lua_State* L) {
       }
       blockOpen = true;
       blockStart = packer.out.size();
+      if (size > kMaxBlockSize) return luaL_argerror(L, 1, "block too large");
       blockSize = size > 0 ? static_cast<size_t>(size) : 0;
       continue;
     }
