@@ -6,6 +6,7 @@
 #include "DialectHarness.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lauxlib_dialect.h"
+#include "script/lua/lualib.h"
 
 namespace {
 
@@ -169,3 +170,71 @@ TEST(ApiTest, RegistryIntegerIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds a buffer from a script's description: "w" starts a wide buffer, "n" a narrow one,
+// then each further argument is added: a number n adds n units or bytes of a rolling pattern,
+// a table {v} adds v through luaL_addvalue, any other value goes through luaL_addvalue.
+int BuildBuffer(lua_State* L) {
+  luaL_Buffer b;
+  int top = lua_gettop(L);
+  bool wide = std::string(lua_tostring(L, 1)) == "w";
+  if (wide) luaL_wbuffinit(L, &b);
+  else luaL_buffinit(L, &b);
+  for (int i = 2; i <= top; i++) {
+    if (lua_type(L, i) == LUA_TNUMBER) {
+      int count = static_cast<int>(lua_tonumber(L, i));
+      for (int k = 0; k < count; k++) {
+        lua_WChar unit = static_cast<lua_WChar>(0x100 + k % 26 + 'a');
+        char byte = static_cast<char>('a' + k % 26);
+        if (wide) luaL_addlwstring(&b, &unit, 1);
+        else luaL_addlstring(&b, &byte, 1);
+      }
+    } else {
+      if (lua_type(L, i) == LUA_TTABLE) lua_rawgeti(L, i, 1);
+      else lua_pushvalue(L, i);
+      luaL_addvalue(&b);
+    }
+  }
+  luaL_pushresult(&b);
+  return 1;
+}
+
+// A buffer once wide and then started again with luaL_buffinit is narrow.
+int ReusedBuffer(lua_State* L) {
+  luaL_Buffer b;
+  luaL_wbuffinit(L, &b);
+  luaL_buffinit(L, &b);
+  luaL_addlstring(&b, "ab", 2);
+  luaL_pushresult(&b);
+  return 1;
+}
+
+}  // namespace
+
+TEST(ApiTest, WideBuffers) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"return build('w')", "L\"\""},
+      {"return build('n')", ""},
+      {"return build('w', 3)", "L\"\\u0161\\u0162\\u0163\""},
+      {"local w = build('w', 600) return type(w), string.len(tostring(w)), codes(string.sub(tostring(w), 255, 258))",
+       "wstring\t600\t117 118 119 120"},
+      {"local w = build('w', 100000) return string.len(tostring(w)), rawequal(w, build('w', 100000))", "100000\ttrue"},
+      {"return build('w', 1, L\"xy\", {2.5}, L\"\")", "L\"\\u0161xy2.5\""},
+      {"local long = towstring(string.rep('z', 700)) return rawequal(build('w', long), long)", "true"},
+      {"return build('n', 2, 'cd', {7})", "abcd7"},
+      {"return build('w', 'a\\200'), build('n', L\"b\\x263a\"), build('n', towstring(string.rep('q', 600))) == string.rep('q', 600)",
+       "L\"a\\u00c8\"\tb:\ttrue"},
+      {"return reused()", "ab"},
+  };
+  TDialectHarness h;
+  luaopen_base(h.State());
+  luaopen_string(h.State());
+  lua_register(h.State(), "build", BuildBuffer);
+  lua_register(h.State(), "reused", ReusedBuffer);
+  for (const auto& c : cases) EXPECT_EQ(h.Run(c.source), c.expected) << c.source;
+}

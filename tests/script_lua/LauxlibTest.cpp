@@ -254,6 +254,7 @@ TEST_F(LauxlibTest, LoadfileReadsFilesAndReportsMissingOnes) {
   const char script[] = "#!/usr/bin/env interpreter\nlocal x = 20\nresult = x + 22\nbad()\n";
   ASSERT_EQ(write(fd, script, sizeof script - 1), static_cast<ssize_t>(sizeof script - 1));
   close(fd);
+  luaL_usediskpaths(1);
   ASSERT_EQ(luaL_loadfile(L, path), 0);
   EXPECT_NE(lua_pcall(L, 0, 0, 0), 0);
   std::string msg = lua_tostring(L, -1);
@@ -267,6 +268,7 @@ TEST_F(LauxlibTest, LoadfileReadsFilesAndReportsMissingOnes) {
   EXPECT_EQ(std::string(lua_tostring(L, -1)),
             "cannot read /nonexistent/file.lua: No such file or directory");
   lua_pop(L, 1);
+  luaL_usediskpaths(0);
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

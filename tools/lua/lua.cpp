@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   bool inlineCode = std::strcmp(argv[1], "-e") == 0;
   if (inlineCode && argc != 3) return usage();
 
+  luaL_usediskpaths(1);  // names on the command line and in its scripts are disk paths
   lua_State* L = lua_open();
   if (!L) {
     std::fprintf(stderr, "%s: cannot create a state\n", kProgram);

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   }
   const char* output = argv[2];
   const char* input = argv[3];
+  luaL_usediskpaths(1);  // names on the command line and in its scripts are disk paths
   lua_State* L = lua_open();
   if (!L) {
     std::fprintf(stderr, "%s: cannot create a state\n", kProgram);

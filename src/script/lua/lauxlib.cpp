@@ -2,10 +2,15 @@
 // and their tests match on them ("bad argument #1 to `insert' (table expected, got nil)").
 #include "script/lua/lauxlib.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "core/File.h"
 
 namespace {
 
@@ -304,7 +309,7 @@ void luaL_unref(lua_State* L, int t, int ref) {
 namespace {
 
 struct TFileReader {
-  std::FILE* mFile = nullptr;
+  TFile* mFile = nullptr;
   // A first line starting with '#' (an interpreter line) is left out; its newline is kept
   // so that line numbers stay right.
   bool mSkipFirstLine = false;
@@ -316,7 +321,7 @@ const char* readFile(lua_State*, void* ud, size_t* size) {
   if (reader->mSkipFirstLine) {
     reader->mSkipFirstLine = false;
     int c;
-    while ((c = std::getc(reader->mFile)) != EOF && c != '\n') {
+    while ((c = FileGetc(reader->mFile)) != -1 && c != '\n') {
     }
     if (c == '\n') {
       reader->mBuffer[0] = '\n';
@@ -324,17 +329,23 @@ const char* readFile(lua_State*, void* ud, size_t* size) {
       return reader->mBuffer;
     }
   }
-  if (std::feof(reader->mFile)) {
+  if (FileEof(reader->mFile)) {
     *size = 0;
     return nullptr;
   }
-  *size = std::fread(reader->mBuffer, 1, sizeof reader->mBuffer, reader->mFile);
+  int got = FileRead(reader->mFile, reader->mBuffer, static_cast<int>(sizeof reader->mBuffer));
+  *size = got > 0 ? static_cast<size_t>(got) : 0;
   return *size > 0 ? reader->mBuffer : nullptr;
 }
 
-int fileError(lua_State* L, int nameIndex, int err) {
+std::atomic<bool> gDiskPaths{false};
+
+// The file layer cannot say why an open failed; errno tells when the host set it.
+const char* openFailure() { return std::strerror(errno != 0 ? errno : ENOENT); }
+
+int fileError(lua_State* L, int nameIndex, const char* reason) {
   const char* name = lua_tostring(L, nameIndex) + 1;
-  lua_pushfstring(L, "cannot read %s: %s", name, std::strerror(err));
+  lua_pushfstring(L, "cannot read %s: %s", name, reason);
   lua_remove(L, nameIndex);
   return LUA_ERRFILE;
 }
@@ -357,6 +368,8 @@ const char* readBuffer(lua_State*, void* ud, size_t* size) {
 
 }  // namespace
 
+void luaL_usediskpaths(int on) { gDiskPaths = on != 0; }
+
 int luaL_loadfile(lua_State* L, const char* filename) {
   if (!filename) {
     lua_pushlstring(L, "cannot read: no file name given", 31);
@@ -364,22 +377,30 @@ int luaL_loadfile(lua_State* L, const char* filename) {
   }
   int nameIndex = lua_gettop(L) + 1;
   lua_pushfstring(L, "@%s", filename);
+  std::string logical = gDiskPaths ? std::string("::") + filename : std::string(filename);
   TFileReader reader;
-  reader.mFile = std::fopen(filename, "r");
-  if (!reader.mFile) return fileError(L, nameIndex, errno);
-  int c = std::getc(reader.mFile);
+  errno = 0;
+  reader.mFile = FileOpen(logical.c_str(), kFileReadText);
+  if (!reader.mFile) return fileError(L, nameIndex, openFailure());
+  int c = FileGetc(reader.mFile);
   if (c == '#') {
     reader.mSkipFirstLine = true;
-  } else if (c != EOF) {
-    std::ungetc(c, reader.mFile);
+  } else if (c != -1) {
+    FileUngetc(reader.mFile);
+  }
+  if (c != '#' && !(c >= 0 && (std::isspace(c) || std::isprint(c)))) {
+    // A binary chunk, a UTF-16 byte-order mark or an empty file: read the bytes untouched.
+    FileClose(reader.mFile);
+    errno = 0;
+    reader.mFile = FileOpen(logical.c_str(), kFileReadBinary);
+    if (!reader.mFile) return fileError(L, nameIndex, openFailure());
   }
   int status = lua_load(L, readFile, &reader, lua_tostring(L, -1));
-  int readError = std::ferror(reader.mFile);
-  int err = errno;
-  std::fclose(reader.mFile);
+  bool readError = FileError(reader.mFile);
+  FileClose(reader.mFile);
   if (readError) {
     lua_settop(L, nameIndex);
-    return fileError(L, nameIndex, err);
+    return fileError(L, nameIndex, std::strerror(EIO));
   }
   lua_remove(L, nameIndex);
   return status;
@@ -434,7 +455,14 @@ size_t bufferFree(const luaL_Buffer* B) { return LUAL_BUFFERSIZE - bufferUsed(B)
 bool flushBuffer(luaL_Buffer* B) {
   size_t used = bufferUsed(B);
   if (used == 0) return false;
-  lua_pushlstring(B->L, B->buffer, used);
+  if (B->wide) {
+    // Copied out rather than cast: the byte area promises no alignment for units.
+    lua_WChar units[LUAL_BUFFERSIZE / 2];
+    std::memcpy(units, B->buffer, used / 2 * 2);
+    lua_pushlwstring(B->L, units, used / 2);
+  } else {
+    lua_pushlstring(B->L, B->buffer, used);
+  }
   B->p = B->buffer;
   B->lvl++;
   return true;
@@ -468,6 +496,7 @@ void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
   B->L = L;
   B->p = B->buffer;
   B->lvl = 0;
+  B->wide = 0;
 }
 
 char* luaL_prepbuffer(luaL_Buffer* B) {
@@ -488,10 +517,38 @@ void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
 
 void luaL_addstring(luaL_Buffer* B, const char* s) { luaL_addlstring(B, s, std::strlen(s)); }
 
+namespace {
+
+// Gives the value on the top the buffer's width: a wide buffer widens each byte of narrow
+// text to a unit, a narrow one keeps the low byte of each unit (as tostring does).
+void matchWidth(luaL_Buffer* B) {
+  lua_State* L = B->L;
+  int type = lua_type(L, -1);
+  if (B->wide && type == LUA_TSTRING) {
+    const char* s = lua_tostring(L, -1);
+    std::u16string units(lua_strlen(L, -1), u'\0');
+    for (size_t i = 0; i < units.size(); i++) units[i] = static_cast<unsigned char>(s[i]);
+    lua_pushlwstring(L, units.data(), units.size());
+  } else if (!B->wide && type == LUA_TWSTRING) {
+    const lua_WChar* w = lua_towstring(L, -1);
+    std::string bytes(lua_strlen(L, -1), '\0');
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(w[i] & 0xFF);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+  } else {
+    return;
+  }
+  lua_remove(L, -2);
+}
+
+}  // namespace
+
 void luaL_addvalue(luaL_Buffer* B) {
   lua_State* L = B->L;
-  const char* s = lua_tostring(L, -1);  // a number becomes its text in place
-  size_t length = s ? lua_strlen(L, -1) : 0;
+  matchWidth(B);
+  // A number becomes its text in place.
+  const void* s = B->wide ? static_cast<const void*>(lua_towstring(L, -1))
+                          : static_cast<const void*>(lua_tostring(L, -1));
+  size_t length = s ? lua_strlen(L, -1) * (B->wide ? 2 : 1) : 0;
   if (length <= bufferFree(B)) {
     if (length > 0) std::memcpy(B->p, s, length);
     B->p += length;
@@ -507,7 +564,12 @@ void luaL_addvalue(luaL_Buffer* B) {
 void luaL_pushresult(luaL_Buffer* B) {
   flushBuffer(B);
   if (B->lvl == 0) {
-    lua_pushlstring(B->L, "", 0);
+    if (B->wide) {
+      const lua_WChar none = 0;
+      lua_pushlwstring(B->L, &none, 0);
+    } else {
+      lua_pushlstring(B->L, "", 0);
+    }
   } else if (B->lvl > 1) {
     lua_concat(B->L, B->lvl);
   }

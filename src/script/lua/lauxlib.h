@@ -64,7 +64,14 @@ void luaL_unref(lua_State* L, int t, int ref);
 int luaL_getn(lua_State* L, int t);
 void luaL_setn(lua_State* L, int t, int n);
 
+// Loads a file by its logical name through the engine's file layer (core/File.h); the chunk
+// is named "@" followed by the name. Text is read in text mode, a binary chunk or UTF-16
+// source (any first byte that is neither space nor printable) with its bytes untouched. A file
+// that cannot be read gives "cannot read <name>: <reason>" and LUA_ERRFILE.
 int luaL_loadfile(lua_State* L, const char* filename);
+// For the command-line tools: file names given to luaL_loadfile are disk paths, not logical
+// names. The engine never sets this, so its scripts reach only what the file layer maps.
+void luaL_usediskpaths(int on);
 int luaL_loadbuffer(lua_State* L, const char* buff, size_t sz, const char* name);
 
 // A number argument as an int, clamped to the int range (NaN gives 0), so that a huge or
@@ -89,6 +96,7 @@ long luaL_numbertolong(lua_Number n);
 struct luaL_Buffer {
   char* p;    // next free byte of buffer
   int lvl;    // pieces already pushed on the stack
+  int wide;   // nonzero: the bytes are 16-bit units, two bytes each, and pieces are wide strings
   lua_State* L;
   char buffer[LUAL_BUFFERSIZE];
 };
@@ -99,6 +107,7 @@ typedef struct luaL_Buffer luaL_Buffer;
    (*(B)->p++ = (char)(c)))
 #define luaL_addsize(B, n) ((B)->p += (n))
 
+// A narrow buffer; luaL_wbuffinit (lauxlib_dialect.h) starts a wide one.
 void luaL_buffinit(lua_State* L, luaL_Buffer* B);
 // Room for LUAL_BUFFERSIZE bytes; write into it and commit with luaL_addsize.
 char* luaL_prepbuffer(luaL_Buffer* B);

@@ -1,5 +1,6 @@
 // The base library: the global functions every script can count on.
 #include "script/lua/lauxlib.h"
+#include "script/lua/lauxlib_dialect.h"
 #include "script/lua/lualib.h"
 
 #include <cctype>
@@ -16,19 +17,56 @@ namespace {
 constexpr const char* kLoadedName = "_LOADED";
 constexpr const char* kRequiredName = "_REQUIREDNAME";
 constexpr const char* kDefaultPath = "?;?.lua";
+// A wide string this long given to tonumber with a base is not a number.
+constexpr size_t kMaxWideDigits = 100;
+
+// The host's text is UTF-8, so wide text is written as its UTF-8 form; a lone surrogate half
+// becomes U+FFFD rather than a byte sequence no reader accepts.
+void writeWide(const lua_WChar* units, size_t count) {
+  std::string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; i++) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
 
 int base_print(lua_State* L) {
   int n = lua_gettop(L);
-  lua_pushlstring(L, "tostring", 8);
-  lua_gettable(L, LUA_GLOBALSINDEX);
   for (int i = 1; i <= n; i++) {
-    lua_pushvalue(L, -1);
+    bool wide = lua_type(L, i) == LUA_TWSTRING;
+    lua_pushstring(L, wide ? "towstring" : "tostring");
+    lua_gettable(L, LUA_GLOBALSINDEX);
     lua_pushvalue(L, i);
     lua_call(L, 1, 1);
-    const char* s = lua_tostring(L, -1);
-    if (!s) return luaL_error(L, "`tostring' must return a string to `print'");
     if (i > 1) std::fputc('\t', stdout);
-    std::fwrite(s, 1, lua_strlen(L, -1), stdout);
+    if (wide && lua_type(L, -1) == LUA_TWSTRING) {
+      writeWide(lua_towstring(L, -1), lua_strlen(L, -1));
+    } else {
+      const char* s = lua_tostring(L, -1);
+      if (!s) return luaL_error(L, "`tostring' must return a string to `print'");
+      std::fwrite(s, 1, lua_strlen(L, -1), stdout);
+    }
     lua_pop(L, 1);
   }
   std::fputc('\n', stdout);
@@ -81,11 +119,23 @@ int base_tonumber(lua_State* L) {
       return 1;
     }
   } else {
-    size_t length;
-    const char* s = luaL_checklstring(L, 1, &length);
+    std::string narrowed;
+    const char* s = nullptr;
+    size_t length = 0;
+    if (lua_type(L, 1) == LUA_TWSTRING) {
+      // Digits are ASCII, so the low byte of each unit is enough; long texts are no numbers.
+      length = lua_strlen(L, 1);
+      if (length < kMaxWideDigits) {
+        const lua_WChar* units = lua_towstring(L, 1);
+        for (size_t i = 0; i < length; i++) narrowed += static_cast<char>(units[i] & 0xFF);
+        s = narrowed.c_str();
+      }
+    } else {
+      s = luaL_checklstring(L, 1, &length);
+    }
     luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
     lua_Number n;
-    if (parseInBase(s, length, base, &n)) {
+    if (s && parseInBase(s, length, base, &n)) {
       lua_pushnumber(L, n);
       return 1;
     }
@@ -98,9 +148,8 @@ int base_error(lua_State* L) {
   int level = luaL_optint(L, 2, 1);
   luaL_checkany(L, 1);
   if (lua_isstring(L, 1) && level > 0) {
-    luaL_where(L, level);
-    lua_pushvalue(L, 1);
-    lua_concat(L, 2);
+    lua_settop(L, 1);
+    luaL_prefixwhere(L, level);
   } else {
     lua_settop(L, 1);  // the message itself, not the level, is raised
   }
@@ -345,6 +394,45 @@ int base_tostring(lua_State* L) {
   return 1;
 }
 
+// Each byte of the text becomes the unit of the same value.
+void pushWidened(lua_State* L, const char* text, size_t length) {
+  std::u16string units(length, u'\0');
+  for (size_t i = 0; i < length; i++) units[i] = static_cast<unsigned char>(text[i]);
+  lua_pushlwstring(L, units.data(), units.size());
+}
+
+// Unlike tostring, no __tostring field is consulted.
+int base_towstring(lua_State* L) {
+  luaL_checkany(L, 1);
+  const char* kind = nullptr;
+  const void* address = nullptr;
+  switch (lua_type(L, 1)) {
+    case LUA_TWSTRING:
+      lua_settop(L, 1);
+      return 1;
+    case LUA_TNUMBER:
+      lua_settop(L, 1);
+      lua_towstring(L, 1);  // converted in its slot
+      return 1;
+    case LUA_TSTRING:
+      pushWidened(L, lua_tostring(L, 1), lua_strlen(L, 1));
+      return 1;
+    case LUA_TNIL: pushWidened(L, "nil", 3); return 1;
+    case LUA_TBOOLEAN:
+      if (lua_toboolean(L, 1)) pushWidened(L, "true", 4);
+      else pushWidened(L, "false", 5);
+      return 1;
+    case LUA_TTABLE: kind = "table"; address = lua_topointer(L, 1); break;
+    case LUA_TFUNCTION: kind = "function"; address = lua_topointer(L, 1); break;
+    case LUA_TTHREAD: kind = "thread"; address = lua_topointer(L, 1); break;
+    default: kind = "userdata"; address = lua_touserdata(L, 1); break;  // a reference shows its object
+  }
+  char text[64];
+  int length = std::snprintf(text, sizeof text, "%s: %p", kind, address);
+  pushWidened(L, text, length > 0 ? static_cast<size_t>(length) : 0);
+  return 1;
+}
+
 // ---- require -----------------------------------------------------------------------------
 
 // The search path: the global LUA_PATH, else the environment variable, else the default.
@@ -437,6 +525,7 @@ const luaL_reg kBaseFunctions[] = {
     {"print", base_print},
     {"tonumber", base_tonumber},
     {"tostring", base_tostring},
+    {"towstring", base_towstring},
     {"type", base_type},
     {"assert", base_assert},
     {"unpack", base_unpack},

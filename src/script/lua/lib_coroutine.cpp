@@ -1,5 +1,6 @@
 // The coroutine table: threads created from script functions, run with resume and yield.
 #include "script/lua/lauxlib.h"
+#include "script/lua/lauxlib_dialect.h"
 #include "script/lua/lualib.h"
 
 namespace {
@@ -52,11 +53,7 @@ int wrapped(lua_State* L) {
   int r = resumeWith(L, co, lua_gettop(L));
   if (r < 0) {
     // The error carries on in the caller, marked with the caller's position.
-    if (lua_isstring(L, -1)) {
-      luaL_where(L, 1);
-      lua_insert(L, -2);
-      lua_concat(L, 2);
-    }
+    if (lua_isstring(L, -1)) luaL_prefixwhere(L, 1);
     lua_error(L);
   }
   return r;

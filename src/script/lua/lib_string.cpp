@@ -1,5 +1,6 @@
 // The string library, with the pattern matcher behind find, gfind and gsub.
 #include "script/lua/lauxlib.h"
+#include "script/lua/lib_string_dialect.h"
 #include "script/lua/lualib.h"
 
 #include <cctype>
@@ -532,6 +533,8 @@ void addReplacement(TMatcher& matcher, luaL_Buffer* b, const char* s, const char
       }
       break;
   }
+  // The result is narrow text: wide text cannot go into it without losing its units.
+  if (lua_type(L, -1) == LUA_TWSTRING) luaL_error(L, "invalid replacement value (a wstring)");
   if (lua_isstring(L, -1)) luaL_addvalue(b);
   else lua_pop(L, 1);
 }
@@ -701,7 +704,9 @@ int str_format(lua_State* L) {
         break;
       }
       default:
-        return luaL_error(L, "invalid option to `format'");
+        if (!IsDialectConversion(conversion)) return luaL_error(L, "invalid option to `format'");
+        AddDialectConversion(L, &b, conversion, arg, lastArg, &f, end);
+        continue;
     }
     if (written > 0)
       luaL_addlstring(&b, item, static_cast<size_t>(written) < sizeof item ? written : sizeof item - 1);
@@ -723,6 +728,9 @@ const luaL_reg kStringFunctions[] = {
     {"find", str_find},
     {"gfind", str_gfind},
     {"gsub", str_gsub},
+    {"lualex", str_lualex},
+    {"pack", str_pack},
+    {"unpack", str_unpack},
     {nullptr, nullptr},
 };
 

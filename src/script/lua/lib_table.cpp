@@ -98,7 +98,9 @@ int tab_concat(lua_State* L) {
   luaL_buffinit(L, &b);
   for (; i <= last; i++) {
     lua_rawgeti(L, 1, i);
-    luaL_argcheck(L, lua_isstring(L, -1), 1, "table contains non-strings");
+    // Only narrow text joins a narrow result; a wide string counts as a non-string here.
+    int type = lua_type(L, -1);
+    luaL_argcheck(L, type == LUA_TSTRING || type == LUA_TNUMBER, 1, "table contains non-strings");
     luaL_addvalue(&b);
     if (i != last) luaL_addlstring(&b, sep, sepLength);
     if (i == last) break;  // keeps i from overflowing when last is INT_MAX
