@@ -28,9 +28,6 @@ public:
     virtual bool Begin(int width, int height, bool hasAlpha) = 0;
     // Row y (0 <= y < height) of the picture: room for width pixels.
     virtual uint8_t* Row(int y) = 0;
-    // Row y holds its final pixels (after the last pass of an interlaced picture): a target
-    // that still has work on a row does it here, while the row is in the cache.
-    virtual void RowDone(int) {}
 };
 
 // The buffer the texture loader uploads: side S = SquareSide, S x S pixels, the picture in

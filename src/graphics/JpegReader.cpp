@@ -116,7 +116,6 @@ bool DecodeJpeg(TJpegSession* s) {
     while (s->decoder.output_scanline < height) {
         JSAMPROW row = s->target->Row(static_cast<int>(s->decoder.output_scanline));
         if (jpeg_read_scanlines(&s->decoder, &row, 1) != 1) ERREXIT(&s->decoder, JERR_INPUT_EOF);
-        s->target->RowDone(static_cast<int>(s->decoder.output_scanline) - 1);
     }
     jpeg_finish_decompress(&s->decoder);
     return true;

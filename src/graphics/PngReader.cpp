@@ -43,8 +43,7 @@ void ReadThroughFileLayer(png_structp png, png_bytep data, size_t length) {
         png_error(png, "Read Error");
 }
 
-// Returns the number of passes the rows take.
-int SetTransforms(png_structp png, png_infop info, int bitDepth, int colorType) {
+void SetTransforms(png_structp png, png_infop info, int bitDepth, int colorType) {
     if (bitDepth == 16) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (bitDepth < 8) png_set_expand(png);
@@ -54,7 +53,7 @@ int SetTransforms(png_structp png, png_infop info, int bitDepth, int colorType) 
     png_set_bgr(png);
     double fileGamma = 0;
     if (png_get_gAMA(png, info, &fileGamma) && fileGamma > 0) png_set_gamma(png, kScreenGamma, fileGamma);
-    return png_set_interlace_handling(png);
+    png_set_interlace_handling(png);
 }
 
 // The only frame that holds the jump target.
@@ -71,7 +70,7 @@ bool DecodePng(TPngSession* s) {
         s->refused = true;
         return false;
     }
-    const int passes = SetTransforms(s->png, s->info, bitDepth, colorType);
+    SetTransforms(s->png, s->info, bitDepth, colorType);
     png_read_update_info(s->png, s->info);
     // The transformed colour type: a palette or colour key with transparency has become alpha.
     s->hasAlpha = (png_get_color_type(s->png, s->info) & PNG_COLOR_MASK_ALPHA) != 0;
@@ -85,15 +84,7 @@ bool DecodePng(TPngSession* s) {
     s->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!s->rows) png_error(s->png, "Visual PNG: out of memory");
     for (png_uint_32 y = 0; y < height; ++y) s->rows[y] = s->target->Row(static_cast<int>(y));
-    if (passes == 1) {
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(s->png, s->rows[y], nullptr);
-            s->target->RowDone(static_cast<int>(y));
-        }
-    } else {
-        png_read_image(s->png, s->rows);
-        for (png_uint_32 y = 0; y < height; ++y) s->target->RowDone(static_cast<int>(y));
-    }
+    png_read_image(s->png, s->rows);
     png_read_end(s->png, nullptr);
     return true;
 }

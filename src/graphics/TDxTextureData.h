@@ -25,8 +25,8 @@ public:
     void Clear() override;
     bool Lock(uint8_t** pixels, unsigned* rowLength) override;
     void Unlock() override;
-    bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height, bool* keepsAlpha) override;
-    bool UnlockFill() override;
+    bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) override;
+    bool UnlockFill(int width, int height) override;
 
     const std::shared_ptr<os::display::TSurface>& GetSurface() const { return mSurface; }
     int GetOffsetX() const { return mOffsetX; }
@@ -54,4 +54,8 @@ private:
     bool mLockedCopy = false;
     bool mLockedDirect = false;
     bool mLockedFill = false;
+    bool mFillKeepsAlpha = false;
+    uint8_t* mFillPixels = nullptr;
+    size_t mFillPitch = 0;
+    int mFillWidth = 0, mFillHeight = 0;
 };

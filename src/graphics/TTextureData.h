@@ -36,12 +36,13 @@ public:
     virtual bool Lock(uint8_t** pixels, unsigned* rowLength) = 0;
     virtual void Unlock() = 0;
     // Locks the surface for a decoder to write its pixels (blue, green, red, alpha bytes, as
-    // Upload takes them) straight in, when the surface stores them so: the locked memory, its
-    // row pitch in bytes and its sides come back, and whether it keeps alpha (when it does not,
-    // the writer leaves every alpha byte zero, as Upload stores them). False, with nothing
-    // locked, means the pixels have to go through Upload.
-    virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height, bool* keepsAlpha) = 0;
-    virtual bool UnlockFill() = 0;
+    // Upload takes them) straight in, when the surface stores them unchanged: the locked memory,
+    // its row pitch in bytes and its sides come back. False, with nothing locked, means the
+    // pixels have to go through Upload.
+    virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) = 0;
+    // Ends LockForFill. The width x height top-left corner holds the picture, which is then
+    // stored as Upload would have stored it.
+    virtual bool UnlockFill(int width, int height) = 0;
 
     // Fills the surface from an image file (and a mask image whose red channel becomes the
     // alpha), by the flags the caller set; a "?" suffix of the name adds options. Stores the

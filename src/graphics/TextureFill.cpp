@@ -63,19 +63,13 @@ uint8_t* TTextureFill::Row(int y) {
     return mPixels + static_cast<size_t>(y) * mPitch;
 }
 
-void TTextureFill::RowDone(int y) {
-    if (!mLocked || mKeepsAlpha || y < 0 || y >= mHeight) return;
-    auto* row = reinterpret_cast<uint32_t*>(Row(y));
-    for (int x = 0; x < mWidth; ++x) row[x] &= 0x00FFFFFFu;
-}
-
 bool TTextureFill::LockSurface() {
     int surfaceWidth = 0, surfaceHeight = 0;
-    if (!mData.LockForFill(&mPixels, &mPitch, &surfaceWidth, &surfaceHeight, &mKeepsAlpha)) return false;
+    if (!mData.LockForFill(&mPixels, &mPitch, &surfaceWidth, &surfaceHeight)) return false;
     // A surface the device made smaller than the picture keeps the part that fits, which only
     // the upload can cut out.
     if (surfaceWidth < mWidth || surfaceHeight < mHeight) {
-        mData.UnlockFill();
+        mData.UnlockFill(0, 0);
         return false;
     }
     // The decoder writes the picture; everything around it is cleared here, and only once.
@@ -91,7 +85,7 @@ bool TTextureFill::Finish() {
     if (!mMade) return false;
     if (mLocked) {
         mLocked = false;
-        return mData.UnlockFill();
+        return mData.UnlockFill(mWidth, mHeight);
     }
     const bool uploaded = mData.Upload(mImage.Pixels(), mImage.Side(), mSurfaceHeight);
     mImage.Clear();
@@ -99,7 +93,7 @@ bool TTextureFill::Finish() {
 }
 
 void TTextureFill::Abandon() {
-    if (mLocked) mData.UnlockFill();
+    if (mLocked) mData.UnlockFill(0, 0);
     mLocked = false;
     if (mMade) mData.Release();
     mMade = false;

@@ -22,7 +22,6 @@ public:
 
     bool Begin(int width, int height, bool hasAlpha) override;
     uint8_t* Row(int y) override;
-    void RowDone(int y) override;
 
     // After a successful decode: the surface holds the picture. False when the surface could not
     // be made or filled; the caller then calls Abandon.
@@ -45,6 +44,5 @@ private:
     int mWidth = 0, mHeight = 0, mSurfaceHeight = 0;
     uint8_t* mPixels = nullptr;
     size_t mPitch = 0;
-    bool mKeepsAlpha = true;  // the surface stores the decoder's alpha bytes
     TSquareImage mImage;  // when the surface cannot take the pixels as they come
 };
