@@ -195,10 +195,17 @@ TEST_F(TextureTest, MaskRedBecomesAlphaOnlyForTheSameSide) {
 TEST_F(TextureTest, DecodedPicturesFillTheSurfaceAsAnUploadWould) {
     WriteRgbPng("rgb.png", 3, 5);
     WriteRgbaPng("rgba.png", 3, 5, {1, 2, 3, 4});
+    assettest::TPngSpec interlaced;
+    interlaced.width = 3;
+    interlaced.height = 5;
+    interlaced.interlaced = true;
+    for (int y = 0; y < 5; ++y) interlaced.rows.push_back({0, uint8_t(y), 7, 1, uint8_t(y), 7, 2, uint8_t(y), 7});
+    WriteFile("interlaced.png", assettest::EncodePng(interlaced));
+    WriteGreyJpeg("grey.jpg", 3, 5, 0x50);
     struct TCase {
         const char* name;
         uint32_t alphaBits;
-    } cases[] = {{"rgb.png", 0}, {"rgba.png", 0x04000000u}};
+    } cases[] = {{"rgb.png", 0}, {"interlaced.png", 0}, {"rgba.png", 0x04000000u}, {"grey.jpg", 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<TTexture> texture = TTexture::Get(c.name);
@@ -213,7 +220,10 @@ TEST_F(TextureTest, DecodedPicturesFillTheSurfaceAsAnUploadWould) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch);
             for (int x = 0; x < desc.mWidth; ++x) {
                 const bool inside = x < 3 && y < 5;
-                const uint32_t rgb = c.alphaBits ? 0x010203u : (uint32_t(x) << 16) | (uint32_t(y) << 8) | 7u;
+                const std::string name = c.name;
+                const uint32_t rgb = name == "rgba.png"   ? 0x010203u
+                                     : name == "grey.jpg" ? 0x505050u
+                                                          : (uint32_t(x) << 16) | (uint32_t(y) << 8) | 7u;
                 EXPECT_EQ(row[x], inside ? c.alphaBits | rgb : 0u) << x << "," << y;
             }
         }
