@@ -36,9 +36,9 @@ public:
     virtual bool Lock(uint8_t** pixels, unsigned* rowLength) = 0;
     virtual void Unlock() = 0;
     // Locks the surface for a decoder to write its pixels (blue, green, red, alpha bytes, as
-    // Upload takes them) straight in, when the surface stores them unchanged: the locked memory,
-    // its row pitch in bytes and its sides come back. False, with nothing locked, means the
-    // pixels have to go through Upload.
+    // Upload takes them) straight in, when the surface stores them in that layout: the locked
+    // memory, its row pitch in bytes and its sides come back. False, with nothing locked, means
+    // the pixels have to go through Upload.
     virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) = 0;
     // Ends LockForFill. The width x height top-left corner holds the picture, which is then
     // stored as Upload would have stored it.
