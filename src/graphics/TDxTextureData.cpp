@@ -134,6 +134,13 @@ bool TDxTextureData::CreateSurface(int width, int height) {
     return true;
 }
 
+bool TDxTextureData::CreateSurfaceToFill(int width, int height) {
+    mUncleared = true;
+    const bool made = CreateSurface(width, height);
+    mUncleared = false;
+    return made;
+}
+
 bool TDxTextureData::TryCreate(TSurfaceDesc desc) {
     std::shared_ptr<TSurface> surface;
     const TResult r = TPlatform::GetInstance()->GetDirectDraw()->CreateSurface(desc, surface);
@@ -279,7 +286,7 @@ bool TDxTextureData::CreateThroughHelpers(int width, int height, const TPixelFor
     TPixelFormat format = wanted;
     int w = width, h = height;
     std::shared_ptr<TSurface> surface;
-    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface);
+    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface, !mUncleared);
     if (Failed(r) || !surface) {
         ReportIfOutOfVideoMemory(r);
         return false;

@@ -21,6 +21,7 @@ public:
     bool Restore() override;
     bool Upload(const uint8_t* pixels, int width, int height) override;
     bool CreateSurface(int width, int height) override;
+    bool CreateSurfaceToFill(int width, int height) override;
     void Blit(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target) override;
     void Clear() override;
     bool Lock(uint8_t** pixels, unsigned* rowLength) override;
@@ -54,6 +55,7 @@ private:
     bool mLockedCopy = false;
     bool mLockedDirect = false;
     bool mLockedFill = false;
+    bool mUncleared = false;  // the surface being made is written whole by its caller
     bool mFillKeepsAlpha = false;
     uint8_t* mFillPixels = nullptr;
     size_t mFillPitch = 0;

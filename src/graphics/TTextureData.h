@@ -31,6 +31,9 @@ public:
     // picture's mWidth x mHeight corner is converted.
     virtual bool Upload(const uint8_t* pixels, int width, int height) = 0;
     virtual bool CreateSurface(int width, int height) = 0;
+    // CreateSurface for a caller that writes or clears every byte itself (through LockForFill,
+    // or Clear then Upload): the memory may come uncleared.
+    virtual bool CreateSurfaceToFill(int width, int height) = 0;
     virtual void Blit(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target) = 0;
     virtual void Clear() = 0;
     virtual bool Lock(uint8_t** pixels, unsigned* rowLength) = 0;

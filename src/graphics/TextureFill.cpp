@@ -14,7 +14,7 @@ int PowerOfTwoAtLeast(int n) {
 
 }  // namespace
 
-bool MakeTextureSurface(TTextureData& data, int width, int height, bool alphaFromImage, bool hasAlpha,
+bool MakeTextureSurface(TTextureData& data, int width, int height, bool alphaFromImage, bool hasAlpha, bool toFill,
                         int* surfaceHeight) {
     if (alphaFromImage && (data.mTextureFlags & kTextureAlphaFromImage)) {
         if (hasAlpha)
@@ -29,7 +29,9 @@ bool MakeTextureSurface(TTextureData& data, int width, int height, bool alphaFro
     if ((surfaceWidth > kMaxFastTextureSide || *surfaceHeight > kMaxFastTextureSide) &&
         !(data.mTextureFlags & kTextureSlow))
         return false;
-    if (!data.CreateSurface(surfaceWidth, *surfaceHeight)) return false;
+    const bool made = toFill ? data.CreateSurfaceToFill(surfaceWidth, *surfaceHeight)
+                             : data.CreateSurface(surfaceWidth, *surfaceHeight);
+    if (!made) return false;
     data.mWidth = width;
     data.mHeight = height;
     data.mMarginX = (surfaceWidth - width) / 2;
@@ -53,8 +55,10 @@ bool TTextureFill::Begin(int width, int height, bool hasAlpha) {
     mHeight = height;
     // A surface that cannot be made still gets the picture decoded, into the image: the load
     // fails in Finish, after the reader has checked the whole file, as it always did.
-    mMade = MakeTextureSurface(mData, width, height, mAlphaFromImage, hasAlpha, &mSurfaceHeight);
+    mMade = MakeTextureSurface(mData, width, height, mAlphaFromImage, hasAlpha, true, &mSurfaceHeight);
     mLocked = mMade && LockSurface();
+    // The upload writes only the part it covers; the surface came uncleared.
+    if (mMade && !mLocked) mData.Clear();
     return mLocked || mImage.Begin(width, height, hasAlpha);
 }
 
@@ -72,12 +76,12 @@ bool TTextureFill::LockSurface() {
         mData.UnlockFill(0, 0);
         return false;
     }
-    // The decoder writes the picture; everything around it is cleared here, and only once.
+    // The decoder writes the picture; everything around it, to the end of each row's pitch, is
+    // cleared here: the surface came uncleared.
     const size_t pictureRow = static_cast<size_t>(mWidth) * 4;
-    const size_t surfaceRow = static_cast<size_t>(surfaceWidth) * 4;
-    if (surfaceRow > pictureRow)
-        for (int y = 0; y < mHeight; ++y) std::memset(mPixels + y * mPitch + pictureRow, 0, surfaceRow - pictureRow);
-    for (int y = mHeight; y < surfaceHeight; ++y) std::memset(mPixels + y * mPitch, 0, surfaceRow);
+    if (mPitch > pictureRow)
+        for (int y = 0; y < mHeight; ++y) std::memset(mPixels + y * mPitch + pictureRow, 0, mPitch - pictureRow);
+    std::memset(mPixels + mHeight * mPitch, 0, static_cast<size_t>(surfaceHeight - mHeight) * mPitch);
     return true;
 }
 

@@ -13,7 +13,8 @@
 // where the renderer wants it, and fills in the picture's sizes and margins. False for a surface
 // over kMaxFastTextureSide without the slow option, or when the device refuses it.
 // `surfaceHeight` receives the height asked for; the width asked for is SquareSide.
-bool MakeTextureSurface(TTextureData& data, int width, int height, bool alphaFromImage, bool hasAlpha,
+// `toFill`: the caller writes or clears every byte of the surface (CreateSurfaceToFill).
+bool MakeTextureSurface(TTextureData& data, int width, int height, bool alphaFromImage, bool hasAlpha, bool toFill,
                         int* surfaceHeight);
 
 class TTextureFill : public TImageTarget {

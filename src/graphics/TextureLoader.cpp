@@ -91,7 +91,8 @@ bool TTextureData::LoadMasked(const TString& name, const TString& suffix, const 
         }
     }
     int surfaceHeight = 0;
-    if (!MakeTextureSurface(*this, image.Width(), image.Height(), Contains(name, ".png"), hasAlpha, &surfaceHeight))
+    if (!MakeTextureSurface(*this, image.Width(), image.Height(), Contains(name, ".png"), hasAlpha, false,
+                            &surfaceHeight))
         return false;
     if (!Upload(image.Pixels(), side, surfaceHeight)) return false;
     image.Clear();

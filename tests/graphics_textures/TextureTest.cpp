@@ -231,6 +231,33 @@ TEST_F(TextureTest, DecodedPicturesFillTheSurfaceAsAnUploadWould) {
     }
 }
 
+// Sixteen-bit surfaces cannot take the decoder's rows: the picture goes through an upload into
+// a surface made uncleared for it, which must come out clear around the picture.
+TEST_F(TextureTest, UploadedPicturesLeaveTheRestOfTheSurfaceClear) {
+    TDisplayFaults faults;
+    faults.mSquareTexturesOnly = true;
+    Start(faults, 1280, 1024, 16);
+    mHost->backend->SetWindowSize(64, 64);
+    Platform().SetDisplay(64, 64, false, false, true, false);
+    assettest::TPngSpec spec;
+    spec.width = 3;
+    spec.height = 5;
+    for (int y = 0; y < 5; ++y) spec.rows.push_back(assettest::Flat(3, 1, {0xFF, 0xFF, 0xFF}));
+    WriteFile("white.png", assettest::EncodePng(spec));
+    std::shared_ptr<TTexture> texture = TTexture::Get("white.png");
+    ASSERT_TRUE(texture);
+    auto* data = dynamic_cast<TDxTextureData*>(texture->GetData());
+    ASSERT_TRUE(data && data->GetSurface());
+    TSurfaceDesc desc;
+    ASSERT_EQ(data->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    ASSERT_EQ(desc.mPixelFormat.mBitCount, 16u);
+    for (int y = 0; y < desc.mHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch);
+        for (int x = 0; x < desc.mWidth; ++x) EXPECT_EQ(row[x], x < 3 && y < 5 ? 0xFFFFu : 0u) << x << "," << y;
+    }
+    data->GetSurface()->Unlock(nullptr);
+}
+
 // A file that breaks off in its pixels fails the load after the surface was made for it: no
 // surface, sizes or alpha flag of the broken picture remain, on either path (32-bit surfaces
 // take the decoder's rows, 16-bit ones an upload).
