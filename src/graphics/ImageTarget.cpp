@@ -18,7 +18,7 @@ int SquareSide(int width, int height) {
     return side;
 }
 
-bool TSquareImage::Begin(int width, int height) {
+bool TSquareImage::Begin(int width, int height, bool) {
     Clear();
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) return false;
     int side = SquareSide(width, height);
@@ -49,7 +49,7 @@ void TSquareImage::Clear() {
     mWidth = mHeight = mSide = 0;
 }
 
-bool TSurfaceTarget::Begin(int width, int height) {
+bool TSurfaceTarget::Begin(int width, int height, bool) {
     if (!mPixels || width < 1 || height < 1 || width > mMaxWidth || height > mMaxHeight ||
         mPitch < static_cast<size_t>(width) * 4)
         return false;

@@ -22,9 +22,10 @@ int SquareSide(int width, int height);
 class TImageTarget {
 public:
     virtual ~TImageTarget() = default;
-    // Called once, with a size CheckImageSize accepted, before any row. False refuses the
-    // picture and the reader fails.
-    virtual bool Begin(int width, int height) = 0;
+    // Called once, with a size CheckImageSize accepted, before any row. `hasAlpha` says whether
+    // the decoded pixels carry alpha (known from the header, so a target can pick its format
+    // before a row is decoded). False refuses the picture and the reader fails.
+    virtual bool Begin(int width, int height, bool hasAlpha) = 0;
     // Row y (0 <= y < height) of the picture: room for width pixels.
     virtual uint8_t* Row(int y) = 0;
 };
@@ -33,7 +34,7 @@ public:
 // the top-left corner, rows S pixels apart, everything else zero.
 class TSquareImage : public TImageTarget {
 public:
-    bool Begin(int width, int height) override;
+    bool Begin(int width, int height, bool hasAlpha) override;
     uint8_t* Row(int y) override { return mPixels.get() + static_cast<size_t>(y) * Pitch(); }
 
     uint8_t* Pixels() { return mPixels.get(); }
@@ -62,7 +63,7 @@ public:
     TSurfaceTarget(uint8_t* pixels, size_t pitch, int maxWidth, int maxHeight)
         : mPixels(pixels), mPitch(pitch), mMaxWidth(maxWidth), mMaxHeight(maxHeight) {}
 
-    bool Begin(int width, int height) override;
+    bool Begin(int width, int height, bool hasAlpha) override;
     uint8_t* Row(int y) override { return mPixels + static_cast<size_t>(y) * mPitch; }
 
     int Width() const { return mWidth; }

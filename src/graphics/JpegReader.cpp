@@ -108,7 +108,7 @@ bool DecodeJpeg(TJpegSession* s) {
     jpeg_start_decompress(&s->decoder);
     if (s->decoder.output_components != 4 || s->decoder.output_width != width || s->decoder.output_height != height)
         ERREXIT(&s->decoder, JERR_CONVERSION_NOTIMPL);
-    if (!s->target->Begin(static_cast<int>(width), static_cast<int>(height))) {
+    if (!s->target->Begin(static_cast<int>(width), static_cast<int>(height), false)) {
         LogPrintf("LoadJpegImage: %s: no room for a %ux%u picture", s->name, width, height);
         s->refused = true;
         return false;

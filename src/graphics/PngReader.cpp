@@ -76,7 +76,7 @@ bool DecodePng(TPngSession* s) {
     s->hasAlpha = (png_get_color_type(s->png, s->info) & PNG_COLOR_MASK_ALPHA) != 0;
     if (png_get_rowbytes(s->png, s->info) != static_cast<size_t>(width) * 4) png_error(s->png, "unexpected row size");
 
-    if (!s->target->Begin(static_cast<int>(width), static_cast<int>(height))) {
+    if (!s->target->Begin(static_cast<int>(width), static_cast<int>(height), s->hasAlpha)) {
         LogPrintf("LoadPngImage: %s: no room for a %ux%u picture", s->name, width, height);
         s->refused = true;
         return false;

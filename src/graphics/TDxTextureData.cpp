@@ -77,6 +77,7 @@ void TDxTextureData::Release() {
     if (mZBuffer) mSurface->DeleteAttachedSurface(0, mZBuffer.get());
     mZBuffer.reset();
     mSurface.reset();
+    mLockedFill = false;
 }
 
 bool TDxTextureData::Restore() {
@@ -131,6 +132,13 @@ bool TDxTextureData::CreateSurface(int width, int height) {
         platform->GetDevice()->SetRenderTarget(current, 0);
     }
     return true;
+}
+
+bool TDxTextureData::CreateSurfaceToFill(int width, int height) {
+    mUncleared = true;
+    const bool made = CreateSurface(width, height);
+    mUncleared = false;
+    return made;
 }
 
 bool TDxTextureData::TryCreate(TSurfaceDesc desc) {
@@ -278,7 +286,7 @@ bool TDxTextureData::CreateThroughHelpers(int width, int height, const TPixelFor
     TPixelFormat format = wanted;
     int w = width, h = height;
     std::shared_ptr<TSurface> surface;
-    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface);
+    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface, !mUncleared);
     if (Failed(r) || !surface) {
         ReportIfOutOfVideoMemory(r);
         return false;
@@ -417,6 +425,47 @@ void TDxTextureData::Unlock() {
     mMadeByD3dx = madeByHelpers;
     mLockCopy.clear();
     mLockCopy.shrink_to_fit();
+}
+
+bool TDxTextureData::LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) {
+    // Only the helpers' textures store the pixels as they come (less alpha on a format without
+    // it); the hand conversion of the others sets alpha by the texture's flags instead.
+    if (!mSurface || !mMadeByD3dx || mLockedCopy || mLockedDirect || mLockedFill) return false;
+    TPixelFormat format;
+    if (Failed(mSurface->GetPixelFormat(format))) return false;
+    const TFormatCodec codec = TFormatCodec::For(format);
+    if (!codec.mIsArgb32) return false;
+    TSurfaceDesc desc;
+    if (Failed(mSurface->Lock(nullptr, desc, kLockWait | kLockWriteOnly))) return false;
+    mFillPixels = static_cast<uint8_t*>(desc.mSurface);
+    mFillPitch = static_cast<size_t>(desc.mPitch);
+    mFillWidth = desc.mWidth;
+    mFillHeight = desc.mHeight;
+    *pixels = mFillPixels;
+    *pitch = mFillPitch;
+    *width = mFillWidth;
+    *height = mFillHeight;
+    mFillKeepsAlpha = codec.mHasAlpha;
+    mLockedFill = true;
+    return true;
+}
+
+bool TDxTextureData::UnlockFill(int width, int height) {
+    if (!mLockedFill) return false;
+    mLockedFill = false;
+    if (!mSurface) return false;
+    if (!mFillKeepsAlpha) {
+        // A format without alpha holds zero there, as the upload stores it.
+        const int rows = std::min(height, mFillHeight);
+        const int columns = std::min(width, mFillWidth);
+        for (int y = 0; y < rows; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(mFillPixels + static_cast<size_t>(y) * mFillPitch);
+            for (int x = 0; x < columns; ++x) row[x] &= 0x00FFFFFFu;
+        }
+    }
+    const TResult r = mSurface->Unlock(nullptr);
+    ReportIfOutOfVideoMemory(r);
+    return !Failed(r);
 }
 
 void TDxTextureData::Clear() {

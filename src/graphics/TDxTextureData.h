@@ -21,10 +21,13 @@ public:
     bool Restore() override;
     bool Upload(const uint8_t* pixels, int width, int height) override;
     bool CreateSurface(int width, int height) override;
+    bool CreateSurfaceToFill(int width, int height) override;
     void Blit(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target) override;
     void Clear() override;
     bool Lock(uint8_t** pixels, unsigned* rowLength) override;
     void Unlock() override;
+    bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) override;
+    bool UnlockFill(int width, int height) override;
 
     const std::shared_ptr<os::display::TSurface>& GetSurface() const { return mSurface; }
     int GetOffsetX() const { return mOffsetX; }
@@ -51,4 +54,10 @@ private:
     std::vector<uint32_t> mLockCopy;
     bool mLockedCopy = false;
     bool mLockedDirect = false;
+    bool mLockedFill = false;
+    bool mUncleared = false;  // the surface being made is written whole by its caller
+    bool mFillKeepsAlpha = false;
+    uint8_t* mFillPixels = nullptr;
+    size_t mFillPitch = 0;
+    int mFillWidth = 0, mFillHeight = 0;
 };

@@ -31,10 +31,21 @@ public:
     // picture's mWidth x mHeight corner is converted.
     virtual bool Upload(const uint8_t* pixels, int width, int height) = 0;
     virtual bool CreateSurface(int width, int height) = 0;
+    // CreateSurface for a caller that writes or clears every byte itself (through LockForFill,
+    // or Clear then Upload): the memory may come uncleared.
+    virtual bool CreateSurfaceToFill(int width, int height) = 0;
     virtual void Blit(int x, int y, const TRect* source, const std::shared_ptr<TTexture>& target) = 0;
     virtual void Clear() = 0;
     virtual bool Lock(uint8_t** pixels, unsigned* rowLength) = 0;
     virtual void Unlock() = 0;
+    // Locks the surface for a decoder to write its pixels (blue, green, red, alpha bytes, as
+    // Upload takes them) straight in, when the surface stores them in that layout: the locked
+    // memory, its row pitch in bytes and its sides come back. False, with nothing locked, means
+    // the pixels have to go through Upload.
+    virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) = 0;
+    // Ends LockForFill. The width x height top-left corner holds the picture, which is then
+    // stored as Upload would have stored it.
+    virtual bool UnlockFill(int width, int height) = 0;
 
     // Fills the surface from an image file (and a mask image whose red channel becomes the
     // alpha), by the flags the caller set; a "?" suffix of the name adds options. Stores the
@@ -50,4 +61,5 @@ public:
 
 private:
     bool LoadOnce(const TString& name, const TString& suffix, const char* mask, const char* fullName);
+    bool LoadMasked(const TString& name, const TString& suffix, const char* mask, const char* fullName);
 };

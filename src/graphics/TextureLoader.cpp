@@ -5,8 +5,8 @@
 #include "graphics/ImageTarget.h"
 #include "graphics/JpegReader.h"
 #include "graphics/PngReader.h"
-#include "graphics/TRenderer.h"
 #include "graphics/TTextureData.h"
+#include "graphics/TextureFill.h"
 
 #include <cstring>
 
@@ -20,16 +20,10 @@ bool Contains(const TString& text, const char* part) { return std::strstr(text.C
 bool HasImageExtension(const TString& name) { return Contains(name, ".png") || Contains(name, ".jpg"); }
 
 // PNG first: a name holding both extensions is read as PNG.
-bool DecodeImage(const TString& name, TSquareImage& image, bool* hasAlpha) {
+bool DecodeImage(const TString& name, TImageTarget& image, bool* hasAlpha) {
     if (Contains(name, ".png")) return LoadPngImage(name.CStr(), image, hasAlpha);
     if (Contains(name, ".jpg")) return LoadJpegImage(name.CStr(), image);
     return false;
-}
-
-int PowerOfTwoAtLeast(int n) {
-    int side = 1;
-    while (side < n) side <<= 1;
-    return side;
 }
 
 }  // namespace
@@ -59,55 +53,50 @@ bool TTextureData::LoadFromFile(const char* name, const char* mask) {
 }
 
 bool TTextureData::LoadOnce(const TString& name, const TString& suffix, const char* mask, const char* fullName) {
+    if (mask && *mask) return LoadMasked(name, suffix, mask, fullName);
+    TTextureFill fill(*this, Contains(name, ".png"));
+    if (!DecodeImage(name, fill, nullptr) || !fill.Finish()) {
+        fill.Abandon();
+        return false;
+    }
+    mMaskName = "";
+    mFileName = fullName;
+    return true;
+}
+
+// The mask's red channel replaces the picture's alpha, so the picture waits in a buffer of its
+// own until the mask is read.
+bool TTextureData::LoadMasked(const TString& name, const TString& suffix, const char* mask, const char* fullName) {
     TSquareImage image;
     bool hasAlpha = false;
     if (!DecodeImage(name, image, &hasAlpha)) return false;
-    if (Contains(name, ".png") && (mTextureFlags & kTextureAlphaFromImage)) {
-        if (hasAlpha)
-            mTextureFlags |= kTextureAlpha;
-        else
-            mTextureFlags &= ~kTextureAlpha;
-    }
     const int side = image.Side();
-
-    if (mask && *mask) {
-        const TString maskName(mask);
-        if (!FileExists(maskName)) {
-            image.Clear();
-            if (HasImageExtension(maskName)) return false;
-            const TString again = name + suffix;
-            if (LoadFromFile(again.CStr(), (maskName + TString(".jpg")).CStr())) return true;
-            return LoadFromFile(again.CStr(), (maskName + TString(".png")).CStr());
-        }
-        if (HasImageExtension(maskName)) {
-            TSquareImage maskImage;
-            if (!DecodeImage(maskName, maskImage, nullptr)) return false;
-            // A mask of another size cannot line up with the picture; it is left out.
-            if (maskImage.Side() == side) {
-                uint8_t* to = image.Pixels();
-                const uint8_t* from = maskImage.Pixels();
-                const size_t count = static_cast<size_t>(side) * side;
-                for (size_t i = 0; i < count; ++i) to[i * 4 + 3] = from[i * 4 + 2];
-            }
+    const TString maskName(mask);
+    if (!FileExists(maskName)) {
+        image.Clear();
+        if (HasImageExtension(maskName)) return false;
+        const TString again = name + suffix;
+        if (LoadFromFile(again.CStr(), (maskName + TString(".jpg")).CStr())) return true;
+        return LoadFromFile(again.CStr(), (maskName + TString(".png")).CStr());
+    }
+    if (HasImageExtension(maskName)) {
+        TSquareImage maskImage;
+        if (!DecodeImage(maskName, maskImage, nullptr)) return false;
+        // A mask of another size cannot line up with the picture; it is left out.
+        if (maskImage.Side() == side) {
+            uint8_t* to = image.Pixels();
+            const uint8_t* from = maskImage.Pixels();
+            const size_t count = static_cast<size_t>(side) * side;
+            for (size_t i = 0; i < count; ++i) to[i * 4 + 3] = from[i * 4 + 2];
         }
     }
-
-    const int width = image.Width();
-    const int height = image.Height();
-    const TRenderer* renderer = TRenderer::Peek();
-    const bool square = !(mTextureFlags & kTextureSimple) && renderer && renderer->NeedsSquareTextures();
-    const int surfaceWidth = side;
-    const int surfaceHeight = square ? side : PowerOfTwoAtLeast(height);
-    if ((surfaceWidth > kMaxFastTextureSide || surfaceHeight > kMaxFastTextureSide) && !(mTextureFlags & kTextureSlow))
+    int surfaceHeight = 0;
+    if (!MakeTextureSurface(*this, image.Width(), image.Height(), Contains(name, ".png"), hasAlpha, false,
+                            &surfaceHeight))
         return false;
-    if (!CreateSurface(surfaceWidth, surfaceHeight)) return false;
-    mWidth = width;
-    mHeight = height;
-    mMarginX = (surfaceWidth - width) / 2;
-    mMarginY = (surfaceHeight - height) / 2;
-    if (!Upload(image.Pixels(), surfaceWidth, surfaceHeight)) return false;
+    if (!Upload(image.Pixels(), side, surfaceHeight)) return false;
     image.Clear();
-    mMaskName = mask ? mask : "";
+    mMaskName = mask;
     mFileName = fullName;
     return true;
 }

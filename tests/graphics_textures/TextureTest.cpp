@@ -190,6 +190,104 @@ TEST_F(TextureTest, MaskRedBecomesAlphaOnlyForTheSameSide) {
     EXPECT_FALSE(TTexture::GetMasked("pic.png", "bad.png", false));
 }
 
+// The picture is decoded straight into the surface: the stored words must be what an upload
+// stores (no alpha byte on a format without alpha), the rest of the surface clear.
+TEST_F(TextureTest, DecodedPicturesFillTheSurfaceAsAnUploadWould) {
+    WriteRgbPng("rgb.png", 3, 5);
+    WriteRgbaPng("rgba.png", 3, 5, {1, 2, 3, 4});
+    assettest::TPngSpec interlaced;
+    interlaced.width = 3;
+    interlaced.height = 5;
+    interlaced.interlaced = true;
+    for (int y = 0; y < 5; ++y) interlaced.rows.push_back({0, uint8_t(y), 7, 1, uint8_t(y), 7, 2, uint8_t(y), 7});
+    WriteFile("interlaced.png", assettest::EncodePng(interlaced));
+    WriteGreyJpeg("grey.jpg", 3, 5, 0x50);
+    struct TCase {
+        const char* name;
+        uint32_t alphaBits;
+    } cases[] = {{"rgb.png", 0}, {"interlaced.png", 0}, {"rgba.png", 0x04000000u}, {"grey.jpg", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TTexture> texture = TTexture::Get(c.name);
+        ASSERT_TRUE(texture);
+        auto* data = dynamic_cast<TDxTextureData*>(texture->GetData());
+        ASSERT_TRUE(data && data->GetSurface());
+        TSurfaceDesc desc;
+        ASSERT_EQ(data->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+        ASSERT_EQ(desc.mWidth, 8);
+        ASSERT_EQ(desc.mHeight, 8);
+        for (int y = 0; y < desc.mHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch);
+            for (int x = 0; x < desc.mWidth; ++x) {
+                const bool inside = x < 3 && y < 5;
+                const std::string name = c.name;
+                const uint32_t rgb = name == "rgba.png"   ? 0x010203u
+                                     : name == "grey.jpg" ? 0x505050u
+                                                          : (uint32_t(x) << 16) | (uint32_t(y) << 8) | 7u;
+                EXPECT_EQ(row[x], inside ? c.alphaBits | rgb : 0u) << x << "," << y;
+            }
+        }
+        data->GetSurface()->Unlock(nullptr);
+    }
+}
+
+// Sixteen-bit surfaces cannot take the decoder's rows: the picture goes through an upload into
+// a surface made uncleared for it, which must come out clear around the picture.
+TEST_F(TextureTest, UploadedPicturesLeaveTheRestOfTheSurfaceClear) {
+    TDisplayFaults faults;
+    faults.mSquareTexturesOnly = true;
+    Start(faults, 1280, 1024, 16);
+    mHost->backend->SetWindowSize(64, 64);
+    Platform().SetDisplay(64, 64, false, false, true, false);
+    assettest::TPngSpec spec;
+    spec.width = 3;
+    spec.height = 5;
+    for (int y = 0; y < 5; ++y) spec.rows.push_back(assettest::Flat(3, 1, {0xFF, 0xFF, 0xFF}));
+    WriteFile("white.png", assettest::EncodePng(spec));
+    std::shared_ptr<TTexture> texture = TTexture::Get("white.png");
+    ASSERT_TRUE(texture);
+    auto* data = dynamic_cast<TDxTextureData*>(texture->GetData());
+    ASSERT_TRUE(data && data->GetSurface());
+    TSurfaceDesc desc;
+    ASSERT_EQ(data->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    ASSERT_EQ(desc.mPixelFormat.mBitCount, 16u);
+    for (int y = 0; y < desc.mHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch);
+        for (int x = 0; x < desc.mWidth; ++x) EXPECT_EQ(row[x], x < 3 && y < 5 ? 0xFFFFu : 0u) << x << "," << y;
+    }
+    data->GetSurface()->Unlock(nullptr);
+}
+
+// A file that breaks off in its pixels fails the load after the surface was made for it: no
+// surface, sizes or alpha flag of the broken picture remain, on either path (32-bit surfaces
+// take the decoder's rows, 16-bit ones an upload).
+TEST_F(TextureTest, APictureBrokenOffLeavesNoSurface) {
+    WriteRgbPng("whole.png", 64, 64);
+    assettest::TPngSpec spec;
+    spec.width = spec.height = 64;
+    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int y = 0; y < 64; ++y) spec.rows.push_back(assettest::Flat(64, 1, {uint8_t(y * 3), 2, 3, 4}));
+    const std::string rgba = assettest::EncodePng(spec);
+    WriteFile("cut.png", rgba.substr(0, rgba.size() / 2));
+    for (int depth : {32, 16}) {
+        SCOPED_TRACE(depth);
+        Start({}, 1280, 1024, depth);
+        mHost->backend->SetWindowSize(64, 64);
+        Platform().SetDisplay(64, 64, false, false, true, false);
+        auto data = std::make_unique<TDxTextureData>();
+        data->mTextureFlags = kTextureAlphaFromImage;
+        EXPECT_FALSE(data->LoadFromFile("cut.png", nullptr));
+        EXPECT_FALSE(data->GetSurface());
+        EXPECT_EQ(data->mTextureFlags, kTextureAlphaFromImage);
+        EXPECT_EQ(data->mWidth, 0);
+        EXPECT_EQ(data->mSurfaceWidth, 0);
+        EXPECT_EQ(data->mMarginX, 0);
+        EXPECT_TRUE(data->LoadFromFile("whole.png", nullptr)) << "the same data loads a whole file afterwards";
+        EXPECT_EQ(data->mWidth, 64);
+        EXPECT_FALSE(TTexture::Get("cut.png"));
+    }
+}
+
 TEST_F(TextureTest, LockAndUnlockRoundTripOnSixteenBitSurfaces) {
     Start({}, 1280, 1024, 16);
     mHost->backend->SetWindowSize(64, 64);

@@ -171,7 +171,7 @@ TResult TDirectDraw::CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSu
         }
     }
     const uint64_t each = charged ? (flipChain ? bytes / 2 : bytes) : 0;
-    out = TSurfaceAccess::Create(mShared, width, height, format, caps, each);
+    out = TSurfaceAccess::Create(mShared, width, height, format, caps, each, primary || !desc.mUncleared);
     if (flipChain) {
         TSurfaceCaps backCaps{kCapsBackBuffer | kCapsFlip | kCapsComplex | kCaps3DDevice | kCapsVideoMemory, 0};
         TSurfaceAccess::SetBackBuffer(*out, TSurfaceAccess::Create(mShared, width, height, format, backCaps, each));

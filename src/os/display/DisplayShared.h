@@ -53,7 +53,7 @@ struct TSurfaceView {
 struct TSurfaceAccess {
     static std::shared_ptr<TSurface> Create(const std::shared_ptr<TDisplayShared>& shared, int32_t width,
                                             int32_t height, const TPixelFormat& format, const TSurfaceCaps& caps,
-                                            uint64_t videoBytes);
+                                            uint64_t videoBytes, bool cleared = true);
     static std::mutex& Mutex(TSurface& s) { return s.mMutex; }
     static TSurfaceView View(TSurface& s) {
         return {s.mPixels.data(), s.mPitch, s.mWidth, s.mHeight, &s.mCodec};
@@ -64,7 +64,7 @@ struct TSurfaceAccess {
     static void Touch(TSurface& s) { s.mVersion.fetch_add(1, std::memory_order_relaxed); }
     static const TSurfaceCaps& Caps(const TSurface& s) { return s.mCaps; }
     static const TPixelFormat& Format(const TSurface& s) { return s.mFormat; }
-    static void Resize(TSurface& s, int32_t width, int32_t height);
+    static void Resize(TSurface& s, int32_t width, int32_t height, bool cleared = true);
     static void SetBackBuffer(TSurface& front, const std::shared_ptr<TSurface>& back);
     static bool IsPrimary(const TSurface& s) { return s.mCaps.mCaps & kCapsPrimarySurface; }
 

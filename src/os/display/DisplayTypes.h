@@ -116,6 +116,9 @@ struct TSurfaceDesc {
     TColorKey mSourceColorKey;
     TPixelFormat mPixelFormat;
     TSurfaceCaps mCaps;
+    // Creation only: the creator writes every byte before the surface is used, so its memory
+    // is not cleared first (a pass that would touch every page for nothing).
+    bool mUncleared = false;
 };
 
 // Blt flags.

@@ -25,20 +25,20 @@ bool Inside(const TDisplayRect& r, int32_t width, int32_t height) {
 
 std::shared_ptr<TSurface> TSurfaceAccess::Create(const std::shared_ptr<TDisplayShared>& shared, int32_t width,
                                                  int32_t height, const TPixelFormat& format,
-                                                 const TSurfaceCaps& caps, uint64_t videoBytes) {
+                                                 const TSurfaceCaps& caps, uint64_t videoBytes, bool cleared) {
     std::shared_ptr<TSurface> s(new TSurface());
     s->mShared = shared;
     s->mFormat = format;
     s->mCodec = TFormatCodec::For(format);
     s->mCaps = caps;
     s->mVideoBytes = videoBytes;
-    Resize(*s, width, height);
+    Resize(*s, width, height, cleared);
     std::lock_guard<std::mutex> lock(shared->mMutex);
     shared->mSurfaces.push_back(s.get());
     return s;
 }
 
-void TSurfaceAccess::Resize(TSurface& s, int32_t width, int32_t height) {
+void TSurfaceAccess::Resize(TSurface& s, int32_t width, int32_t height, bool cleared) {
     int32_t padding;
     {
         std::lock_guard<std::mutex> lock(s.mShared->mMutex);
@@ -48,7 +48,13 @@ void TSurfaceAccess::Resize(TSurface& s, int32_t width, int32_t height) {
     s.mWidth = width;
     s.mHeight = height;
     s.mPitch = ((width * bytes + padding + 3) / 4) * 4;
-    s.mPixels.assign(static_cast<size_t>(s.mPitch) * height, 0);
+    const size_t size = static_cast<size_t>(s.mPitch) * height;
+    if (cleared) {
+        s.mPixels.assign(size, 0);
+    } else {
+        s.mPixels.clear();
+        s.mPixels.resize(size);
+    }
     Touch(s);
 }
 

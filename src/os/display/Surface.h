@@ -10,9 +10,30 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace os::display {
+
+// Leaves the bytes a resize adds unset: surfaces clear their pixels themselves unless their
+// creator writes every byte anyway.
+template <class T>
+struct TUninitializedAllocator : std::allocator<T> {
+    TUninitializedAllocator() = default;
+    template <class U>
+    TUninitializedAllocator(const TUninitializedAllocator<U>&) {}
+    template <class U>
+    struct rebind {
+        using other = TUninitializedAllocator<U>;
+    };
+    template <class U, class... TArgs>
+    void construct(U* p, TArgs&&... args) {
+        if constexpr (sizeof...(TArgs) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+    }
+};
 
 struct TDisplayShared;
 struct TSurfaceAccess;
@@ -66,7 +87,7 @@ private:
     TPixelFormat mFormat;
     TFormatCodec mCodec;
     TSurfaceCaps mCaps;
-    std::vector<uint8_t> mPixels;
+    std::vector<uint8_t, TUninitializedAllocator<uint8_t>> mPixels;
     uint64_t mVideoBytes = 0;  // taken from the video-memory budget
 
     mutable std::mutex mMutex;

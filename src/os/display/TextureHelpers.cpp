@@ -16,7 +16,7 @@ int32_t PowerOfTwoAtLeast(int32_t v) {
 }  // namespace
 
 TResult CreateTexture(TDirectDraw& directDraw, const TDevice& device, int32_t& width, int32_t& height,
-                      TPixelFormat& format, std::shared_ptr<TSurface>& out) {
+                      TPixelFormat& format, std::shared_ptr<TSurface>& out, bool cleared) {
     out.reset();
     if (width <= 0 || height <= 0) return kDisplayErrInvalidParams;
     TDeviceDesc caps;
@@ -40,6 +40,7 @@ TResult CreateTexture(TDirectDraw& directDraw, const TDevice& device, int32_t& w
     desc.mHeight = h;
     desc.mPixelFormat = chosen;
     desc.mCaps.mCaps = kCapsTexture | kCapsVideoMemory;
+    desc.mUncleared = !cleared;
     TResult r = directDraw.CreateSurface(desc, out);
     if (Failed(r)) return r;
     width = w;

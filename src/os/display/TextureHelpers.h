@@ -12,9 +12,10 @@ namespace os::display {
 // Width and height grow to powers of two (square ones when the device asks for that) and
 // shrink to the device's limit; a format the device does not offer becomes the nearest one
 // it does. The three in/out arguments say what was made. Textures live in video memory,
-// so running out reports kDisplayErrOutOfVideoMemory.
+// so running out reports kDisplayErrOutOfVideoMemory. `cleared` false leaves the memory unset
+// for a caller that writes every byte itself.
 TResult CreateTexture(TDirectDraw& directDraw, const TDevice& device, int32_t& width, int32_t& height,
-                      TPixelFormat& format, std::shared_ptr<TSurface>& out);
+                      TPixelFormat& format, std::shared_ptr<TSurface>& out, bool cleared = true);
 
 // Converts `rect` of 0xAARRGGBB source pixels (rows `pitchBytes` apart) into the texture's
 // top-left corner; what does not fit is left out.
