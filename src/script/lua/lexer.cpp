@@ -201,6 +201,20 @@ endloop:
   }
 }
 
+// The one-letter escapes both string kinds share; -1 for any other character.
+static int simpleescape(int c) {
+  switch (c) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    default: return -1;
+  }
+}
+
 static void readstring(LexState* ls, int del, SemInfo* seminfo) {
   ls->buff.clear();
   save_and_next(ls);
@@ -212,15 +226,13 @@ static void readstring(LexState* ls, int del, SemInfo* seminfo) {
         lexerror(ls, "unfinished string", TK_STRING);
       case '\\': {
         nextc(ls);
-        int c;
+        int c = simpleescape(ls->current);
+        if (c >= 0) {
+          save(ls, c);
+          nextc(ls);
+          continue;
+        }
         switch (ls->current) {
-          case 'a': c = '\a'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case 'n': c = '\n'; break;
-          case 'r': c = '\r'; break;
-          case 't': c = '\t'; break;
-          case 'v': c = '\v'; break;
           case '\n':
             save(ls, '\n');
             inclinenumber(ls);
@@ -258,9 +270,6 @@ static void readstring(LexState* ls, int del, SemInfo* seminfo) {
             save(ls, c);
             continue;
         }
-        save(ls, c);
-        nextc(ls);
-        continue;
       }
       default:
         save_and_next(ls);
@@ -289,15 +298,13 @@ static void readwstring(LexState* ls, SemInfo* seminfo) {
         lexerror(ls, "unfinished string", TK_WSTRING);
       case '\\': {
         nextc(ls);
-        int c;
+        int c = simpleescape(ls->current);
+        if (c >= 0) {
+          put(c);
+          nextc(ls);
+          continue;
+        }
         switch (ls->current) {
-          case 'a': c = '\a'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case 'n': c = '\n'; break;
-          case 'r': c = '\r'; break;
-          case 't': c = '\t'; break;
-          case 'v': c = '\v'; break;
           case '\n':
             put('\n');
             inclinenumber(ls);
@@ -335,9 +342,6 @@ static void readwstring(LexState* ls, SemInfo* seminfo) {
             put(c);
             continue;
         }
-        put(c);
-        nextc(ls);
-        continue;
       }
       default:
         put(ls->current);
