@@ -17,8 +17,8 @@ namespace {
 // decoding paths are the same for smaller ones.
 class TSmallImage : public TSquareImage {
 public:
-    bool Begin(int width, int height) override {
-        return width <= 2048 && height <= 2048 && TSquareImage::Begin(width, height);
+    bool Begin(int width, int height, bool hasAlpha) override {
+        return width <= 2048 && height <= 2048 && TSquareImage::Begin(width, height, hasAlpha);
     }
 };
 
