@@ -1,30 +1,11 @@
 #include "DialectHarness.h"
 
+#include "support/LuaChunks.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-struct TReader {
-  const std::string* bytes;
-  bool done;
-};
-
-const char* ReadBytes(lua_State*, void* ud, size_t* size) {
-  auto* r = static_cast<TReader*>(ud);
-  if (r->done) {
-    *size = 0;
-    return nullptr;
-  }
-  r->done = true;
-  *size = r->bytes->size();
-  return r->bytes->data();
-}
-
-int WriteBytes(lua_State*, const void* p, size_t size, void* ud) {
-  static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-  return 0;
-}
 
 int Pcall(lua_State* L) {
   int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
@@ -121,14 +102,11 @@ std::string TDialectHarness::Widen(const std::string& text, bool mark) {
 }
 
 int TDialectHarness::Load(const std::string& bytes) {
-  TReader r{&bytes, false};
-  return lua_load(mState, ReadBytes, &r, "=t");
+  return LoadChunkBytes(mState, bytes, "=t");
 }
 
 std::string TDialectHarness::Dump() {
-  std::string out;
-  lua_dump(mState, WriteBytes, &out);
-  return out;
+  return DumpChunkBytes(mState);
 }
 
 std::string TDialectHarness::Show(int idx) {

@@ -1,5 +1,7 @@
 #include "CoreHarness.h"
 
+#include "support/LuaChunks.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -109,27 +111,6 @@ int RawGet(lua_State* L) {
   return 1;
 }
 
-struct Reader {
-  const std::string* chunk;
-  bool done;
-};
-
-const char* ReadChunk(lua_State*, void* ud, size_t* size) {
-  auto* r = static_cast<Reader*>(ud);
-  if (r->done) {
-    *size = 0;
-    return nullptr;
-  }
-  r->done = true;
-  *size = r->chunk->size();
-  return r->chunk->data();
-}
-
-int WriteChunk(lua_State*, const void* p, size_t size, void* ud) {
-  static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-  return 0;
-}
-
 }  // namespace
 
 TCoreHarness::TCoreHarness() : mState(lua_open()) {
@@ -151,14 +132,11 @@ TCoreHarness::TCoreHarness() : mState(lua_open()) {
 TCoreHarness::~TCoreHarness() { lua_close(mState); }
 
 int TCoreHarness::Load(lua_State* L, const std::string& chunk, const char* name) {
-  Reader r{&chunk, false};
-  return lua_load(L, ReadChunk, &r, name);
+  return LoadChunkBytes(L, chunk, name);
 }
 
 std::string TCoreHarness::Dump(lua_State* L) {
-  std::string out;
-  lua_dump(L, WriteChunk, &out);
-  return out;
+  return DumpChunkBytes(L);
 }
 
 int TCoreHarness::Run(const std::string& source, const char* name) {
