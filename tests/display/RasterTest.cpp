@@ -391,17 +391,42 @@ TEST_F(TRasterFixture, NonFiniteTextureCoordinatesAndMaterialsStillDraw) {
     mDevice->EndScene();
 }
 
+// A 32x32 target's state for one combination of the six bits: textured, linear, blending,
+// alpha from the texture factor, alpha test, opaque target.
+TRasterState StateFor(int bits, const TSurfaceAccess::TTexels& t) {
+    const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8, alphaTest = bits & 16,
+               opaqueTarget = bits & 32;
+    TRasterState st;
+    if (textured) st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
+    if (factorAlpha) {
+        st.mAlphaOp = kTopSelectArg1;
+        st.mAlphaArg1 = kTaTextureFactor;
+        st.mTextureFactor = 0x9AFFFFFF;
+    }
+    st.mBlend = blend;
+    st.mSourceBlend = kBlendSourceAlpha;
+    st.mDestBlend = kBlendInvSourceAlpha;
+    st.mAlphaTest = alphaTest;
+    st.mAlphaFunc = kCmpGreaterEqual;
+    st.mAlphaRef = 0x60;
+    st.mClipRight = st.mClipBottom = 32;
+    if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
+    return st;
+}
+
+TRasterVertex RasterVertex(float x, float y, float u, float v, float b, float g, float r, float a) {
+    TRasterVertex p;
+    p.x = x, p.y = y, p.u = u, p.v = v;
+    p.c[0] = b, p.c[1] = g, p.c[2] = r, p.c[3] = a;
+    return p;
+}
+
 // The specialised span loops must give the general loop's pixels for every state they take.
 TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     const auto texels = Pattern(16, 16, false);
     auto texture = MakeTexture(16, 16, texels);
     const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
-    auto vertex = [](float x, float y, float u, float v, float b, float g, float r, float a) {
-        TRasterVertex p;
-        p.x = x, p.y = y, p.u = u, p.v = v;
-        p.c[0] = b, p.c[1] = g, p.c[2] = r, p.c[3] = a;
-        return p;
-    };
+    const auto vertex = RasterVertex;
     struct TShape {
         const char* name;
         TRasterVertex a, b, c;
@@ -429,29 +454,12 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     for (const bool wide : {true, false}) {
         for (const TShape& shape : shapes) {
             for (int bits = 0; bits < 64; ++bits) {
-                const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8,
-                           alphaTest = bits & 16, opaqueTarget = bits & 32;
-                const TPixelFormat format = opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8();
+                const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
                 auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
                 auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
                 PaintBackground(*fast);
                 PaintBackground(*general);
-                TRasterState st;
-                if (textured)
-                    st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
-                if (factorAlpha) {
-                    st.mAlphaOp = kTopSelectArg1;
-                    st.mAlphaArg1 = kTaTextureFactor;
-                    st.mTextureFactor = 0x9AFFFFFF;
-                }
-                st.mBlend = blend;
-                st.mSourceBlend = kBlendSourceAlpha;
-                st.mDestBlend = kBlendInvSourceAlpha;
-                st.mAlphaTest = alphaTest;
-                st.mAlphaFunc = kCmpGreaterEqual;
-                st.mAlphaRef = 0x60;
-                st.mClipRight = st.mClipBottom = 32;
-                if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
+                TRasterState st = StateFor(bits, t);
                 SetWideSpansEnabled(wide);
                 for (auto* s : {fast.get(), general.get()}) {
                     std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
@@ -464,6 +472,131 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         }
     }
     SetWideSpansEnabled(true);
+}
+
+// Two triangles drawn together, row by row, with the halves of each row that meet drawn in one
+// pass, must leave the pixels of drawing the first and then the second with the general loop.
+TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
+    const auto texels = Pattern(16, 16, false);
+    auto texture = MakeTexture(16, 16, texels);
+    const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+    const auto tinted = [](float x, float y, float u, float v) { return RasterVertex(x, y, u, v, 90, 180, 45, 200); };
+    struct TQuad {
+        const char* name;
+        TRasterVertex a, b, c, d;  // a fan: triangles (a, b, c) and (a, c, d)
+    };
+    const TQuad quads[] = {
+        // A rotated, scaled sprite whose corners run off the texture: most rows meet on the diagonal.
+        {"rotated", tinted(14.2f, -3.1f, 0, 0), tinted(34.6f, 13.3f, 1, 0), tinted(17.9f, 34.7f, 1, 1),
+         tinted(-2.4f, 18.2f, 0, 1)},
+        // Not a parallelogram: each half has its own texture mapping.
+        {"trapezoid", tinted(3.3f, 2.2f, -0.2f, 0), tinted(28.4f, 5.9f, 1.3f, 0.1f), tinted(24.1f, 29.6f, 0.9f, 1.2f),
+         tinted(9.8f, 25.3f, 0.1f, 0.8f)},
+        // Pixel centres exactly on the shared edge and on the corners.
+        {"on centres", tinted(2, 2, 0, 0), tinted(29, 2, 1, 0), tinted(29, 29, 1, 1), tinted(2, 29, 0, 1)},
+        // One texel per pixel: the halves go to the copying loop one by one.
+        {"unit step", tinted(-0.5f, -0.5f, 0, 0), tinted(15.5f, -0.5f, 1, 0), tinted(15.5f, 15.5f, 1, 1),
+         tinted(-0.5f, 15.5f, 0, 1)},
+        // Halves of different colours, which no single pass can take.
+        {"two colours", tinted(1.2f, 1.7f, 0, 0), tinted(30.1f, 3.3f, 1, 0),
+         RasterVertex(27.8f, 30.4f, 1, 1, 250, 20, 120, 160), RasterVertex(2.9f, 28.6f, 0, 1, 10, 200, 60, 240)},
+        // The second triangle folds back over the first, so the two overlap and blend twice.
+        {"overlapping", tinted(2.1f, 3.4f, 0, 0), tinted(30.2f, 6.7f, 1, 0), tinted(8.8f, 29.1f, 0, 1),
+         tinted(26.5f, 27.3f, 1, 1)},
+        // Thin halves: meeting spans of every short length.
+        {"sliver", tinted(0.2f, 0.3f, 0, 0), tinted(5.9f, 1.1f, 1, 0), tinted(12.7f, 31.6f, 1, 1),
+         tinted(6.1f, 30.2f, 0, 1)},
+    };
+    for (const bool wide : {true, false}) {
+        SetWideSpansEnabled(wide);
+        for (const TQuad& quad : quads) {
+            for (int bits = 0; bits < 64; ++bits) {
+                const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
+                auto paired = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                auto separate = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                PaintBackground(*paired);
+                PaintBackground(*separate);
+                TRasterState st = StateFor(bits, t);
+                {
+                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*paired));
+                    st.mTarget = TSurfaceAccess::View(*paired);
+                    RasterTrianglePair(st, SelectSpanFunction(st), SelectSpanPairFunction(st),
+                                       {&quad.a, &quad.b, &quad.c, &quad.b}, {&quad.a, &quad.c, &quad.d, &quad.c});
+                }
+                {
+                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*separate));
+                    st.mTarget = TSurfaceAccess::View(*separate);
+                    RasterTriangle(st, GeneralSpan, quad.a, quad.b, quad.c, quad.b);
+                    RasterTriangle(st, GeneralSpan, quad.a, quad.c, quad.d, quad.c);
+                }
+                ASSERT_EQ(Read(*paired), Read(*separate)) << quad.name << " " << bits << (wide ? " wide" : " narrow");
+            }
+        }
+    }
+    SetWideSpansEnabled(true);
+}
+
+// Every kind of triangle draw call pairs its triangles; each must still draw what the same
+// triangles drawn one per call draw.
+TEST_F(TRasterFixture, TrianglesOfOneCallDrawAsTheyDoOnePerCall) {
+    const auto texels = Pattern(16, 16, false);
+    mDevice->SetTexture(0, MakeTexture(16, 16, texels));
+    mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, 1);
+    mDevice->SetRenderState(TRenderState::kSourceBlend, kBlendSourceAlpha);
+    mDevice->SetRenderState(TRenderState::kDestBlend, kBlendInvSourceAlpha);
+    mDevice->SetTextureStageState(0, TTextureStageState::kMagFilter, kFilterLinear);
+    mDevice->SetTextureStageState(0, TTextureStageState::kMinFilter, kFilterLinear);
+    using TVertex = TScreenVertex;
+    // A ring of five quads around a centre: fans, strips and lists of up to ten triangles.
+    std::vector<TVertex> ring;
+    for (int i = 0; i < 11; ++i) {
+        const float angle = 0.6f * float(i), radius = (i % 2) ? 13.5f : 7.25f;
+        ring.push_back(V(16.3f + radius * std::cos(angle), 15.8f + radius * std::sin(angle), 0xC0A0F0E0u,
+                         0.5f + 0.6f * std::cos(angle), 0.5f + 0.6f * std::sin(angle)));
+    }
+    const TVertex centre = V(16.1f, 16.2f, 0xC0A0F0E0u, 0.5f, 0.5f);
+    std::vector<TVertex> fan{centre};
+    fan.insert(fan.end(), ring.begin(), ring.end());
+    // Each call's triangles as a list, in the order the call draws them.
+    auto fanTriangles = [&] {
+        std::vector<TVertex> list;
+        for (size_t i = 2; i < fan.size(); ++i) list.insert(list.end(), {fan[0], fan[i - 1], fan[i]});
+        return list;
+    };
+    auto stripTriangles = [&] {
+        std::vector<TVertex> list;
+        for (size_t i = 2; i < ring.size(); ++i) {
+            if (i % 2 == 0)
+                list.insert(list.end(), {ring[i - 2], ring[i - 1], ring[i]});
+            else
+                list.insert(list.end(), {ring[i - 1], ring[i - 2], ring[i]});
+        }
+        return list;
+    };
+    struct TCall {
+        const char* name;
+        TPrimitiveType type;
+        std::vector<TVertex> vertices, triangles;
+    };
+    const TCall calls[] = {{"fan", TPrimitiveType::kTriangleFan, fan, fanTriangles()},
+                           {"strip", TPrimitiveType::kTriangleStrip, ring, stripTriangles()},
+                           {"list", TPrimitiveType::kTriangleList, fanTriangles(), fanTriangles()}};
+    for (const TCall& call : calls) {
+        PaintBackground(*mTarget);
+        ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
+        ASSERT_EQ(mDevice->DrawPrimitive(call.type, kFvfScreenVertex, call.vertices.data(),
+                                         static_cast<uint32_t>(call.vertices.size()), 0),
+                  kDisplayOk);
+        mDevice->EndScene();
+        const auto together = Read(*mTarget);
+        PaintBackground(*mTarget);
+        ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
+        for (size_t i = 0; i < call.triangles.size(); i += 3)
+            ASSERT_EQ(mDevice->DrawPrimitive(TPrimitiveType::kTriangleList, kFvfScreenVertex, &call.triangles[i], 3, 0),
+                      kDisplayOk);
+        mDevice->EndScene();
+        EXPECT_EQ(together, Read(*mTarget)) << call.name;
+    }
 }
 
 }  // namespace

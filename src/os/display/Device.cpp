@@ -304,6 +304,7 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     st.mClipBottom =
         static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mY} + mViewport.mHeight, st.mTarget.mHeight));
     const TSpanFunction spans = SelectSpanFunction(st);
+    const TSpanPairFunction pairs = SelectSpanPairFunction(st);
 
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     auto vertex = [&](uint32_t i) {
@@ -330,22 +331,22 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
         }
         break;
     }
-    case TPrimitiveType::kTriangleList:
-        for (uint32_t i = 0; i + 2 < count; i += 3) {
-            const TRasterVertex a = vertex(i), b = vertex(i + 1), c = vertex(i + 2);
-            RasterTriangle(st, spans, a, b, c, a);
-        }
+    case TPrimitiveType::kTriangleList: {
+        TTriangleBatch batch(st, spans, pairs);
+        for (uint32_t i = 0; i + 2 < count; i += 3) batch.Add(vertex(i), vertex(i + 1), vertex(i + 2), 0);
         break;
+    }
     case TPrimitiveType::kTriangleStrip: {
         if (count < 3) break;
+        TTriangleBatch batch(st, spans, pairs);
         TRasterVertex a = vertex(0), b = vertex(1);
         for (uint32_t i = 2; i < count; ++i) {
             const TRasterVertex c = vertex(i);
             // Every second triangle of a strip runs the other way round; swapping keeps one winding.
             if (i % 2 == 0)
-                RasterTriangle(st, spans, a, b, c, a);
+                batch.Add(a, b, c, 0);
             else
-                RasterTriangle(st, spans, b, a, c, a);
+                batch.Add(b, a, c, 1);
             a = b;
             b = c;
         }
@@ -353,11 +354,12 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     }
     case TPrimitiveType::kTriangleFan: {
         if (count < 3) break;
+        TTriangleBatch batch(st, spans, pairs);
         const TRasterVertex centre = vertex(0);
         TRasterVertex b = vertex(1);
         for (uint32_t i = 2; i < count; ++i) {
             const TRasterVertex c = vertex(i);
-            RasterTriangle(st, spans, centre, b, c, b);
+            batch.Add(centre, b, c, 1);
             b = c;
         }
         break;

@@ -50,15 +50,51 @@ struct TSpan {
 };
 
 using TSpanFunction = void (*)(const TRasterState&, const TSpan&);
+// Two spans of one row that meet, `right` starting at the pixel after `left`'s last: some
+// loops draw both in one pass, with the pixels of drawing each on its own.
+using TSpanPairFunction = void (*)(const TRasterState&, const TSpan& left, const TSpan& right);
 
 // The best span loop for the state: specialised loops for the common combinations, the
 // general one for everything else. Both give identical pixels.
 TSpanFunction SelectSpanFunction(const TRasterState& state);
+// The loop drawing two meeting spans at once, or null where drawing them one by one is as fast.
+TSpanPairFunction SelectSpanPairFunction(const TRasterState& state);
 void GeneralSpan(const TRasterState& state, const TSpan& span);
+
+struct TRasterTriangle {
+    const TRasterVertex *mA, *mB, *mC, *mFlat;
+};
 
 // Triangles use the flat colour of `flat` when the state is not Gouraud.
 void RasterTriangle(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a,
                     const TRasterVertex& b, const TRasterVertex& c, const TRasterVertex& flat);
+// Two triangles, as drawing `first` and then `second` would draw them. Drawn row by row
+// together, so that where they meet on a row (the two halves of a quad) `pairs` draws the
+// row in one pass; without `pairs` they are drawn one after the other.
+void RasterTrianglePair(const TRasterState& state, TSpanFunction spans, TSpanPairFunction pairs,
+                        const TRasterTriangle& first, const TRasterTriangle& second);
+
+// The triangles of one draw call in their order, drawn in pairs through RasterTrianglePair.
+class TTriangleBatch {
+public:
+    TTriangleBatch(const TRasterState& state, TSpanFunction spans, TSpanPairFunction pairs)
+        : mState(state), mSpans(spans), mPairs(pairs) {}
+    TTriangleBatch(const TTriangleBatch&) = delete;
+    TTriangleBatch& operator=(const TTriangleBatch&) = delete;
+    ~TTriangleBatch() { Flush(); }
+
+    // `flat` (0, 1 or 2) names the vertex whose colour a flat-shaded triangle takes.
+    void Add(const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c, int flat);
+    void Flush();
+
+private:
+    const TRasterState& mState;
+    TSpanFunction mSpans;
+    TSpanPairFunction mPairs;
+    TRasterVertex mHeld[2][3];
+    int mFlat[2] = {};
+    int mCount = 0;
+};
 void RasterLine(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a, const TRasterVertex& b,
                 const TRasterVertex& flat);
 void RasterPoint(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a);

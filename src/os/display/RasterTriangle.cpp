@@ -95,11 +95,47 @@ TPlane MakePlane(double a0, double a1, double a2, double x10, double y10, double
 
 inline int64_t ToFixed(double v) { return RoundToInt(v); }
 
-}  // namespace
+// One triangle's set-up and its rows: Setup works out everything that holds for the whole
+// triangle, Row the span of each row in turn.
+class TTriangleScan {
+public:
+    // False when the triangle draws nothing: unusable, degenerate, culled or outside the clip.
+    bool Setup(const TRasterState& st, const TRasterTriangle& t);
 
-void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVertex& a, const TRasterVertex& b,
-                    const TRasterVertex& c, const TRasterVertex& flat) {
-    if (!Usable(a) || !Usable(b) || !Usable(c)) return;
+    int64_t FirstRow() const { return mRowFirst; }
+    int64_t LastRow() const { return mRowLast; }
+
+    // The span of row y, filled into `span` (which starts as a copy of Template()); rows are
+    // asked for in order, each once, from FirstRow() to LastRow(). False when the row is empty;
+    // `left` is the span's first column.
+    bool Row(int64_t y, TSpan& span, int64_t& left);
+    const TSpan& Template() const { return mTemplate; }
+
+    void Draw(TSpanFunction spans);
+
+private:
+    static constexpr int64_t kStartLimit = int64_t{1} << 46;  // texture coordinates at a span's start
+    const TRasterState* mState = nullptr;
+    int64_t mRowFirst = 0, mRowLast = -1;
+    uint32_t mBytes = 4;
+    double mX0 = 0, mY0 = 0;
+    TPlane mPu, mPv, mPc[4];
+    int32_t mDc[4] = {};
+    bool mConstantColour[4] = {};
+    TSpan mTemplate;
+    TEdge mEdges[3];
+    TEdgeWalker mWalkers[3];
+    int mWalkerCount = 0;
+    const TEdge* mFlatEdges[3] = {};
+    int mFlatCount = 0;
+};
+
+bool TTriangleScan::Setup(const TRasterState& st, const TRasterTriangle& t) {
+    const TRasterVertex& a = *t.mA;
+    const TRasterVertex& b = *t.mB;
+    const TRasterVertex& c = *t.mC;
+    if (!Usable(a) || !Usable(b) || !Usable(c)) return false;
+    mState = &st;
     const TRasterVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -107,8 +143,8 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         Y[i] = RoundToInt(double(v[i]->y) * kSub);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (cross == 0) return;
-    if ((st.mCull == kCullClockwise && cross > 0) || (st.mCull == kCullCounterClockwise && cross < 0)) return;
+    if (cross == 0) return false;
+    if ((st.mCull == kCullClockwise && cross > 0) || (st.mCull == kCullCounterClockwise && cross < 0)) return false;
     if (cross < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -116,115 +152,186 @@ void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVe
         cross = -cross;
     }
 
-    const int64_t rowFirst = std::max<int64_t>(CeilDivide(std::min({Y[0], Y[1], Y[2]}), kSub), st.mClipTop);
-    const int64_t rowLast = std::min<int64_t>(FloorDivide(std::max({Y[0], Y[1], Y[2]}), kSub), st.mClipBottom - 1);
-    if (rowFirst > rowLast || st.mClipLeft >= st.mClipRight) return;
-    const TEdge edges[3] = {MakeEdge(X[0], Y[0], X[1], Y[1]), MakeEdge(X[1], Y[1], X[2], Y[2]),
-                            MakeEdge(X[2], Y[2], X[0], Y[0])};
+    mRowFirst = std::max<int64_t>(CeilDivide(std::min({Y[0], Y[1], Y[2]}), kSub), st.mClipTop);
+    mRowLast = std::min<int64_t>(FloorDivide(std::max({Y[0], Y[1], Y[2]}), kSub), st.mClipBottom - 1);
+    if (mRowFirst > mRowLast || st.mClipLeft >= st.mClipRight) return false;
+    mEdges[0] = MakeEdge(X[0], Y[0], X[1], Y[1]);
+    mEdges[1] = MakeEdge(X[1], Y[1], X[2], Y[2]);
+    mEdges[2] = MakeEdge(X[2], Y[2], X[0], Y[0]);
 
     // Attribute planes over the snapped positions.
-    const double x0 = X[0] / double(kSub), y0 = Y[0] / double(kSub);
+    mX0 = X[0] / double(kSub), mY0 = Y[0] / double(kSub);
     const double x10 = (X[1] - X[0]) / double(kSub), y10 = (Y[1] - Y[0]) / double(kSub);
     const double x20 = (X[2] - X[0]) / double(kSub), y20 = (Y[2] - Y[0]) / double(kSub);
     const double area = cross / double(kSub * kSub);
     const bool textured = st.mSampler.mWords != nullptr;
     const double su = textured ? 65536.0 * st.mSampler.mWidth : 0.0;
     const double sv = textured ? 65536.0 * st.mSampler.mHeight : 0.0;
-    const TPlane pu = MakePlane(v[0]->u * su, v[1]->u * su, v[2]->u * su, x10, y10, x20, y20, area);
-    const TPlane pv = MakePlane(v[0]->v * sv, v[1]->v * sv, v[2]->v * sv, x10, y10, x20, y20, area);
-    TPlane pc[4];
+    mPu = MakePlane(v[0]->u * su, v[1]->u * su, v[2]->u * su, x10, y10, x20, y20, area);
+    mPv = MakePlane(v[0]->v * sv, v[1]->v * sv, v[2]->v * sv, x10, y10, x20, y20, area);
     for (int i = 0; i < 4; ++i) {
         if (st.mGouraud)
-            pc[i] = MakePlane(v[0]->c[i] * 65536.0, v[1]->c[i] * 65536.0, v[2]->c[i] * 65536.0, x10, y10, x20, y20,
-                              area);
+            mPc[i] = MakePlane(v[0]->c[i] * 65536.0, v[1]->c[i] * 65536.0, v[2]->c[i] * 65536.0, x10, y10, x20, y20,
+                               area);
         else
-            pc[i].mBase = flat.c[i] * 65536.0;
+            mPc[i].mBase = t.mFlat->c[i] * 65536.0;
     }
     const double texelsPerPixel =
-        std::max({std::fabs(pu.mDx), std::fabs(pu.mDy), std::fabs(pv.mDx), std::fabs(pv.mDy)}) / 65536.0;
-    const bool linear = texelsPerPixel > 1.0 ? st.mSampler.mLinearMin : st.mSampler.mLinearMag;
+        std::max({std::fabs(mPu.mDx), std::fabs(mPu.mDy), std::fabs(mPv.mDx), std::fabs(mPv.mDy)}) / 65536.0;
+    mTemplate.mLinear = texelsPerPixel > 1.0 ? st.mSampler.mLinearMin : st.mSampler.mLinearMag;
 
-    TSpan span;
-    span.mLinear = linear;
     // Texture coordinates are bounded so that stepping along any span cannot overflow.
-    constexpr int64_t kStartLimit = int64_t{1} << 46, kStepLimit = int64_t{1} << 40;
-    span.mDu = std::clamp(ToFixed(pu.mDx), -kStepLimit, kStepLimit);
-    span.mDv = std::clamp(ToFixed(pv.mDx), -kStepLimit, kStepLimit);
-    int32_t dc[4];
-    for (int i = 0; i < 4; ++i) dc[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(pc[i].mDx), -(1 << 28), 1 << 28));
-    const uint32_t bytes = st.mTarget.mCodec->mBytes;
+    constexpr int64_t kStepLimit = int64_t{1} << 40;
+    mTemplate.mDu = std::clamp(ToFixed(mPu.mDx), -kStepLimit, kStepLimit);
+    mTemplate.mDv = std::clamp(ToFixed(mPv.mDx), -kStepLimit, kStepLimit);
+    for (int i = 0; i < 4; ++i)
+        mDc[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(mPc[i].mDx), -(1 << 28), 1 << 28));
+    mBytes = st.mTarget.mCodec->mBytes;
     // A channel with one value over the whole triangle needs no work per row.
-    bool constantColour[4];
     for (int i = 0; i < 4; ++i) {
-        constantColour[i] = pc[i].mDx == 0 && pc[i].mDy == 0;
-        if (constantColour[i]) {
-            span.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(pc[i].mBase), 0, (255 << 16) | 0xFFFF));
-            span.mDc[i] = 0;
+        mConstantColour[i] = mPc[i].mDx == 0 && mPc[i].mDy == 0;
+        if (mConstantColour[i]) {
+            mTemplate.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(ToFixed(mPc[i].mBase), 0, (255 << 16) | 0xFFFF));
+            mTemplate.mDc[i] = 0;
         }
     }
 
     // Each sloped edge bounds the row's pixels from one side; its bound is walked from row to
     // row exactly, with a quotient and remainder, instead of dividing on every row.
-    TEdgeWalker walkers[3];
-    int walkerCount = 0;
-    const TEdge* flatEdges[3];
-    int flatCount = 0;
-    for (const TEdge& e : edges) {
+    mWalkerCount = mFlatCount = 0;
+    for (const TEdge& e : mEdges) {
         if (e.mDy == 0)
-            flatEdges[flatCount++] = &e;
+            mFlatEdges[mFlatCount++] = &e;
         else
-            walkers[walkerCount++] = TEdgeWalker(e, rowFirst * kSub);
+            mWalkers[mWalkerCount++] = TEdgeWalker(e, mRowFirst * kSub);
     }
+    return true;
+}
+
+bool TTriangleScan::Row(int64_t y, TSpan& span, int64_t& left) {
+    const TRasterState& st = *mState;
+    int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
+    bool empty = false;
+    for (int i = 0; i < mWalkerCount; ++i) {
+        TEdgeWalker& w = mWalkers[i];
+        if (w.mLower)
+            lo = std::max(lo, w.mQuotient);
+        else
+            hi = std::min(hi, w.mQuotient);
+        w.Step();
+    }
+    for (int i = 0; i < mFlatCount; ++i) {
+        // A horizontal edge: inside on one side of its row only.
+        const TEdge& e = *mFlatEdges[i];
+        if (e.mDx * (y * kSub - e.mY) < e.mBias) empty = true;
+    }
+    if (empty || lo > hi) return false;
+    const int32_t count = static_cast<int32_t>(hi - lo + 1);
+    const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
+    left = lo;
+    span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * mBytes;
+    span.mCount = count;
+    span.mU = std::clamp(ToFixed(mPu.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
+    span.mV = std::clamp(ToFixed(mPv.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
+    for (int i = 0; i < 4; ++i) {
+        if (mConstantColour[i]) continue;
+        // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
+        constexpr int64_t kTop = (255 << 16) | 0xFFFF;
+        int64_t first = ToFixed(mPc[i].At(fx, fy, mX0, mY0));
+        int64_t last = first + int64_t{mDc[i]} * (count - 1);
+        int32_t step = mDc[i];
+        if (first < 0 || first > kTop || last < 0 || last > kTop) {
+            first = std::clamp<int64_t>(first, 0, kTop);
+            last = std::clamp<int64_t>(last, 0, kTop);
+            step = count > 1 ? static_cast<int32_t>((last - first) / (count - 1)) : 0;
+        }
+        span.mC[i] = static_cast<int32_t>(first);
+        span.mDc[i] = step;
+    }
+    return true;
+}
+
+void TTriangleScan::Draw(TSpanFunction spans) {
     // Each row's span is worked out before the previous row's is drawn, so that the set-up's
     // chains of dependent arithmetic overlap with the drawing instead of waiting for it.
     // Two spans take turns, so that no span is copied.
-    TSpan rows[2] = {span, span};
+    TSpan rows[2] = {mTemplate, mTemplate};
     int slot = 0;
     bool hasPending = false;
-    for (int64_t y = rowFirst; y <= rowLast; ++y) {
-        int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
-        bool empty = false;
-        for (int i = 0; i < walkerCount; ++i) {
-            TEdgeWalker& w = walkers[i];
-            if (w.mLower)
-                lo = std::max(lo, w.mQuotient);
-            else
-                hi = std::min(hi, w.mQuotient);
-            w.Step();
-        }
-        for (int i = 0; i < flatCount; ++i) {
-            // A horizontal edge: inside on one side of its row only.
-            const TEdge& e = *flatEdges[i];
-            if (e.mDx * (y * kSub - e.mY) < e.mBias) empty = true;
-        }
-        if (empty || lo > hi) continue;
-        const int32_t count = static_cast<int32_t>(hi - lo + 1);
-        const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
-        TSpan& next = rows[slot];
-        next.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * bytes;
-        next.mCount = count;
-        next.mU = std::clamp(ToFixed(pu.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
-        next.mV = std::clamp(ToFixed(pv.At(fx, fy, x0, y0)), -kStartLimit, kStartLimit);
-        for (int i = 0; i < 4; ++i) {
-            if (constantColour[i]) continue;
-            // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
-            constexpr int64_t kTop = (255 << 16) | 0xFFFF;
-            int64_t first = ToFixed(pc[i].At(fx, fy, x0, y0));
-            int64_t last = first + int64_t{dc[i]} * (count - 1);
-            int32_t step = dc[i];
-            if (first < 0 || first > kTop || last < 0 || last > kTop) {
-                first = std::clamp<int64_t>(first, 0, kTop);
-                last = std::clamp<int64_t>(last, 0, kTop);
-                step = count > 1 ? static_cast<int32_t>((last - first) / (count - 1)) : 0;
-            }
-            next.mC[i] = static_cast<int32_t>(first);
-            next.mDc[i] = step;
-        }
-        if (hasPending) spans(st, rows[slot ^ 1]);
+    int64_t left;
+    for (int64_t y = mRowFirst; y <= mRowLast; ++y) {
+        if (!Row(y, rows[slot], left)) continue;
+        if (hasPending) spans(*mState, rows[slot ^ 1]);
         slot ^= 1;
         hasPending = true;
     }
-    if (hasPending) spans(st, rows[slot ^ 1]);
+    if (hasPending) spans(*mState, rows[slot ^ 1]);
+}
+
+}  // namespace
+
+void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVertex& a, const TRasterVertex& b,
+                    const TRasterVertex& c, const TRasterVertex& flat) {
+    TTriangleScan scan;
+    if (scan.Setup(st, {&a, &b, &c, &flat})) scan.Draw(spans);
+}
+
+void RasterTrianglePair(const TRasterState& st, TSpanFunction spans, TSpanPairFunction pairs,
+                        const TRasterTriangle& first, const TRasterTriangle& second) {
+    TTriangleScan scans[2];
+    const bool drawn[2] = {scans[0].Setup(st, first), scans[1].Setup(st, second)};
+    if (!drawn[0] || !drawn[1] || !pairs) {
+        for (int i = 0; i < 2; ++i)
+            if (drawn[i]) scans[i].Draw(spans);
+        return;
+    }
+    // Row by row, each triangle's span before the other's: a pixel both cover is still drawn
+    // by the first and then by the second. As in Draw, a row is drawn while the next one is
+    // set up; spans[slot][i] is triangle i's span of a row.
+    TSpan rows[2][2] = {{scans[0].Template(), scans[1].Template()}, {scans[0].Template(), scans[1].Template()}};
+    struct TPending {
+        bool mHas[2] = {};
+        int64_t mLeft[2] = {};
+    } pending[2];
+    auto drawRow = [&](int slot) {
+        const TPending& p = pending[slot];
+        TSpan* s = rows[slot];
+        if (p.mHas[0] && p.mHas[1]) {
+            if (p.mLeft[0] + s[0].mCount == p.mLeft[1]) return pairs(st, s[0], s[1]);
+            if (p.mLeft[1] + s[1].mCount == p.mLeft[0]) return pairs(st, s[1], s[0]);
+        }
+        for (int i = 0; i < 2; ++i)
+            if (p.mHas[i]) spans(st, s[i]);
+    };
+    const int64_t rowFirst = std::min(scans[0].FirstRow(), scans[1].FirstRow());
+    const int64_t rowLast = std::max(scans[0].LastRow(), scans[1].LastRow());
+    int slot = 0;
+    bool hasPending = false;
+    for (int64_t y = rowFirst; y <= rowLast; ++y) {
+        TPending& p = pending[slot];
+        for (int i = 0; i < 2; ++i)
+            p.mHas[i] = y >= scans[i].FirstRow() && y <= scans[i].LastRow() && scans[i].Row(y, rows[slot][i], p.mLeft[i]);
+        if (!p.mHas[0] && !p.mHas[1]) continue;
+        if (hasPending) drawRow(slot ^ 1);
+        slot ^= 1;
+        hasPending = true;
+    }
+    if (hasPending) drawRow(slot ^ 1);
+}
+
+void TTriangleBatch::Add(const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c, int flat) {
+    TRasterVertex* held = mHeld[mCount];
+    held[0] = a, held[1] = b, held[2] = c;
+    mFlat[mCount] = flat;
+    if (++mCount < 2) return;
+    RasterTrianglePair(mState, mSpans, mPairs, {&mHeld[0][0], &mHeld[0][1], &mHeld[0][2], &mHeld[0][mFlat[0]]},
+                       {&mHeld[1][0], &mHeld[1][1], &mHeld[1][2], &mHeld[1][mFlat[1]]});
+    mCount = 0;
+}
+
+void TTriangleBatch::Flush() {
+    if (mCount == 1) RasterTriangle(mState, mSpans, mHeld[0][0], mHeld[0][1], mHeld[0][2], mHeld[0][mFlat[0]]);
+    mCount = 0;
 }
 
 }  // namespace os::display

@@ -182,24 +182,8 @@ void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows rows, TR
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
-    if (WideSpansAvailable() &&
-        WideSpanFits(s.mU - 32768, s.mV - 32768, s.mDu, s.mDv, s.mCount, sampler.mWidth, sampler.mHeight,
-                     sampler.mPitchWords)) {
-        TWideRun wide{sampler.mWords,
-                      sampler.mPitchWords,
-                      sampler.mWidth - 1,
-                      sampler.mHeight - 1,
-                      reinterpret_cast<uint32_t*>(s.mDest),
-                      s.mCount,
-                      s.mU - 32768,
-                      s.mV - 32768,
-                      s.mDu,
-                      s.mDv,
-                      {s.mC[0], s.mC[1], s.mC[2], s.mC[3]},
-                      {s.mDc[0], s.mDc[1], s.mDc[2], s.mDc[3]},
-                      st.mStoreMask,
-                      st.mAlphaTest ? static_cast<int32_t>(st.mAlphaRef) : 0,
-                      st.mTextureFactor & 0xFF000000u};
+    TWideRun wide;
+    if (WideRunFor(st, s, nullptr, wide)) {
         BilinearModulateWide<kBlend, kAlphaFactor>(wide);
         return;
     }

@@ -34,10 +34,10 @@ TESSAVALE_WIDE inline __m256i Div255(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..255. The sum lies in 0..65280, so
-// computing it as a x 256 + (b - a) w in wrapping 16-bit arithmetic gives it exactly.
-TESSAVALE_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
+// (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..256 and `rest` = 256 - w: the sum
+// is at most 255 x 256, so two 16-bit products and their sum hold it exactly.
+TESSAVALE_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w, __m256i rest) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, rest), _mm256_mullo_epi16(b, w)), 8);
 }
 
 // The 8-bit fraction of 16.16 coordinates (their byte 1) in both 16-bit halves of each lane.
@@ -73,6 +73,11 @@ TESSAVALE_WIDE inline void FetchPairs(const int32_t* base, const uint32_t offset
     right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
 }
 
+// The lanes of the last eight pixels that lie before the end of the run.
+TESSAVALE_WIDE inline __m256i Live(int32_t left, __m256i lanes) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+}
+
 // An 8.16 colour channel as a byte, clamped.
 TESSAVALE_WIDE inline __m256i ChannelByte(__m256i fixed) {
     return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(fixed, 16), _mm256_setzero_si256()),
@@ -88,14 +93,16 @@ inline int32_t ScalarChannelByte(int32_t fixed) {
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // kFlat: one diffuse colour for the whole span, the common case, which needs fewer registers.
-template <bool kBlend, bool kAlphaFactor, bool kFlat>
+// kTwo: two spans of that colour, switching coordinates at mSplit.
+template <bool kBlend, bool kAlphaFactor, bool kFlat, bool kTwo = false>
 TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
     const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv);
-    const __m256i du8 = _mm256_set1_epi32(Wrap(int64_t{du} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv} * 8));
+    __m256i du8 = _mm256_set1_epi32(Wrap(int64_t{du} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv} * 8));
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
     __m256i v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
+    int32_t split = r.mSplit;
     const __m256i pitch = _mm256_set1_epi32(r.mPitch);
     const __m256i lastX1 = _mm256_set1_epi32(r.mLastX - 1), lastY1 = _mm256_set1_epi32(r.mLastY - 1);
     const __m256i zero = _mm256_setzero_si256();
@@ -119,20 +126,41 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
     const __m256i factorAlpha = _mm256_set1_epi32(static_cast<int32_t>((r.mFactorAlpha >> 24) << 16));
     const __m256i alphaPick = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15,  //
                                                2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    const __m256i all255 = _mm256_set1_epi16(255), all256 = _mm256_set1_epi16(256);
     const __m256i opaqueBits = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     // Transparent texels modulate to alpha 0, which no reference of 1 or more passes and which
     // blends to the old pixel: eight such pixels need no work at all.
     const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend);
 
-    for (int32_t n = 0; n < r.mCount; n += 8) {
-        const int32_t left = r.mCount - n;
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lanes);
+    const int32_t count = r.mCount;
+    uint32_t* const dest = r.mDest;
+    for (int32_t n = 0; n < count; n += 8) {
+        const int32_t left = count - n;
+        __m256i uHere = u, vHere = v;
+        if constexpr (kTwo) {
+            if (n + 8 > split) {
+                // The eight holding the split: lanes from it on take the second span's coordinates,
+                // which then step on alone.
+                const int32_t du2 = Wrap(r.mDu2), dv2 = Wrap(r.mDv2);
+                u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU2 + int64_t{n - split} * du2)),
+                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du2)));
+                v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV2 + int64_t{n - split} * dv2)),
+                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv2)));
+                du8 = _mm256_set1_epi32(Wrap(int64_t{du2} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv2} * 8));
+                const __m256i second = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(split - n - 1));
+                uHere = _mm256_blendv_epi8(uHere, u, second);
+                vHere = _mm256_blendv_epi8(vHere, v, second);
+                split = INT32_MAX;
+            }
+        }
         // Texel pairs start inside the texture; lanes past the end do too, and store nothing.
-        const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
+        const __m256i x = _mm256_srai_epi32(uHere, 16), y = _mm256_srai_epi32(vHere, 16);
         const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
         const __m256i row = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
         alignas(32) uint32_t offsets[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(row, pitch), column));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_madd_epi16(row, pitch), column));
+        // Read back through memory: eight loads are cheaper than extracting each lane.
+        asm("" : "+m"(offsets));
         __m256i t00, t10, t01, t11;
         FetchPairs(words, offsets, t00, t10);
         FetchPairs(below, offsets, t01, t11);
@@ -140,12 +168,13 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
             skipTransparent &&
             _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)), opaqueBits);
         if (!skip) {
-            const __m256i wu = EdgeWeights(Weights(u), x, lastX1), wv = EdgeWeights(Weights(v), y, lastY1);
-            const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu);
-            const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu);
-            const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu);
-            const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu);
-            const __m256i texelRb = Lerp(topRb, bottomRb, wv), texelAg = Lerp(topAg, bottomAg, wv);
+            const __m256i wu = EdgeWeights(Weights(uHere), x, lastX1), wv = EdgeWeights(Weights(vHere), y, lastY1);
+            const __m256i restU = _mm256_sub_epi16(all256, wu), restV = _mm256_sub_epi16(all256, wv);
+            const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu, restU);
+            const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu, restU);
+            const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu, restU);
+            const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu, restU);
+            const __m256i texelRb = Lerp(topRb, bottomRb, wv, restV), texelAg = Lerp(topAg, bottomAg, wv, restV);
             __m256i diffuseRb, diffuseAg;
             if constexpr (kFlat) {
                 diffuseRb = flatRb, diffuseAg = flatAg;
@@ -159,14 +188,15 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
             __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
             // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
             const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
-            __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.mDest + n))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(r.mDest + n), live);
+            // Lanes past the end are masked off only in the last eight, which is rarely whole.
+            __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
+                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
             old = _mm256_or_si256(old, keepMask);
             const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
             __m256i outRb, outAg;
             if constexpr (kBlend) {
                 alpha = _mm256_and_si256(alpha, passes);
-                const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+                const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
                 outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
                 outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
             } else {
@@ -175,9 +205,9 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
             }
             const __m256i out = _mm256_and_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), storeMask);
             if (left >= 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.mDest + n), out);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n), out);
             else
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(r.mDest + n), live, out);
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(dest + n), Live(left, lanes), out);
         }
         u = _mm256_add_epi32(u, du8);
         v = _mm256_add_epi32(v, dv8);
@@ -190,7 +220,9 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
 
 template <bool kBlend, bool kAlphaFactor>
 TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& r) {
-    if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
+    if (r.mSplit < r.mCount)
+        DrawWide<kBlend, kAlphaFactor, true, true>(r);
+    else if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
         DrawWide<kBlend, kAlphaFactor, true>(r);
     else
         DrawWide<kBlend, kAlphaFactor, false>(r);

@@ -7,16 +7,21 @@
 
 namespace os::display {
 
+// Filled in whole by WideRunFor; the fields have no defaults, so that filling one costs no
+// clearing first.
 struct TWideRun {
-    const uint32_t* mWords = nullptr;
-    int32_t mPitch = 0, mLastX = 0, mLastY = 0;  // texel row pitch in words, last column and row
-    uint32_t* mDest = nullptr;
-    int32_t mCount = 0;
-    int64_t mU = 0, mV = 0, mDu = 0, mDv = 0;  // texel grid coordinates, 16.16, less the half texel
-    int32_t mC[4] = {}, mDc[4] = {};           // colour channels, 8.16
-    uint32_t mMask = 0xFFFFFFFFu;               // the target's store mask
-    int32_t mAlphaRef = 0;                      // alpha test reference, 0 when not testing
-    uint32_t mFactorAlpha = 0;                  // the texture factor's alpha, used when kAlphaFactor
+    const uint32_t* mWords;        // texels
+    uint32_t* mDest;
+    int64_t mU, mV, mDu, mDv;      // texel grid coordinates, 16.16, less the half texel
+    int64_t mU2, mV2, mDu2, mDv2;  // the same for the second span, mU2 and mV2 at pixel mSplit
+    int32_t mPitch, mLastX, mLastY;  // texel row pitch in words, last column and row
+    // A run may be two spans that meet, of one flat colour: from pixel mSplit on the texture
+    // coordinates are the second span's. mSplit is mCount for one span.
+    int32_t mCount, mSplit;
+    int32_t mC[4], mDc[4];   // colour channels, 8.16
+    uint32_t mMask;          // the target's store mask
+    int32_t mAlphaRef;       // alpha test reference, 0 when not testing
+    uint32_t mFactorAlpha;   // the texture factor's alpha, used when kAlphaFactor
 };
 
 // True when this processor runs the wide loop and it is enabled (the default).
@@ -26,16 +31,18 @@ bool WideSpansAvailable();
 void SetWideSpansEnabled(bool enabled);
 
 // Also true for the span and texture: every coordinate along the span, and every texel offset,
-// fits the loop's 32-bit lanes, and the texture is at least two texels wide and high.
+// fits the loop's 32-bit lanes, the texture is at least two texels wide and high, and its rows
+// and pitch fit 16 bits (the loop multiplies them as such).
 inline bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
                          int32_t pitch) {
     constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
     const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
     return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
            vLast >= kLow && vLast <= kHigh && width >= 2 && height >= 2 && pitch >= width &&
-           int64_t{height} * pitch <= kHigh;
+           int64_t{height} * pitch <= kHigh && pitch <= 32767 && height <= 32767;
 }
 
+// A run with two spans must be of one flat colour (mDc all 0).
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateWide(const TWideRun& run);
 

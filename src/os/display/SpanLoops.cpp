@@ -7,6 +7,7 @@
 #include "os/display/Raster.h"
 #include "os/display/Sampler.h"
 #include "os/display/SpanBilinear.h"
+#include "os/display/SpanBilinearWide.h"
 
 #include <emmintrin.h>
 
@@ -220,58 +221,78 @@ void GeneralSpan(const TRasterState& st, const TSpan& in) {
     }
 }
 
-TSpanFunction SelectSpanFunction(const TRasterState& st) {
+namespace {
+
+// Whether the specialised loops draw this state, and which of them: blending by source alpha
+// or not, alpha from the texture factor or modulated.
+bool ModulateLoopsFit(const TRasterState& st, bool& blend, bool& alphaFactor) {
     const TFormatCodec& codec = *st.mTarget.mCodec;
-    if (!codec.mIsArgb32) return GeneralSpan;
-    const bool textured = st.mSampler.mWords != nullptr;
-    if (textured && (st.mSampler.mAddressU != kAddressClamp || st.mSampler.mAddressV != kAddressClamp))
-        return GeneralSpan;
+    if (!codec.mIsArgb32) return false;
+    if (st.mSampler.mWords && (st.mSampler.mAddressU != kAddressClamp || st.mSampler.mAddressV != kAddressClamp))
+        return false;
     auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
         return op == kTopModulate && ((a1 == kTaTexture && (a2 == kTaDiffuse || a2 == kTaCurrent)) ||
                                       (a2 == kTaTexture && (a1 == kTaDiffuse || a1 == kTaCurrent)));
     };
-    if (!isModulate(st.mColorOp, st.mColorArg1, st.mColorArg2)) return GeneralSpan;
-    bool alphaFactor;
+    if (!isModulate(st.mColorOp, st.mColorArg1, st.mColorArg2)) return false;
     if (isModulate(st.mAlphaOp, st.mAlphaArg1, st.mAlphaArg2))
         alphaFactor = false;
     else if (st.mAlphaOp == kTopSelectArg1 && st.mAlphaArg1 == kTaTextureFactor)
         alphaFactor = true;
     else
-        return GeneralSpan;
-    bool blend = false;
+        return false;
+    blend = false;
     if (st.mBlend) {
         if (st.mSourceBlend == kBlendSourceAlpha && st.mDestBlend == kBlendInvSourceAlpha)
             blend = true;
         else if (!(st.mSourceBlend == kBlendOne && st.mDestBlend == kBlendZero))
-            return GeneralSpan;
+            return false;
     }
-    if (st.mAlphaTest && st.mAlphaFunc != kCmpGreaterEqual) return GeneralSpan;
-    // The specialised loops pick point or linear per span through the two entries below.
-    static constexpr TSpanFunction kTable[3][2][2] = {
-        {{ModulateSpan<kNoTexture, false, false>, ModulateSpan<kNoTexture, false, true>},
-         {ModulateSpan<kNoTexture, true, false>, ModulateSpan<kNoTexture, true, true>}},
-        {{ModulateSpan<kPointTexture, false, false>, ModulateSpan<kPointTexture, false, true>},
-         {ModulateSpan<kPointTexture, true, false>, ModulateSpan<kPointTexture, true, true>}},
-        {{ModulateSpan<kLinearTexture, false, false>, ModulateSpan<kLinearTexture, false, true>},
-         {ModulateSpan<kLinearTexture, true, false>, ModulateSpan<kLinearTexture, true, true>}},
-    };
-    if (!textured) return kTable[kNoTexture][blend][alphaFactor];
-    // Filtering is chosen per triangle; a dispatcher reads the span's flag.
-    static constexpr TSpanFunction kTextured[2][2] = {
-        {[](const TRasterState& s, const TSpan& p) {
-             (p.mLinear ? kTable[2][0][0] : kTable[1][0][0])(s, p);
-         },
-         [](const TRasterState& s, const TSpan& p) {
-             (p.mLinear ? kTable[2][0][1] : kTable[1][0][1])(s, p);
-         }},
-        {[](const TRasterState& s, const TSpan& p) {
-             (p.mLinear ? kTable[2][1][0] : kTable[1][1][0])(s, p);
-         },
-         [](const TRasterState& s, const TSpan& p) {
-             (p.mLinear ? kTable[2][1][1] : kTable[1][1][1])(s, p);
-         }},
-    };
+    return !(st.mAlphaTest && st.mAlphaFunc != kCmpGreaterEqual);
+}
+
+// Filtering is chosen per triangle, so textured spans pick point or linear by the span's flag.
+template <bool kBlend, bool kAlphaFactor>
+void TexturedSpan(const TRasterState& st, const TSpan& span) {
+    if (span.mLinear)
+        ModulateSpan<kLinearTexture, kBlend, kAlphaFactor>(st, span);
+    else
+        ModulateSpan<kPointTexture, kBlend, kAlphaFactor>(st, span);
+}
+
+template <bool kBlend, bool kAlphaFactor>
+void TexturedSpanPair(const TRasterState& st, const TSpan& left, const TSpan& right) {
+    // Spans at one texel per pixel have their own copying loop, faster than filtering.
+    const auto unitStep = [](const TSpan& s) { return s.mDu == 65536 && s.mDv == 0; };
+    if (left.mLinear && right.mLinear && !unitStep(left) && !unitStep(right) &&
+        BilinearModulatePair<kBlend, kAlphaFactor>(st, left, right))
+        return;
+    TexturedSpan<kBlend, kAlphaFactor>(st, left);
+    TexturedSpan<kBlend, kAlphaFactor>(st, right);
+}
+
+}  // namespace
+
+TSpanFunction SelectSpanFunction(const TRasterState& st) {
+    bool blend, alphaFactor;
+    if (!ModulateLoopsFit(st, blend, alphaFactor)) return GeneralSpan;
+    if (!st.mSampler.mWords) {
+        static constexpr TSpanFunction kUntextured[2][2] = {
+            {ModulateSpan<kNoTexture, false, false>, ModulateSpan<kNoTexture, false, true>},
+            {ModulateSpan<kNoTexture, true, false>, ModulateSpan<kNoTexture, true, true>}};
+        return kUntextured[blend][alphaFactor];
+    }
+    static constexpr TSpanFunction kTextured[2][2] = {{TexturedSpan<false, false>, TexturedSpan<false, true>},
+                                                      {TexturedSpan<true, false>, TexturedSpan<true, true>}};
     return kTextured[blend][alphaFactor];
+}
+
+TSpanPairFunction SelectSpanPairFunction(const TRasterState& st) {
+    bool blend, alphaFactor;
+    if (!st.mSampler.mWords || !WideSpansAvailable() || !ModulateLoopsFit(st, blend, alphaFactor)) return nullptr;
+    static constexpr TSpanPairFunction kPairs[2][2] = {{TexturedSpanPair<false, false>, TexturedSpanPair<false, true>},
+                                                       {TexturedSpanPair<true, false>, TexturedSpanPair<true, true>}};
+    return kPairs[blend][alphaFactor];
 }
 
 }  // namespace os::display
