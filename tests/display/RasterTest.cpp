@@ -464,8 +464,12 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
                 for (auto* s : {fast.get(), general.get()}) {
                     std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
                     st.mTarget = TSurfaceAccess::View(*s);
-                    RasterTriangle(st, s == fast.get() ? SelectSpanFunction(st) : GeneralSpan, shape.a, shape.b, shape.c,
-                                   shape.a);
+                    // The fast loops with whole batches of rows where the triangle suits them.
+                    if (s == fast.get())
+                        RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
+                                       {&shape.a, &shape.b, &shape.c, &shape.a});
+                    else
+                        RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
                 }
                 ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits << (wide ? " wide" : " narrow");
             }
@@ -474,8 +478,8 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     SetWideSpansEnabled(true);
 }
 
-// Two triangles drawn together, row by row, with the halves of each row that meet drawn in one
-// pass, must leave the pixels of drawing the first and then the second with the general loop.
+// Two triangles drawn together, row by row, with the halves of each row that meet drawn as one
+// row, must leave the pixels of drawing the first and then the second with the general loop.
 TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
     const auto texels = Pattern(16, 16, false);
     auto texture = MakeTexture(16, 16, texels);
@@ -503,6 +507,10 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
         // The second triangle folds back over the first, so the two overlap and blend twice.
         {"overlapping", tinted(2.1f, 3.4f, 0, 0), tinted(30.2f, 6.7f, 1, 0), tinted(8.8f, 29.1f, 0, 1),
          tinted(26.5f, 27.3f, 1, 1)},
+        // Texture coordinates past 32 bits in the lower rows only: rows the wide loop cannot
+        // take go to the narrow one between rows it takes.
+        {"far", tinted(2.3f, 2.1f, 0, 0), tinted(29.6f, 2.4f, 0.01f, 0), tinted(29.2f, 29.7f, 3000, 1),
+         tinted(2.2f, 29.4f, 2990, 1)},
         // Thin halves: meeting spans of every short length.
         {"sliver", tinted(0.2f, 0.3f, 0, 0), tinted(5.9f, 1.1f, 1, 0), tinted(12.7f, 31.6f, 1, 1),
          tinted(6.1f, 30.2f, 0, 1)},
@@ -520,7 +528,7 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
                 {
                     std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*paired));
                     st.mTarget = TSurfaceAccess::View(*paired);
-                    RasterTrianglePair(st, SelectSpanFunction(st), SelectSpanPairFunction(st),
+                    RasterTrianglePair(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
                                        {&quad.a, &quad.b, &quad.c, &quad.b}, {&quad.a, &quad.c, &quad.d, &quad.c});
                 }
                 {

@@ -304,7 +304,7 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     st.mClipBottom =
         static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mY} + mViewport.mHeight, st.mTarget.mHeight));
     const TSpanFunction spans = SelectSpanFunction(st);
-    const TSpanPairFunction pairs = SelectSpanPairFunction(st);
+    const TRowSpansFunction rows = SelectRowSpansFunction(st);
 
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     auto vertex = [&](uint32_t i) {
@@ -332,13 +332,13 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
         break;
     }
     case TPrimitiveType::kTriangleList: {
-        TTriangleBatch batch(st, spans, pairs);
+        TTriangleBatch batch(st, spans, rows);
         for (uint32_t i = 0; i + 2 < count; i += 3) batch.Add(vertex(i), vertex(i + 1), vertex(i + 2), 0);
         break;
     }
     case TPrimitiveType::kTriangleStrip: {
         if (count < 3) break;
-        TTriangleBatch batch(st, spans, pairs);
+        TTriangleBatch batch(st, spans, rows);
         TRasterVertex a = vertex(0), b = vertex(1);
         for (uint32_t i = 2; i < count; ++i) {
             const TRasterVertex c = vertex(i);
@@ -354,7 +354,7 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     }
     case TPrimitiveType::kTriangleFan: {
         if (count < 3) break;
-        TTriangleBatch batch(st, spans, pairs);
+        TTriangleBatch batch(st, spans, rows);
         const TRasterVertex centre = vertex(0);
         TRasterVertex b = vertex(1);
         for (uint32_t i = 2; i < count; ++i) {

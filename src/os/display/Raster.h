@@ -50,15 +50,53 @@ struct TSpan {
 };
 
 using TSpanFunction = void (*)(const TRasterState&, const TSpan&);
-// Two spans of one row that meet, `right` starting at the pixel after `left`'s last: some
-// loops draw both in one pass, with the pixels of drawing each on its own.
-using TSpanPairFunction = void (*)(const TRasterState&, const TSpan& left, const TSpan& right);
+
+// One row of a triangle, or of two triangles drawn together, whose spans meet there: pixels
+// before mSplit belong to the first span and take its texture coordinates (mU, mV at the
+// first pixel), those from mSplit on to the second (mU2, mV2 at pixel mSplit). mSplit is 0
+// for a row of the second alone and past mCount for a row of the first alone.
+struct TRowSpan {
+    uint8_t* mDest;
+    int64_t mU, mV, mU2, mV2;  // texels, 16.16
+    int32_t mCount, mSplit;
+};
+
+// Rows whose spans are linear-filtered and of one flat colour, the spans of the first
+// triangle stepping by mDu, mDv and those of the second by mDu2, mDv2. A loop taking them
+// draws the pixels their spans would draw one by one.
+struct TRowSpans {
+    int64_t mDu, mDv, mDu2, mDv2;  // texels, 16.16
+    int32_t mC[4];                 // colour channels, 8.16
+    const TRowSpan* mRows;
+    int32_t mCount;
+};
+using TRowSpansFunction = void (*)(const TRasterState&, const TRowSpans&);
+
+// A row's spans as spans of 32-bit pixels, the first and then the second, each only when it
+// has pixels.
+template <typename TDraw>
+void ForEachSpanOfRow(const TRowSpans& rows, const TRowSpan& row, TDraw&& draw) {
+    TSpan span;
+    span.mLinear = true;
+    for (int i = 0; i < 4; ++i) span.mC[i] = rows.mC[i], span.mDc[i] = 0;
+    const int32_t split = row.mSplit < row.mCount ? row.mSplit : row.mCount;
+    if (split > 0) {
+        span.mDest = row.mDest, span.mCount = split;
+        span.mU = row.mU, span.mV = row.mV, span.mDu = rows.mDu, span.mDv = rows.mDv;
+        draw(static_cast<const TSpan&>(span));
+    }
+    if (split < row.mCount) {
+        span.mDest = row.mDest + static_cast<ptrdiff_t>(split) * 4, span.mCount = row.mCount - split;
+        span.mU = row.mU2, span.mV = row.mV2, span.mDu = rows.mDu2, span.mDv = rows.mDv2;
+        draw(static_cast<const TSpan&>(span));
+    }
+}
 
 // The best span loop for the state: specialised loops for the common combinations, the
 // general one for everything else. Both give identical pixels.
 TSpanFunction SelectSpanFunction(const TRasterState& state);
-// The loop drawing two meeting spans at once, or null where drawing them one by one is as fast.
-TSpanPairFunction SelectSpanPairFunction(const TRasterState& state);
+// The loop drawing many rows in one call, or null where drawing span by span is as fast.
+TRowSpansFunction SelectRowSpansFunction(const TRasterState& state);
 void GeneralSpan(const TRasterState& state, const TSpan& span);
 
 struct TRasterTriangle {
@@ -68,17 +106,21 @@ struct TRasterTriangle {
 // Triangles use the flat colour of `flat` when the state is not Gouraud.
 void RasterTriangle(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a,
                     const TRasterVertex& b, const TRasterVertex& c, const TRasterVertex& flat);
-// Two triangles, as drawing `first` and then `second` would draw them. Drawn row by row
-// together, so that where they meet on a row (the two halves of a quad) `pairs` draws the
-// row in one pass; without `pairs` they are drawn one after the other.
-void RasterTrianglePair(const TRasterState& state, TSpanFunction spans, TSpanPairFunction pairs,
+// Where `rows` is given and the triangle's spans suit it (linear, one flat colour), the
+// triangle goes to it in batches of rows; otherwise span by span to `spans`.
+void RasterTriangle(const TRasterState& state, TSpanFunction spans, TRowSpansFunction rows,
+                    const TRasterTriangle& triangle);
+// Two triangles, as drawing `first` and then `second` would draw them. Where both suit `rows`
+// they are drawn row by row together, and a row where they meet (the two halves of a quad)
+// is one row for it.
+void RasterTrianglePair(const TRasterState& state, TSpanFunction spans, TRowSpansFunction rows,
                         const TRasterTriangle& first, const TRasterTriangle& second);
 
 // The triangles of one draw call in their order, drawn in pairs through RasterTrianglePair.
 class TTriangleBatch {
 public:
-    TTriangleBatch(const TRasterState& state, TSpanFunction spans, TSpanPairFunction pairs)
-        : mState(state), mSpans(spans), mPairs(pairs) {}
+    TTriangleBatch(const TRasterState& state, TSpanFunction spans, TRowSpansFunction rows)
+        : mState(state), mSpans(spans), mRows(rows) {}
     TTriangleBatch(const TTriangleBatch&) = delete;
     TTriangleBatch& operator=(const TTriangleBatch&) = delete;
     ~TTriangleBatch() { Flush(); }
@@ -90,7 +132,7 @@ public:
 private:
     const TRasterState& mState;
     TSpanFunction mSpans;
-    TSpanPairFunction mPairs;
+    TRowSpansFunction mRows;
     TRasterVertex mHeld[2][3];
     int mFlat[2] = {};
     int mCount = 0;

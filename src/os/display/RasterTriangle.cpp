@@ -96,7 +96,7 @@ TPlane MakePlane(double a0, double a1, double a2, double x10, double y10, double
 inline int64_t ToFixed(double v) { return RoundToInt(v); }
 
 // One triangle's set-up and its rows: Setup works out everything that holds for the whole
-// triangle, Row the span of each row in turn.
+// triangle, Extent and Span the span of each row in turn.
 class TTriangleScan {
 public:
     // False when the triangle draws nothing: unusable, degenerate, culled or outside the clip.
@@ -105,18 +105,27 @@ public:
     int64_t FirstRow() const { return mRowFirst; }
     int64_t LastRow() const { return mRowLast; }
 
-    // The span of row y, filled into `span` (which starts as a copy of Template()); rows are
-    // asked for in order, each once, from FirstRow() to LastRow(). False when the row is empty;
-    // `left` is the span's first column.
-    bool Row(int64_t y, TSpan& span, int64_t& left);
+    // The columns lo..hi of row y; false when the row is empty. Rows are asked for in order,
+    // each once, from FirstRow() to LastRow().
+    bool Extent(int64_t y, int64_t& lo, int64_t& hi);
+    // The span of columns lo..hi of row y into `span`, which starts as a copy of Template().
+    void Span(int64_t y, int64_t lo, int64_t hi, TSpan& span) const;
+    // The texture coordinates a span starting at (x, y) starts with.
+    void TextureAt(int64_t x, int64_t y, int64_t& u, int64_t& v) const;
     const TSpan& Template() const { return mTemplate; }
+    uint8_t* Pixel(int64_t x, int64_t y) const { return mState->mTarget.Row(static_cast<int32_t>(y)) + x * mBytes; }
+
+    // True when its spans suit a rows loop: linear filtering, one flat colour (Template().mC).
+    bool SuitsRows() const;
+    // Twice the mean column of the corners, in sub-pixel steps: which of two triangles lies left.
+    int64_t CentreX() const { return mCentreX; }
 
     void Draw(TSpanFunction spans);
 
 private:
     static constexpr int64_t kStartLimit = int64_t{1} << 46;  // texture coordinates at a span's start
     const TRasterState* mState = nullptr;
-    int64_t mRowFirst = 0, mRowLast = -1;
+    int64_t mRowFirst = 0, mRowLast = -1, mCentreX = 0;
     uint32_t mBytes = 4;
     double mX0 = 0, mY0 = 0;
     TPlane mPu, mPv, mPc[4];
@@ -151,6 +160,7 @@ bool TTriangleScan::Setup(const TRasterState& st, const TRasterTriangle& t) {
         std::swap(Y[1], Y[2]);
         cross = -cross;
     }
+    mCentreX = X[0] + X[1] + X[2];
 
     mRowFirst = std::max<int64_t>(CeilDivide(std::min({Y[0], Y[1], Y[2]}), kSub), st.mClipTop);
     mRowLast = std::min<int64_t>(FloorDivide(std::max({Y[0], Y[1], Y[2]}), kSub), st.mClipBottom - 1);
@@ -208,9 +218,13 @@ bool TTriangleScan::Setup(const TRasterState& st, const TRasterTriangle& t) {
     return true;
 }
 
-bool TTriangleScan::Row(int64_t y, TSpan& span, int64_t& left) {
+bool TTriangleScan::SuitsRows() const {
+    return mTemplate.mLinear && mConstantColour[0] && mConstantColour[1] && mConstantColour[2] && mConstantColour[3];
+}
+
+bool TTriangleScan::Extent(int64_t y, int64_t& lo, int64_t& hi) {
     const TRasterState& st = *mState;
-    int64_t lo = st.mClipLeft, hi = st.mClipRight - 1;
+    lo = st.mClipLeft, hi = st.mClipRight - 1;
     bool empty = false;
     for (int i = 0; i < mWalkerCount; ++i) {
         TEdgeWalker& w = mWalkers[i];
@@ -225,14 +239,21 @@ bool TTriangleScan::Row(int64_t y, TSpan& span, int64_t& left) {
         const TEdge& e = *mFlatEdges[i];
         if (e.mDx * (y * kSub - e.mY) < e.mBias) empty = true;
     }
-    if (empty || lo > hi) return false;
+    return !empty && lo <= hi;
+}
+
+void TTriangleScan::TextureAt(int64_t x, int64_t y, int64_t& u, int64_t& v) const {
+    const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+    u = std::clamp(ToFixed(mPu.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
+    v = std::clamp(ToFixed(mPv.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
+}
+
+void TTriangleScan::Span(int64_t y, int64_t lo, int64_t hi, TSpan& span) const {
     const int32_t count = static_cast<int32_t>(hi - lo + 1);
-    const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
-    left = lo;
-    span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + lo * mBytes;
+    span.mDest = Pixel(lo, y);
     span.mCount = count;
-    span.mU = std::clamp(ToFixed(mPu.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
-    span.mV = std::clamp(ToFixed(mPv.At(fx, fy, mX0, mY0)), -kStartLimit, kStartLimit);
+    TextureAt(lo, y, span.mU, span.mV);
+    const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
     for (int i = 0; i < 4; ++i) {
         if (mConstantColour[i]) continue;
         // Keep the colour inside 0..255 at both ends; interpolation then stays inside too.
@@ -248,7 +269,6 @@ bool TTriangleScan::Row(int64_t y, TSpan& span, int64_t& left) {
         span.mC[i] = static_cast<int32_t>(first);
         span.mDc[i] = step;
     }
-    return true;
 }
 
 void TTriangleScan::Draw(TSpanFunction spans) {
@@ -258,9 +278,10 @@ void TTriangleScan::Draw(TSpanFunction spans) {
     TSpan rows[2] = {mTemplate, mTemplate};
     int slot = 0;
     bool hasPending = false;
-    int64_t left;
     for (int64_t y = mRowFirst; y <= mRowLast; ++y) {
-        if (!Row(y, rows[slot], left)) continue;
+        int64_t lo, hi;
+        if (!Extent(y, lo, hi)) continue;
+        Span(y, lo, hi, rows[slot]);
         if (hasPending) spans(*mState, rows[slot ^ 1]);
         slot ^= 1;
         hasPending = true;
@@ -268,55 +289,114 @@ void TTriangleScan::Draw(TSpanFunction spans) {
     if (hasPending) spans(*mState, rows[slot ^ 1]);
 }
 
+// Rows collected for a rows loop, handed over a batch at a time.
+class TRowBatch {
+public:
+    TRowBatch(const TRasterState& st, TRowSpansFunction rows, const TSpan& first, const TSpan& second)
+        : mState(st), mFunction(rows) {
+        mHeader = {first.mDu, first.mDv, second.mDu, second.mDv, {first.mC[0], first.mC[1], first.mC[2], first.mC[3]},
+                   mRows, 0};
+    }
+    TRowBatch(const TRowBatch&) = delete;
+    TRowBatch& operator=(const TRowBatch&) = delete;
+    ~TRowBatch() { Flush(); }
+
+    TRowSpan& Add() {
+        if (mHeader.mCount == kRows) Flush();
+        return mRows[mHeader.mCount++];
+    }
+
+private:
+    void Flush() {
+        if (mHeader.mCount) mFunction(mState, mHeader);
+        mHeader.mCount = 0;
+    }
+
+    static constexpr int kRows = 64;
+    const TRasterState& mState;
+    TRowSpansFunction mFunction;
+    TRowSpans mHeader;
+    TRowSpan mRows[kRows];
+};
+
+// A row of `scan` alone: a first span, or (second) a second span from pixel 0.
+void AddAlone(TRowBatch& batch, const TTriangleScan& scan, bool second, int64_t y, int64_t lo, int64_t hi) {
+    TRowSpan& row = batch.Add();
+    row.mDest = scan.Pixel(lo, y);
+    row.mCount = static_cast<int32_t>(hi - lo + 1);
+    if (second) {
+        row.mSplit = 0;
+        row.mU = row.mV = 0;
+        scan.TextureAt(lo, y, row.mU2, row.mV2);
+    } else {
+        row.mSplit = INT32_MAX;
+        row.mU2 = row.mV2 = 0;
+        scan.TextureAt(lo, y, row.mU, row.mV);
+    }
+}
+
+void DrawTriangle(const TRasterState& st, TSpanFunction spans, TRowSpansFunction rows, TTriangleScan& scan) {
+    if (!rows || !scan.SuitsRows()) return scan.Draw(spans);
+    TRowBatch batch(st, rows, scan.Template(), scan.Template());
+    for (int64_t y = scan.FirstRow(); y <= scan.LastRow(); ++y) {
+        int64_t lo, hi;
+        if (scan.Extent(y, lo, hi)) AddAlone(batch, scan, false, y, lo, hi);
+    }
+}
+
 }  // namespace
+
+void RasterTriangle(const TRasterState& st, TSpanFunction spans, TRowSpansFunction rows, const TRasterTriangle& t) {
+    TTriangleScan scan;
+    if (scan.Setup(st, t)) DrawTriangle(st, spans, rows, scan);
+}
 
 void RasterTriangle(const TRasterState& st, TSpanFunction spans, const TRasterVertex& a, const TRasterVertex& b,
                     const TRasterVertex& c, const TRasterVertex& flat) {
-    TTriangleScan scan;
-    if (scan.Setup(st, {&a, &b, &c, &flat})) scan.Draw(spans);
+    RasterTriangle(st, spans, nullptr, {&a, &b, &c, &flat});
 }
 
-void RasterTrianglePair(const TRasterState& st, TSpanFunction spans, TSpanPairFunction pairs,
+void RasterTrianglePair(const TRasterState& st, TSpanFunction spans, TRowSpansFunction rows,
                         const TRasterTriangle& first, const TRasterTriangle& second) {
     TTriangleScan scans[2];
     const bool drawn[2] = {scans[0].Setup(st, first), scans[1].Setup(st, second)};
-    if (!drawn[0] || !drawn[1] || !pairs) {
+    const auto sameColour = [&] {
+        for (int i = 0; i < 4; ++i)
+            if (scans[0].Template().mC[i] != scans[1].Template().mC[i]) return false;
+        return true;
+    };
+    if (!drawn[0] || !drawn[1] || !rows || !scans[0].SuitsRows() || !scans[1].SuitsRows() || !sameColour()) {
         for (int i = 0; i < 2; ++i)
-            if (drawn[i]) scans[i].Draw(spans);
+            if (drawn[i]) DrawTriangle(st, spans, rows, scans[i]);
         return;
     }
-    // Row by row, each triangle's span before the other's: a pixel both cover is still drawn
-    // by the first and then by the second. As in Draw, a row is drawn while the next one is
-    // set up; spans[slot][i] is triangle i's span of a row.
-    TSpan rows[2][2] = {{scans[0].Template(), scans[1].Template()}, {scans[0].Template(), scans[1].Template()}};
-    struct TPending {
-        bool mHas[2] = {};
-        int64_t mLeft[2] = {};
-    } pending[2];
-    auto drawRow = [&](int slot) {
-        const TPending& p = pending[slot];
-        TSpan* s = rows[slot];
-        if (p.mHas[0] && p.mHas[1]) {
-            if (p.mLeft[0] + s[0].mCount == p.mLeft[1]) return pairs(st, s[0], s[1]);
-            if (p.mLeft[1] + s[1].mCount == p.mLeft[0]) return pairs(st, s[1], s[0]);
-        }
-        for (int i = 0; i < 2; ++i)
-            if (p.mHas[i]) spans(st, s[i]);
-    };
+    // Row by row, each triangle's span before the other's: a pixel both cover is still drawn by
+    // the first and then by the second. The triangle on the left gives a row's first span, so
+    // that where the two meet their spans make one row.
+    const int leftOne = scans[1].CentreX() < scans[0].CentreX() ? 1 : 0;
+    const TTriangleScan& left = scans[leftOne];
+    const TTriangleScan& right = scans[leftOne ^ 1];
+    TRowBatch batch(st, rows, left.Template(), right.Template());
     const int64_t rowFirst = std::min(scans[0].FirstRow(), scans[1].FirstRow());
     const int64_t rowLast = std::max(scans[0].LastRow(), scans[1].LastRow());
-    int slot = 0;
-    bool hasPending = false;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
-        TPending& p = pending[slot];
+        bool has[2];
+        int64_t lo[2], hi[2];
         for (int i = 0; i < 2; ++i)
-            p.mHas[i] = y >= scans[i].FirstRow() && y <= scans[i].LastRow() && scans[i].Row(y, rows[slot][i], p.mLeft[i]);
-        if (!p.mHas[0] && !p.mHas[1]) continue;
-        if (hasPending) drawRow(slot ^ 1);
-        slot ^= 1;
-        hasPending = true;
+            has[i] = y >= scans[i].FirstRow() && y <= scans[i].LastRow() && scans[i].Extent(y, lo[i], hi[i]);
+        const int l = leftOne, r = leftOne ^ 1;
+        if (has[l] && has[r] && hi[l] + 1 == lo[r]) {
+            TRowSpan& row = batch.Add();
+            row.mDest = left.Pixel(lo[l], y);
+            row.mCount = static_cast<int32_t>(hi[r] - lo[l] + 1);
+            row.mSplit = static_cast<int32_t>(hi[l] - lo[l] + 1);
+            left.TextureAt(lo[l], y, row.mU, row.mV);
+            right.TextureAt(lo[r], y, row.mU2, row.mV2);
+            continue;
+        }
+        for (int i = 0; i < 2; ++i)
+            if (has[i]) AddAlone(batch, scans[i], i != leftOne, y, lo[i], hi[i]);
     }
-    if (hasPending) drawRow(slot ^ 1);
 }
 
 void TTriangleBatch::Add(const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c, int flat) {
@@ -324,13 +404,14 @@ void TTriangleBatch::Add(const TRasterVertex& a, const TRasterVertex& b, const T
     held[0] = a, held[1] = b, held[2] = c;
     mFlat[mCount] = flat;
     if (++mCount < 2) return;
-    RasterTrianglePair(mState, mSpans, mPairs, {&mHeld[0][0], &mHeld[0][1], &mHeld[0][2], &mHeld[0][mFlat[0]]},
+    RasterTrianglePair(mState, mSpans, mRows, {&mHeld[0][0], &mHeld[0][1], &mHeld[0][2], &mHeld[0][mFlat[0]]},
                        {&mHeld[1][0], &mHeld[1][1], &mHeld[1][2], &mHeld[1][mFlat[1]]});
     mCount = 0;
 }
 
 void TTriangleBatch::Flush() {
-    if (mCount == 1) RasterTriangle(mState, mSpans, mHeld[0][0], mHeld[0][1], mHeld[0][2], mHeld[0][mFlat[0]]);
+    if (mCount == 1)
+        RasterTriangle(mState, mSpans, mRows, {&mHeld[0][0], &mHeld[0][1], &mHeld[0][2], &mHeld[0][mFlat[0]]});
     mCount = 0;
 }
 

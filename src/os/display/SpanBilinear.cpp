@@ -183,8 +183,9 @@ template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
     TWideRun wide;
-    if (WideRunFor(st, s, nullptr, wide)) {
-        BilinearModulateWide<kBlend, kAlphaFactor>(wide);
+    TRowSpan row;
+    if (WideRunFor(st, s, wide, row)) {
+        BilinearModulateWide<kBlend, kAlphaFactor>(wide, &row, 1);
         return;
     }
     const TTexelRows rows{sampler.mWords, sampler.mPitchWords, sampler.mWidth - 1, sampler.mHeight - 1};

@@ -11,14 +11,14 @@ namespace os::display {
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& state, const TSpan& span);
 
-// Two meeting spans of one flat colour in one pass of the wide loop, with the pixels of
-// BilinearModulateSpan on each. False, drawing nothing, when the wide loop cannot take them.
+// Rows through the wide loop, with the pixels of BilinearModulateSpan on each of their spans.
+// False, drawing nothing, when the wide loop does not run here.
 template <bool kBlend, bool kAlphaFactor>
-bool BilinearModulatePair(const TRasterState& state, const TSpan& left, const TSpan& right);
+bool BilinearModulateRows(const TRasterState& state, const TRowSpans& rows);
 
-// The wide loop's view of a span, or of two meeting spans (`second` follows `first`); false
-// when the wide loop does not run here or cannot take them.
-bool WideRunFor(const TRasterState& state, const TSpan& first, const TSpan* second, TWideRun& run);
+// The wide loop's view of a span, as a run of one row; false when the wide loop does not run
+// here or cannot take it.
+bool WideRunFor(const TRasterState& state, const TSpan& span, TWideRun& run, TRowSpan& row);
 
 // One colour blended over `count` 32-bit pixels by its alpha, as BlendOver does it; `mask`
 // is the target's store mask.

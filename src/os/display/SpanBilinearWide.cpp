@@ -92,32 +92,31 @@ inline int32_t ScalarChannelByte(int32_t fixed) {
 // Lane values wrap modulo 2^32; inside the run every true value fits, so wrapping is exact.
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-// kFlat: one diffuse colour for the whole span, the common case, which needs fewer registers.
-// kTwo: two spans of that colour, switching coordinates at mSplit.
-template <bool kBlend, bool kAlphaFactor, bool kFlat, bool kTwo = false>
-TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
+// kFlat: one diffuse colour for every row, the common case, which needs fewer registers.
+template <bool kBlend, bool kAlphaFactor, bool kFlat>
+TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t rowCount) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
-    const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv);
-    __m256i du8 = _mm256_set1_epi32(Wrap(int64_t{du} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv} * 8));
-    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du)));
-    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv)));
-    int32_t split = r.mSplit;
+    // Each span's steps for eight pixels, and for the lanes from pixel 0.
+    const int32_t du = Wrap(r.mDu), dv = Wrap(r.mDv), du2 = Wrap(r.mDu2), dv2 = Wrap(r.mDv2);
+    const __m256i du8 = _mm256_set1_epi32(Wrap(int64_t{du} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv} * 8));
+    const __m256i du28 = _mm256_set1_epi32(Wrap(int64_t{du2} * 8)), dv28 = _mm256_set1_epi32(Wrap(int64_t{dv2} * 8));
+    const __m256i laneDu = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du));
+    const __m256i laneDv = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv));
+    const __m256i laneDu2 = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du2));
+    const __m256i laneDv2 = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv2));
     const __m256i pitch = _mm256_set1_epi32(r.mPitch);
     const __m256i lastX1 = _mm256_set1_epi32(r.mLastX - 1), lastY1 = _mm256_set1_epi32(r.mLastY - 1);
     const __m256i zero = _mm256_setzero_si256();
     const int32_t* words = reinterpret_cast<const int32_t*>(r.mWords);
     const int32_t* below = words + r.mPitch;
 
-    __m256i c[4], dc8[4], flatRb, flatAg;
+    __m256i dc8[4], flatRb, flatAg;
     if constexpr (kFlat) {
         flatRb = _mm256_set1_epi32(ScalarChannelByte(r.mC[0]) | (ScalarChannelByte(r.mC[2]) << 16));
         flatAg = _mm256_set1_epi32(ScalarChannelByte(r.mC[1]) | (ScalarChannelByte(r.mC[3]) << 16));
     } else {
-        for (int i = 0; i < 4; ++i) {
-            c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
-            dc8[i] = _mm256_set1_epi32(Wrap(int64_t{r.mDc[i]} * 8));
-        }
+        for (int i = 0; i < 4; ++i) dc8[i] = _mm256_set1_epi32(Wrap(int64_t{r.mDc[i]} * 8));
     }
 
     const __m256i storeMask = _mm256_set1_epi32(static_cast<int32_t>(r.mMask));
@@ -132,106 +131,112 @@ TESSAVALE_WIDE void DrawWide(const TWideRun& r) {
     // blends to the old pixel: eight such pixels need no work at all.
     const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend);
 
-    const int32_t count = r.mCount;
-    uint32_t* const dest = r.mDest;
-    for (int32_t n = 0; n < count; n += 8) {
-        const int32_t left = count - n;
-        __m256i uHere = u, vHere = v;
-        if constexpr (kTwo) {
+    for (int32_t k = 0; k < rowCount; ++k) {
+        const TRowSpan& row = rows[k];
+        // Texel grid coordinates: less half a texel, so that texel centres fall on whole numbers.
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(row.mU - 32768)), laneDu);
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(row.mV - 32768)), laneDv);
+        __m256i stepU = du8, stepV = dv8;
+        int32_t split = row.mSplit;
+        __m256i c[4];
+        if constexpr (!kFlat)
+            for (int i = 0; i < 4; ++i)
+                c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
+        const int32_t count = row.mCount;
+        uint32_t* const dest = reinterpret_cast<uint32_t*>(row.mDest);
+        for (int32_t n = 0; n < count; n += 8) {
+            const int32_t left = count - n;
+            __m256i uHere = u, vHere = v;
             if (n + 8 > split) {
-                // The eight holding the split: lanes from it on take the second span's coordinates,
-                // which then step on alone.
-                const int32_t du2 = Wrap(r.mDu2), dv2 = Wrap(r.mDv2);
-                u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mU2 + int64_t{n - split} * du2)),
-                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(du2)));
-                v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(r.mV2 + int64_t{n - split} * dv2)),
-                                     _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dv2)));
-                du8 = _mm256_set1_epi32(Wrap(int64_t{du2} * 8)), dv8 = _mm256_set1_epi32(Wrap(int64_t{dv2} * 8));
+                // The eight holding the split: lanes from it on take the second span's
+                // coordinates, which then step on alone.
+                u = _mm256_add_epi32(_mm256_set1_epi32(Wrap(row.mU2 - 32768 + int64_t{n - split} * du2)), laneDu2);
+                v = _mm256_add_epi32(_mm256_set1_epi32(Wrap(row.mV2 - 32768 + int64_t{n - split} * dv2)), laneDv2);
+                stepU = du28, stepV = dv28;
                 const __m256i second = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(split - n - 1));
                 uHere = _mm256_blendv_epi8(uHere, u, second);
                 vHere = _mm256_blendv_epi8(vHere, v, second);
                 split = INT32_MAX;
             }
-        }
-        // Texel pairs start inside the texture; lanes past the end do too, and store nothing.
-        const __m256i x = _mm256_srai_epi32(uHere, 16), y = _mm256_srai_epi32(vHere, 16);
-        const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
-        const __m256i row = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
-        alignas(32) uint32_t offsets[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_madd_epi16(row, pitch), column));
-        // Read back through memory: eight loads are cheaper than extracting each lane.
-        asm("" : "+m"(offsets));
-        __m256i t00, t10, t01, t11;
-        FetchPairs(words, offsets, t00, t10);
-        FetchPairs(below, offsets, t01, t11);
-        const bool skip =
-            skipTransparent &&
-            _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)), opaqueBits);
-        if (!skip) {
-            const __m256i wu = EdgeWeights(Weights(uHere), x, lastX1), wv = EdgeWeights(Weights(vHere), y, lastY1);
-            const __m256i restU = _mm256_sub_epi16(all256, wu), restV = _mm256_sub_epi16(all256, wv);
-            const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu, restU);
-            const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu, restU);
-            const __m256i bottomRb = Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu, restU);
-            const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu, restU);
-            const __m256i texelRb = Lerp(topRb, bottomRb, wv, restV), texelAg = Lerp(topAg, bottomAg, wv, restV);
-            __m256i diffuseRb, diffuseAg;
-            if constexpr (kFlat) {
-                diffuseRb = flatRb, diffuseAg = flatAg;
-            } else {
-                diffuseRb = _mm256_or_si256(ChannelByte(c[0]), _mm256_slli_epi32(ChannelByte(c[2]), 16));
-                diffuseAg = _mm256_or_si256(ChannelByte(c[1]), _mm256_slli_epi32(ChannelByte(c[3]), 16));
+            // Texel pairs start inside the texture; lanes past the end do too, and store nothing.
+            const __m256i x = _mm256_srai_epi32(uHere, 16), y = _mm256_srai_epi32(vHere, 16);
+            const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
+            const __m256i line = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
+            alignas(32) uint32_t offsets[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_madd_epi16(line, pitch), column));
+            // Read back through memory: eight loads are cheaper than extracting each lane.
+            asm("" : "+m"(offsets));
+            __m256i t00, t10, t01, t11;
+            FetchPairs(words, offsets, t00, t10);
+            FetchPairs(below, offsets, t01, t11);
+            const bool skip =
+                skipTransparent &&
+                _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11)), opaqueBits);
+            if (!skip) {
+                const __m256i wu = EdgeWeights(Weights(uHere), x, lastX1), wv = EdgeWeights(Weights(vHere), y, lastY1);
+                const __m256i restU = _mm256_sub_epi16(all256, wu), restV = _mm256_sub_epi16(all256, wv);
+                const __m256i topRb = Lerp(_mm256_and_si256(t00, byteMask), _mm256_and_si256(t10, byteMask), wu, restU);
+                const __m256i topAg = Lerp(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wu, restU);
+                const __m256i bottomRb =
+                    Lerp(_mm256_and_si256(t01, byteMask), _mm256_and_si256(t11, byteMask), wu, restU);
+                const __m256i bottomAg = Lerp(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wu, restU);
+                const __m256i texelRb = Lerp(topRb, bottomRb, wv, restV), texelAg = Lerp(topAg, bottomAg, wv, restV);
+                __m256i diffuseRb, diffuseAg;
+                if constexpr (kFlat) {
+                    diffuseRb = flatRb, diffuseAg = flatAg;
+                } else {
+                    diffuseRb = _mm256_or_si256(ChannelByte(c[0]), _mm256_slli_epi32(ChannelByte(c[2]), 16));
+                    diffuseAg = _mm256_or_si256(ChannelByte(c[1]), _mm256_slli_epi32(ChannelByte(c[3]), 16));
+                }
+                const __m256i colourRb = Div255(_mm256_mullo_epi16(texelRb, diffuseRb));
+                __m256i colourAg = Div255(_mm256_mullo_epi16(texelAg, diffuseAg));
+                if constexpr (kAlphaFactor) colourAg = _mm256_blend_epi16(colourAg, factorAlpha, 0xAA);
+                __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
+                // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
+                const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
+                // Lanes past the end are masked off only in the last eight, which is rarely whole.
+                __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
+                                        : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
+                old = _mm256_or_si256(old, keepMask);
+                const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
+                __m256i outRb, outAg;
+                if constexpr (kBlend) {
+                    alpha = _mm256_and_si256(alpha, passes);
+                    const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
+                    outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
+                    outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
+                } else {
+                    outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);
+                    outAg = _mm256_blendv_epi8(oldAg, colourAg, passes);
+                }
+                const __m256i out = _mm256_and_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), storeMask);
+                if (left >= 8)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n), out);
+                else
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(dest + n), Live(left, lanes), out);
             }
-            const __m256i colourRb = Div255(_mm256_mullo_epi16(texelRb, diffuseRb));
-            __m256i colourAg = Div255(_mm256_mullo_epi16(texelAg, diffuseAg));
-            if constexpr (kAlphaFactor) colourAg = _mm256_blend_epi16(colourAg, factorAlpha, 0xAA);
-            __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
-            // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
-            const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
-            // Lanes past the end are masked off only in the last eight, which is rarely whole.
-            __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
-                                    : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
-            old = _mm256_or_si256(old, keepMask);
-            const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
-            __m256i outRb, outAg;
-            if constexpr (kBlend) {
-                alpha = _mm256_and_si256(alpha, passes);
-                const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
-                outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
-                outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
-            } else {
-                outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);
-                outAg = _mm256_blendv_epi8(oldAg, colourAg, passes);
-            }
-            const __m256i out = _mm256_and_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), storeMask);
-            if (left >= 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n), out);
-            else
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(dest + n), Live(left, lanes), out);
+            u = _mm256_add_epi32(u, stepU);
+            v = _mm256_add_epi32(v, stepV);
+            if constexpr (!kFlat)
+                for (int i = 0; i < 4; ++i) c[i] = _mm256_add_epi32(c[i], dc8[i]);
         }
-        u = _mm256_add_epi32(u, du8);
-        v = _mm256_add_epi32(v, dv8);
-        if constexpr (!kFlat)
-            for (int i = 0; i < 4; ++i) c[i] = _mm256_add_epi32(c[i], dc8[i]);
     }
 }
 
 }  // namespace
 
 template <bool kBlend, bool kAlphaFactor>
-TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& r) {
-    if (r.mSplit < r.mCount)
-        DrawWide<kBlend, kAlphaFactor, true, true>(r);
-    else if ((r.mDc[0] | r.mDc[1] | r.mDc[2] | r.mDc[3]) == 0)
-        DrawWide<kBlend, kAlphaFactor, true>(r);
+TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& run, const TRowSpan* rows, int32_t count) {
+    if ((run.mDc[0] | run.mDc[1] | run.mDc[2] | run.mDc[3]) == 0)
+        DrawRows<kBlend, kAlphaFactor, true>(run, rows, count);
     else
-        DrawWide<kBlend, kAlphaFactor, false>(r);
+        DrawRows<kBlend, kAlphaFactor, false>(run, rows, count);
 }
 
-template void BilinearModulateWide<false, false>(const TWideRun&);
-template void BilinearModulateWide<false, true>(const TWideRun&);
-template void BilinearModulateWide<true, false>(const TWideRun&);
-template void BilinearModulateWide<true, true>(const TWideRun&);
+template void BilinearModulateWide<false, false>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<false, true>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<true, false>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<true, true>(const TWideRun&, const TRowSpan*, int32_t);
 
 #undef TESSAVALE_WIDE
 

@@ -1,27 +1,26 @@
 #pragma once
 // BilinearModulateSpan eight pixels at a time with AVX2, for spans whose texture coordinates
-// stay within 32 bits from end to end (all but absurd ones). Only processors that have AVX2
-// run it; its pixels equal the two-at-a-time loop's.
+// stay within 32 bits from end to end (all but absurd ones), over many rows in one call. Only
+// processors that have AVX2 run it; its pixels equal the two-at-a-time loop's.
+
+#include "os/display/Raster.h"
 
 #include <cstdint>
 
 namespace os::display {
 
-// Filled in whole by WideRunFor; the fields have no defaults, so that filling one costs no
-// clearing first.
+// What the rows drawn by one call share: the texture, each span's steps, the colour, the
+// target's mask and the tests. Filled in whole by its makers; the fields have no defaults, so
+// that filling one costs no clearing first.
 struct TWideRun {
-    const uint32_t* mWords;        // texels
-    uint32_t* mDest;
-    int64_t mU, mV, mDu, mDv;      // texel grid coordinates, 16.16, less the half texel
-    int64_t mU2, mV2, mDu2, mDv2;  // the same for the second span, mU2 and mV2 at pixel mSplit
+    const uint32_t* mWords;          // texels
+    int64_t mDu, mDv, mDu2, mDv2;    // texture steps of a row's first span and of its second, 16.16
     int32_t mPitch, mLastX, mLastY;  // texel row pitch in words, last column and row
-    // A run may be two spans that meet, of one flat colour: from pixel mSplit on the texture
-    // coordinates are the second span's. mSplit is mCount for one span.
-    int32_t mCount, mSplit;
-    int32_t mC[4], mDc[4];   // colour channels, 8.16
-    uint32_t mMask;          // the target's store mask
-    int32_t mAlphaRef;       // alpha test reference, 0 when not testing
-    uint32_t mFactorAlpha;   // the texture factor's alpha, used when kAlphaFactor
+    int32_t mC[4], mDc[4];           // colour channels at a row's first pixel and their steps, 8.16;
+                                     // a run with steps has one row only
+    uint32_t mMask;                  // the target's store mask
+    int32_t mAlphaRef;               // alpha test reference, 0 when not testing
+    uint32_t mFactorAlpha;           // the texture factor's alpha, used when kAlphaFactor
 };
 
 // True when this processor runs the wide loop and it is enabled (the default).
@@ -42,8 +41,8 @@ inline bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t c
            int64_t{height} * pitch <= kHigh && pitch <= 32767 && height <= 32767;
 }
 
-// A run with two spans must be of one flat colour (mDc all 0).
+// The rows must each fit (WideSpanFits for each of their spans).
 template <bool kBlend, bool kAlphaFactor>
-void BilinearModulateWide(const TWideRun& run);
+void BilinearModulateWide(const TWideRun& run, const TRowSpan* rows, int32_t count);
 
 }  // namespace os::display

@@ -261,14 +261,12 @@ void TexturedSpan(const TRasterState& st, const TSpan& span) {
 }
 
 template <bool kBlend, bool kAlphaFactor>
-void TexturedSpanPair(const TRasterState& st, const TSpan& left, const TSpan& right) {
+void TexturedRowSpans(const TRasterState& st, const TRowSpans& rows) {
     // Spans at one texel per pixel have their own copying loop, faster than filtering.
-    const auto unitStep = [](const TSpan& s) { return s.mDu == 65536 && s.mDv == 0; };
-    if (left.mLinear && right.mLinear && !unitStep(left) && !unitStep(right) &&
-        BilinearModulatePair<kBlend, kAlphaFactor>(st, left, right))
-        return;
-    TexturedSpan<kBlend, kAlphaFactor>(st, left);
-    TexturedSpan<kBlend, kAlphaFactor>(st, right);
+    const bool unitSteps = (rows.mDu == 65536 && rows.mDv == 0) || (rows.mDu2 == 65536 && rows.mDv2 == 0);
+    if (!unitSteps && BilinearModulateRows<kBlend, kAlphaFactor>(st, rows)) return;
+    for (int32_t i = 0; i < rows.mCount; ++i)
+        ForEachSpanOfRow(rows, rows.mRows[i], [&](const TSpan& span) { TexturedSpan<kBlend, kAlphaFactor>(st, span); });
 }
 
 }  // namespace
@@ -287,12 +285,12 @@ TSpanFunction SelectSpanFunction(const TRasterState& st) {
     return kTextured[blend][alphaFactor];
 }
 
-TSpanPairFunction SelectSpanPairFunction(const TRasterState& st) {
+TRowSpansFunction SelectRowSpansFunction(const TRasterState& st) {
     bool blend, alphaFactor;
     if (!st.mSampler.mWords || !WideSpansAvailable() || !ModulateLoopsFit(st, blend, alphaFactor)) return nullptr;
-    static constexpr TSpanPairFunction kPairs[2][2] = {{TexturedSpanPair<false, false>, TexturedSpanPair<false, true>},
-                                                       {TexturedSpanPair<true, false>, TexturedSpanPair<true, true>}};
-    return kPairs[blend][alphaFactor];
+    static constexpr TRowSpansFunction kRows[2][2] = {{TexturedRowSpans<false, false>, TexturedRowSpans<false, true>},
+                                                      {TexturedRowSpans<true, false>, TexturedRowSpans<true, true>}};
+    return kRows[blend][alphaFactor];
 }
 
 }  // namespace os::display

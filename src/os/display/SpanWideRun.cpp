@@ -1,4 +1,4 @@
-// Spans handed to the wide loop: the checks that it can take them, and its view of them.
+// Spans and rows handed to the wide loop: the checks that it can take them, and its view of them.
 
 #include "os/display/SpanBilinear.h"
 #include "os/display/SpanBilinearWide.h"
@@ -6,51 +6,69 @@
 #include <cstdint>
 
 namespace os::display {
+namespace {
 
-bool WideRunFor(const TRasterState& st, const TSpan& first, const TSpan* second, TWideRun& run) {
-    if (!WideSpansAvailable()) return false;
+TWideRun SharedRun(const TRasterState& st, int64_t du, int64_t dv, int64_t du2, int64_t dv2, const int32_t c[4],
+                   const int32_t dc[4]) {
     const TSampler& sampler = st.mSampler;
-    const auto fits = [&](const TSpan& s) {
-        return WideSpanFits(s.mU - 32768, s.mV - 32768, s.mDu, s.mDv, s.mCount, sampler.mWidth, sampler.mHeight,
-                            sampler.mPitchWords);
-    };
-    if (!fits(first)) return false;
-    run.mWords = sampler.mWords;
-    run.mDest = reinterpret_cast<uint32_t*>(first.mDest);
-    run.mU = first.mU - 32768, run.mV = first.mV - 32768, run.mDu = first.mDu, run.mDv = first.mDv;
-    run.mPitch = sampler.mPitchWords, run.mLastX = sampler.mWidth - 1, run.mLastY = sampler.mHeight - 1;
-    run.mCount = run.mSplit = first.mCount;
-    for (int i = 0; i < 4; ++i) run.mC[i] = first.mC[i], run.mDc[i] = first.mDc[i];
-    run.mMask = st.mStoreMask;
-    run.mAlphaRef = st.mAlphaTest ? static_cast<int32_t>(st.mAlphaRef) : 0;
-    run.mFactorAlpha = st.mTextureFactor & 0xFF000000u;
-    if (!second) {
-        run.mU2 = run.mV2 = run.mDu2 = run.mDv2 = 0;
-        return true;
-    }
-    // Two spans share the colour, which must then be flat and the same.
-    const TSpan& s = *second;
-    if ((first.mDc[0] | first.mDc[1] | first.mDc[2] | first.mDc[3] | s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) != 0)
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (first.mC[i] != s.mC[i]) return false;
-    if (!fits(s)) return false;
-    run.mCount += s.mCount;
-    run.mU2 = s.mU - 32768, run.mV2 = s.mV - 32768, run.mDu2 = s.mDu, run.mDv2 = s.mDv;
+    return {sampler.mWords,
+            du,
+            dv,
+            du2,
+            dv2,
+            sampler.mPitchWords,
+            sampler.mWidth - 1,
+            sampler.mHeight - 1,
+            {c[0], c[1], c[2], c[3]},
+            {dc[0], dc[1], dc[2], dc[3]},
+            st.mStoreMask,
+            st.mAlphaTest ? static_cast<int32_t>(st.mAlphaRef) : 0,
+            st.mTextureFactor & 0xFF000000u};
+}
+
+bool Fits(const TSampler& sampler, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count) {
+    return WideSpanFits(u - 32768, v - 32768, du, dv, count, sampler.mWidth, sampler.mHeight, sampler.mPitchWords);
+}
+
+bool RowFits(const TSampler& sampler, const TRowSpans& rows, const TRowSpan& row) {
+    const int32_t split = row.mSplit < row.mCount ? row.mSplit : row.mCount;
+    return (split == 0 || Fits(sampler, row.mU, row.mV, rows.mDu, rows.mDv, split)) &&
+           (split == row.mCount || Fits(sampler, row.mU2, row.mV2, rows.mDu2, rows.mDv2, row.mCount - split));
+}
+
+}  // namespace
+
+bool WideRunFor(const TRasterState& st, const TSpan& span, TWideRun& run, TRowSpan& row) {
+    if (!WideSpansAvailable() || !Fits(st.mSampler, span.mU, span.mV, span.mDu, span.mDv, span.mCount)) return false;
+    run = SharedRun(st, span.mDu, span.mDv, span.mDu, span.mDv, span.mC, span.mDc);
+    row = {span.mDest, span.mU, span.mV, 0, 0, span.mCount, INT32_MAX};
     return true;
 }
 
 template <bool kBlend, bool kAlphaFactor>
-bool BilinearModulatePair(const TRasterState& st, const TSpan& left, const TSpan& right) {
-    TWideRun run;
-    if (!WideRunFor(st, left, &right, run)) return false;
-    BilinearModulateWide<kBlend, kAlphaFactor>(run);
+bool BilinearModulateRows(const TRasterState& st, const TRowSpans& rows) {
+    if (!WideSpansAvailable()) return false;
+    static constexpr int32_t kFlat[4] = {};
+    const TWideRun run = SharedRun(st, rows.mDu, rows.mDv, rows.mDu2, rows.mDv2, rows.mC, kFlat);
+    // Rows that fit go in runs of consecutive rows; one that does not, span by span through the
+    // narrow loop, after the rows before it, so that rows keep their order.
+    int32_t waiting = 0;
+    for (int32_t i = 0; i < rows.mCount; ++i) {
+        if (RowFits(st.mSampler, rows, rows.mRows[i])) {
+            ++waiting;
+            continue;
+        }
+        if (waiting) BilinearModulateWide<kBlend, kAlphaFactor>(run, rows.mRows + i - waiting, waiting);
+        waiting = 0;
+        ForEachSpanOfRow(rows, rows.mRows[i], [&](const TSpan& span) { BilinearModulateSpan<kBlend, kAlphaFactor>(st, span); });
+    }
+    if (waiting) BilinearModulateWide<kBlend, kAlphaFactor>(run, rows.mRows + rows.mCount - waiting, waiting);
     return true;
 }
 
-template bool BilinearModulatePair<false, false>(const TRasterState&, const TSpan&, const TSpan&);
-template bool BilinearModulatePair<false, true>(const TRasterState&, const TSpan&, const TSpan&);
-template bool BilinearModulatePair<true, false>(const TRasterState&, const TSpan&, const TSpan&);
-template bool BilinearModulatePair<true, true>(const TRasterState&, const TSpan&, const TSpan&);
+template bool BilinearModulateRows<false, false>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<false, true>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<true, false>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<true, true>(const TRasterState&, const TRowSpans&);
 
 }  // namespace os::display
