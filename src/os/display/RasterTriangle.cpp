@@ -381,7 +381,7 @@ void RasterTrianglePair(const TRasterState& st, TSpanFunction spans, TRowSpansFu
     const int64_t rowLast = std::max(scans[0].LastRow(), scans[1].LastRow());
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         bool has[2];
-        int64_t lo[2], hi[2];
+        int64_t lo[2] = {}, hi[2] = {};
         for (int i = 0; i < 2; ++i)
             has[i] = y >= scans[i].FirstRow() && y <= scans[i].LastRow() && scans[i].Extent(y, lo[i], hi[i]);
         const int l = leftOne, r = leftOne ^ 1;
