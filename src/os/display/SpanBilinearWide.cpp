@@ -130,6 +130,8 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
     // Transparent texels modulate to alpha 0, which no reference of 1 or more passes and which
     // blends to the old pixel: eight such pixels need no work at all.
     const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend);
+    // When blending, alpha 0 already keeps the old pixel: only a reference above 1 fails others.
+    const bool maskFailures = r.mAlphaRef > 1;
 
     for (int32_t k = 0; k < rowCount; ++k) {
         const TRowSpan& row = rows[k];
@@ -192,8 +194,6 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
                 __m256i colourAg = Div255(_mm256_mullo_epi16(texelAg, diffuseAg));
                 if constexpr (kAlphaFactor) colourAg = _mm256_blend_epi16(colourAg, factorAlpha, 0xAA);
                 __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
-                // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
-                const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
                 // Lanes past the end are masked off only in the last eight, which is rarely whole.
                 __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
                                         : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
@@ -201,11 +201,13 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
                 const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
                 __m256i outRb, outAg;
                 if constexpr (kBlend) {
-                    alpha = _mm256_and_si256(alpha, passes);
+                    // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
+                    if (maskFailures) alpha = _mm256_and_si256(alpha, _mm256_cmpgt_epi16(alpha, refMinusOne));
                     const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
                     outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
                     outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
                 } else {
+                    const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
                     outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);
                     outAg = _mm256_blendv_epi8(oldAg, colourAg, passes);
                 }
