@@ -12,7 +12,7 @@ template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& state, const TSpan& span);
 
 // Rows through the wide loop, with the pixels of BilinearModulateSpan on each of their spans.
-// False, drawing nothing, when the wide loop does not run here.
+// False, drawing nothing, when the wide loop does not run here or cannot take the texture.
 template <bool kBlend, bool kAlphaFactor>
 bool BilinearModulateRows(const TRasterState& state, const TRowSpans& rows);
 

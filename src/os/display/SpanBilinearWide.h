@@ -29,16 +29,20 @@ bool WideSpansAvailable();
 // Tests turn the wide loop off to check the narrow one, which processors without AVX2 run.
 void SetWideSpansEnabled(bool enabled);
 
-// Also true for the span and texture: every coordinate along the span, and every texel offset,
-// fits the loop's 32-bit lanes, the texture is at least two texels wide and high, and its rows
-// and pitch fit 16 bits (the loop multiplies them as such).
-inline bool WideSpanFits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count, int32_t width, int32_t height,
-                         int32_t pitch) {
+// Whether the wide loop takes a texture: at least two texels wide and high, every texel offset
+// within its 32-bit lanes, rows and pitch within 16 bits (the loop multiplies them as such).
+inline bool WideTextureFits(int32_t width, int32_t height, int32_t pitch) {
+    return width >= 2 && height >= 2 && pitch >= width && pitch <= 32767 && height <= 32767 &&
+           int64_t{height} * pitch <= INT32_MAX;
+}
+
+// Whether it takes a span of texel grid coordinates (less the half texel): every coordinate
+// along it fits the loop's 32-bit lanes.
+inline bool WideCoordinatesFit(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count) {
     constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
     const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
     return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
-           vLast >= kLow && vLast <= kHigh && width >= 2 && height >= 2 && pitch >= width &&
-           int64_t{height} * pitch <= kHigh && pitch <= 32767 && height <= 32767;
+           vLast >= kLow && vLast <= kHigh;
 }
 
 // The rows must each fit (WideSpanFits for each of their spans).

@@ -26,20 +26,25 @@ TWideRun SharedRun(const TRasterState& st, int64_t du, int64_t dv, int64_t du2, 
             st.mTextureFactor & 0xFF000000u};
 }
 
-bool Fits(const TSampler& sampler, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count) {
-    return WideSpanFits(u - 32768, v - 32768, du, dv, count, sampler.mWidth, sampler.mHeight, sampler.mPitchWords);
+bool TextureFits(const TSampler& sampler) {
+    return WideTextureFits(sampler.mWidth, sampler.mHeight, sampler.mPitchWords);
 }
 
-bool RowFits(const TSampler& sampler, const TRowSpans& rows, const TRowSpan& row) {
+bool Fits(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count) {
+    return WideCoordinatesFit(u - 32768, v - 32768, du, dv, count);
+}
+
+bool RowFits(const TRowSpans& rows, const TRowSpan& row) {
     const int32_t split = row.mSplit < row.mCount ? row.mSplit : row.mCount;
-    return (split == 0 || Fits(sampler, row.mU, row.mV, rows.mDu, rows.mDv, split)) &&
-           (split == row.mCount || Fits(sampler, row.mU2, row.mV2, rows.mDu2, rows.mDv2, row.mCount - split));
+    return (split == 0 || Fits(row.mU, row.mV, rows.mDu, rows.mDv, split)) &&
+           (split == row.mCount || Fits(row.mU2, row.mV2, rows.mDu2, rows.mDv2, row.mCount - split));
 }
 
 }  // namespace
 
 bool WideRunFor(const TRasterState& st, const TSpan& span, TWideRun& run, TRowSpan& row) {
-    if (!WideSpansAvailable() || !Fits(st.mSampler, span.mU, span.mV, span.mDu, span.mDv, span.mCount)) return false;
+    if (!WideSpansAvailable() || !TextureFits(st.mSampler) || !Fits(span.mU, span.mV, span.mDu, span.mDv, span.mCount))
+        return false;
     run = SharedRun(st, span.mDu, span.mDv, span.mDu, span.mDv, span.mC, span.mDc);
     row = {span.mDest, span.mU, span.mV, 0, 0, span.mCount, INT32_MAX};
     return true;
@@ -47,14 +52,14 @@ bool WideRunFor(const TRasterState& st, const TSpan& span, TWideRun& run, TRowSp
 
 template <bool kBlend, bool kAlphaFactor>
 bool BilinearModulateRows(const TRasterState& st, const TRowSpans& rows) {
-    if (!WideSpansAvailable()) return false;
+    if (!WideSpansAvailable() || !TextureFits(st.mSampler)) return false;
     static constexpr int32_t kFlat[4] = {};
     const TWideRun run = SharedRun(st, rows.mDu, rows.mDv, rows.mDu2, rows.mDv2, rows.mC, kFlat);
     // Rows that fit go in runs of consecutive rows; one that does not, span by span through the
     // narrow loop, after the rows before it, so that rows keep their order.
     int32_t waiting = 0;
     for (int32_t i = 0; i < rows.mCount; ++i) {
-        if (RowFits(st.mSampler, rows, rows.mRows[i])) {
+        if (RowFits(rows, rows.mRows[i])) {
             ++waiting;
             continue;
         }
