@@ -58,7 +58,9 @@ struct TTexelQuads {
     __m128i t00, t10, t01, t11;
 };
 
-// Lanes from `live` on lie past the run: they repeat lane 0, so they read only what it reads.
+// The texels of the four sample points u + k du, v + k dv (16.16), clamped or, when all of them
+// lie inside the texture, not. Lanes from `live` on lie past the span: they repeat lane 0, so
+// they read only what it reads.
 template <bool kClamp>
 inline TTexelQuads Fetch(const TTexelRows& t, int64_t u, int64_t du, int64_t v, int64_t dv, int32_t live) {
     int64_t us[4], vs[4];
