@@ -423,9 +423,6 @@ TRasterVertex RasterVertex(float x, float y, float u, float v, float b, float g,
 
 // The specialised span loops must give the general loop's pixels for every state they take.
 TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
-    const auto texels = Pattern(16, 16, false);
-    auto texture = MakeTexture(16, 16, texels);
-    const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
     const auto vertex = RasterVertex;
     struct TShape {
         const char* name;
@@ -449,29 +446,45 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         // A sliver: spans of every short length, none a whole number of blocks.
         {"sliver", vertex(0.2f, 0.3f, 0.0f, 0.0f, 255, 128, 64, 230), vertex(11.7f, 31.6f, 0.3f, 1.0f, 20, 128, 220, 140),
          vertex(3.4f, 31.2f, 1.0f, 0.8f, 255, 255, 255, 255)},
+        // Far outside: 4096 lengths of a 16-texel texture are 2^32 in 16.16, so coordinates cut
+        // to 32 bits would land inside it.
+        {"far out", vertex(0.5f, 0.5f, 4096.1f, 4096.2f, 255, 255, 255, 255),
+         vertex(31.5f, 3.5f, 4096.9f, 4096.3f, 255, 255, 255, 255),
+         vertex(4.5f, 30.5f, 4096.4f, 4096.8f, 90, 180, 45, 200)},
     };
+    struct TTextureSize {
+        int32_t width, height;
+    };
+    // Textures one texel wide or high have no inside to sample without clamping.
+    const TTextureSize sizes[] = {{16, 16}, {1, 9}, {9, 1}, {5, 3}};
     // Both the wide loop and the narrow one that processors without it run.
-    for (const bool wide : {true, false}) {
-        for (const TShape& shape : shapes) {
-            for (int bits = 0; bits < 64; ++bits) {
-                const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
-                auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                PaintBackground(*fast);
-                PaintBackground(*general);
-                TRasterState st = StateFor(bits, t);
-                SetWideSpansEnabled(wide);
-                for (auto* s : {fast.get(), general.get()}) {
-                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
-                    st.mTarget = TSurfaceAccess::View(*s);
-                    // The fast loops with whole batches of rows where the triangle suits them.
-                    if (s == fast.get())
-                        RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
-                                       {&shape.a, &shape.b, &shape.c, &shape.a});
-                    else
-                        RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
+    for (const TTextureSize& size : sizes) {
+        const auto texels = Pattern(size.width, size.height, false);
+        auto texture = MakeTexture(size.width, size.height, texels);
+        const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+        for (const bool wide : {true, false}) {
+            for (const TShape& shape : shapes) {
+                for (int bits = 0; bits < 64; ++bits) {
+                    const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
+                    auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                    auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
+                    PaintBackground(*fast);
+                    PaintBackground(*general);
+                    TRasterState st = StateFor(bits, t);
+                    SetWideSpansEnabled(wide);
+                    for (auto* s : {fast.get(), general.get()}) {
+                        std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
+                        st.mTarget = TSurfaceAccess::View(*s);
+                        // The fast loops with whole batches of rows where the triangle suits them.
+                        if (s == fast.get())
+                            RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
+                                           {&shape.a, &shape.b, &shape.c, &shape.a});
+                        else
+                            RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
+                    }
+                    ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits << (wide ? " wide" : " narrow")
+                                                           << " " << size.width << "x" << size.height;
                 }
-                ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits << (wide ? " wide" : " narrow");
             }
         }
     }

@@ -1,35 +1,18 @@
 #include "os/display/SpanBilinear.h"
 
 #include "os/display/ColorMath.h"
-#include "os/display/FixedMath.h"
 #include "os/display/SpanBilinearWide.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <type_traits>
 
 namespace os::display {
 namespace {
 
 inline int32_t Clamp(int64_t v, int32_t last) { return static_cast<int32_t>(v < 0 ? 0 : (v > last ? last : v)); }
-
-// The steps n in [0, count) for which low <= start + n step <= high; may be empty.
-void InsideSteps(int64_t start, int64_t step, int64_t low, int64_t high, int32_t count, int32_t& first, int32_t& end) {
-    int64_t a = 0, b = count;
-    if (step == 0) {
-        if (start < low || start > high) b = 0;
-    } else if (step > 0) {
-        a = std::max<int64_t>(a, CeilDivide(low - start, step));
-        b = std::min<int64_t>(b, FloorDivide(high - start, step) + 1);
-    } else {
-        a = std::max<int64_t>(a, CeilDivide(high - start, step));
-        b = std::min<int64_t>(b, FloorDivide(low - start, step) + 1);
-    }
-    first = static_cast<int32_t>(std::clamp<int64_t>(a, 0, count));
-    end = static_cast<int32_t>(std::clamp<int64_t>(b, first, count));
-}
 
 // x / 255 rounded in every 16-bit lane, for x up to 255 x 255: with y = x + 128,
 // (y + (y >> 8)) >> 8 equals (y x 257) >> 16, one high multiply.
@@ -37,21 +20,31 @@ inline __m128i Div255(__m128i x) {
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-inline __m128i WeightPair(int w) { return _mm_set1_epi32((w << 16) | (256 - w)); }
+// Four pixels at a time, each as two 16-bit lanes of two vectors: "rb" holds blue and red (the
+// word masked with 0x00FF00FF), "ag" green and alpha (the word shifted right by 8 in each
+// 16-bit lane). Every step then rounds as the wide loop does, with SSE2 alone.
+inline __m128i Rb(__m128i words) { return _mm_and_si128(words, _mm_set1_epi32(0x00FF00FF)); }
+inline __m128i Ag(__m128i words) { return _mm_srli_epi16(words, 8); }
 
-// Four texels weighted first across (fu) and then down (fv), truncating after each step like
-// Lerp256: four 32-bit lanes blue, green, red, alpha.
-inline __m128i Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, int fu, int fv) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wu = WeightPair(fu);
-    // Channel pairs (left, right) of each row, so one multiply-add blends a row across.
-    const __m128i row0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(t00)), _mm_cvtsi32_si128(int(t10))), zero);
-    const __m128i row1 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(t01)), _mm_cvtsi32_si128(int(t11))), zero);
-    const __m128i top = _mm_srli_epi32(_mm_madd_epi16(row0, wu), 8);
-    const __m128i bottom = _mm_srli_epi32(_mm_madd_epi16(row1, wu), 8);
-    // (top, bottom) pairs per channel, blended down the same way.
-    const __m128i pairs = _mm_or_si128(top, _mm_slli_epi32(bottom, 16));
-    return _mm_srli_epi32(_mm_madd_epi16(pairs, WeightPair(fv)), 8);
+// (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..255 given as w << 7. That is
+// a + floor((b - a) w / 256), and the high half of the signed product 2 (b - a) x (w << 7) is
+// exactly that floor: one multiply and no shifts.
+inline __m128i Lerp(__m128i a, __m128i b, __m128i w7) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_add_epi16(d, d), w7));
+}
+
+// The weight from bits 8..15 of each 16-bit lane, as the Lerp wants it.
+inline __m128i Weights(__m128i fractions) {
+    return _mm_and_si128(_mm_srli_epi16(fractions, 1), _mm_set1_epi16(0x7F80));
+}
+
+// The low 16 bits of four coordinates c, c + step, c + 2 step, c + 3 step, each in both 16-bit
+// halves of its lane: their bits 8..15 are the weight, and wrapping 16-bit arithmetic keeps
+// those bits exact.
+inline __m128i Fractions(int64_t c, int64_t step) {
+    const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(step)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+    return _mm_add_epi16(_mm_set1_epi16(static_cast<short>(c)), steps);
 }
 
 struct TTexelRows {
@@ -59,148 +52,206 @@ struct TTexelRows {
     int32_t mPitch, mLastX, mLastY;
 };
 
-template <bool kClamp>
-inline __m128i SampleAt(const TTexelRows& t, int64_t u, int64_t v) {
-    const int64_t ux = u >> 16, vy = v >> 16;
-    const int fu = static_cast<int>((u >> 8) & 0xFF), fv = static_cast<int>((v >> 8) & 0xFF);
-    if constexpr (kClamp) {
-        const int32_t x0 = Clamp(ux, t.mLastX), x1 = Clamp(ux + 1, t.mLastX);
-        const uint32_t* r0 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy, t.mLastY)) * t.mPitch;
-        const uint32_t* r1 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy + 1, t.mLastY)) * t.mPitch;
-        return Bilinear(r0[x0], r0[x1], r1[x0], r1[x1], fu, fv);
-    } else {
-        const uint32_t* r0 = t.mWords + static_cast<ptrdiff_t>(vy) * t.mPitch + ux;
-        return Bilinear(r0[0], r0[1], r0[t.mPitch], r0[t.mPitch + 1], fu, fv);
-    }
-}
-
-template <bool kClamp>
-inline bool AllTransparent(const TTexelRows& t, int64_t u, int64_t v) {
-    const int64_t ux = u >> 16, vy = v >> 16;
-    const uint32_t* r0;
-    const uint32_t* r1;
-    int32_t x0, x1;
-    if constexpr (kClamp) {
-        x0 = Clamp(ux, t.mLastX), x1 = Clamp(ux + 1, t.mLastX);
-        r0 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy, t.mLastY)) * t.mPitch;
-        r1 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy + 1, t.mLastY)) * t.mPitch;
-    } else {
-        x0 = static_cast<int32_t>(ux), x1 = x0 + 1;
-        r0 = t.mWords + static_cast<ptrdiff_t>(vy) * t.mPitch;
-        r1 = r0 + t.mPitch;
-    }
-    return ((r0[x0] | r0[x1] | r1[x0] | r1[x1]) >> 24) == 0;
-}
-
-struct TRun {
-    int64_t u, v;
-    int32_t c[4];
+// The four texels around four sample points, as vectors of the top-left, top-right,
+// bottom-left and bottom-right texel of each.
+struct TTexelQuads {
+    __m128i t00, t10, t01, t11;
 };
 
-template <bool kBlend, bool kAlphaFactor, bool kClamp>
-void RunPixels(const TRasterState& st, const TSpan& s, const TTexelRows rows, TRun& run, uint32_t* dest, int32_t count) {
-    const TTexelRows t = rows;  // a local copy: target stores cannot alias it
-    const __m128i zero = _mm_setzero_si128();
-    const uint32_t mask = st.mStoreMask;
+// The texels of the four sample points u + k du, v + k dv (16.16), clamped or, when all of them
+// lie inside the texture, not. Lanes from `live` on lie past the span: they repeat lane 0, so
+// they read only what it reads.
+template <bool kClamp>
+inline TTexelQuads Fetch(const TTexelRows& t, int64_t u, int64_t du, int64_t v, int64_t dv, int32_t live) {
+    int64_t us[4], vs[4];
+    for (int k = 0; k < 4; ++k) {
+        us[k] = k < live ? u + k * du : u;
+        vs[k] = k < live ? v + k * dv : v;
+    }
+    if constexpr (kClamp) {
+        uint32_t texels[4][4];
+        for (int k = 0; k < 4; ++k) {
+            const int64_t ux = us[k] >> 16, vy = vs[k] >> 16;
+            const int32_t x0 = Clamp(ux, t.mLastX), x1 = Clamp(ux + 1, t.mLastX);
+            const uint32_t* r0 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy, t.mLastY)) * t.mPitch;
+            const uint32_t* r1 = t.mWords + static_cast<ptrdiff_t>(Clamp(vy + 1, t.mLastY)) * t.mPitch;
+            texels[0][k] = r0[x0], texels[1][k] = r0[x1], texels[2][k] = r1[x0], texels[3][k] = r1[x1];
+        }
+        auto lanes = [](const uint32_t* w) { return _mm_setr_epi32(int(w[0]), int(w[1]), int(w[2]), int(w[3])); };
+        return {lanes(texels[0]), lanes(texels[1]), lanes(texels[2]), lanes(texels[3])};
+    } else {
+        // Inside the texture each sample's texels are two pairs of neighbours, one row apart.
+        const uint32_t* p[4];
+        for (int k = 0; k < 4; ++k) p[k] = t.mWords + (vs[k] >> 16) * t.mPitch + (us[k] >> 16);
+        auto twoPairs = [](const uint32_t* a, const uint32_t* b) {
+            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+            return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
+        };
+        const ptrdiff_t below = t.mPitch;
+        const __m128 top01 = _mm_castsi128_ps(twoPairs(p[0], p[1])), top23 = _mm_castsi128_ps(twoPairs(p[2], p[3]));
+        const __m128 bottom01 = _mm_castsi128_ps(twoPairs(p[0] + below, p[1] + below));
+        const __m128 bottom23 = _mm_castsi128_ps(twoPairs(p[2] + below, p[3] + below));
+        return {_mm_castps_si128(_mm_shuffle_ps(top01, top23, 0x88)), _mm_castps_si128(_mm_shuffle_ps(top01, top23, 0xDD)),
+                _mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, 0x88)),
+                _mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, 0xDD))};
+    }
+}
+
+// Four 8.16 colour channels of four pixels (blue, green, red, alpha vectors) as clamped bytes
+// in the rb and ag layout.
+inline void DiffuseLanes(const __m128i c[4], __m128i& rb, __m128i& ag) {
+    auto clampBytes = [](__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255)); };
+    const __m128i bg = clampBytes(_mm_packs_epi32(_mm_srai_epi32(c[0], 16), _mm_srai_epi32(c[1], 16)));
+    const __m128i ra = clampBytes(_mm_packs_epi32(_mm_srai_epi32(c[2], 16), _mm_srai_epi32(c[3], 16)));
+    rb = _mm_unpacklo_epi16(bg, ra);
+    ag = _mm_unpackhi_epi16(bg, ra);
+}
+
+// The first `live` (1 to 3) pixels of a group.
+inline __m128i LoadPartial(const uint32_t* p, int32_t live) {
+    const __m128i low = live >= 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)) : _mm_cvtsi32_si128(int(p[0]));
+    return live == 3 ? _mm_unpacklo_epi64(low, _mm_cvtsi32_si128(int(p[2]))) : low;
+}
+
+inline void StorePartial(uint32_t* p, __m128i pixels, int32_t live) {
+    if (live >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pixels);
+        if (live == 3) p[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(pixels, pixels)));
+    } else {
+        p[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(pixels));
+    }
+}
+
+constexpr std::true_type kClamped{};
+constexpr std::false_type kInside{};
+
+// Where the four pixels of a group sample: lane 0's texture coordinates, and the weights and
+// colours of all four.
+struct TGroupAt {
+    int64_t u, v;
+    __m128i uFractions, vFractions, c[4];
+};
+
+// A span in groups of four pixels. kFlat: one diffuse colour for the whole span, the common case.
+template <bool kBlend, bool kAlphaFactor, bool kFlat>
+void DrawSpan(const TRasterState& st, const TSpan& s) {
+    const TSampler& sampler = st.mSampler;
+    // Locals, not the state's fields: stores into the target could otherwise alias them.
+    const TTexelRows t{sampler.mWords, sampler.mPitchWords, sampler.mWidth - 1, sampler.mHeight - 1};
+    uint32_t* const dest = reinterpret_cast<uint32_t*>(s.mDest);
+    const int32_t count = s.mCount;
+    const __m128i storeMask = _mm_set1_epi32(static_cast<int>(st.mStoreMask));
+    const __m128i keepMask = _mm_set1_epi32(static_cast<int>(~st.mStoreMask));
     const int16_t ref = static_cast<int16_t>(st.mAlphaTest ? st.mAlphaRef : 0);
     const __m128i refMinusOne = _mm_set1_epi16(static_cast<int16_t>(ref - 1));
-    const __m128i factorAlpha =
-        _mm_set_epi16(short(st.mTextureFactor >> 24), 0, 0, 0, short(st.mTextureFactor >> 24), 0, 0, 0);
-    const __m128i keepColour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const bool flat = (s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) == 0;
-    const __m128i flatDiffuse = _mm_set_epi16(0, 0, 0, 0, short(ClampChannel(run.c[3])), short(ClampChannel(run.c[2])),
-                                              short(ClampChannel(run.c[1])), short(ClampChannel(run.c[0])));
-    const __m128i flatPair = _mm_unpacklo_epi64(flatDiffuse, flatDiffuse);
-    // Locals, not the run's fields: stores into the target could otherwise alias them.
-    int64_t u = run.u, v = run.v;
-    const int64_t du = s.mDu, dv = s.mDv;
-    int32_t c[4] = {run.c[0], run.c[1], run.c[2], run.c[3]};
-    const int32_t dc[4] = {s.mDc[0], s.mDc[1], s.mDc[2], s.mDc[3]};
-    auto diffuseNow = [&] {
-        return _mm_set_epi16(0, 0, 0, 0, short(ClampChannel(c[3])), short(ClampChannel(c[2])), short(ClampChannel(c[1])),
-                             short(ClampChannel(c[0])));
+    const __m128i factorAlpha = _mm_set1_epi32(static_cast<int>((st.mTextureFactor >> 24) << 16));
+    const int64_t u0 = s.mU - 32768, v0 = s.mV - 32768, du = s.mDu, dv = s.mDv;
+    const __m128i du4 = _mm_set1_epi16(static_cast<short>(4 * du)), dv4 = _mm_set1_epi16(static_cast<short>(4 * dv));
+    __m128i dc4[4], flatRb, flatAg;
+    if constexpr (kFlat) {
+        flatRb = _mm_set1_epi32(static_cast<int>(ClampChannel(s.mC[0]) | (ClampChannel(s.mC[2]) << 16)));
+        flatAg = _mm_set1_epi32(static_cast<int>(ClampChannel(s.mC[1]) | (ClampChannel(s.mC[3]) << 16)));
+    } else {
+        for (int i = 0; i < 4; ++i) dc4[i] = _mm_set1_epi32(static_cast<int>(4 * static_cast<uint32_t>(s.mDc[i])));
+    }
+    auto groupAt = [&](int32_t n) {
+        TGroupAt at;
+        at.u = u0 + n * du;
+        at.v = v0 + n * dv;
+        at.uFractions = Fractions(at.u, du);
+        at.vFractions = Fractions(at.v, dv);
+        if constexpr (!kFlat) {
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t step = static_cast<uint32_t>(s.mDc[i]);
+                const uint32_t c = static_cast<uint32_t>(s.mC[i]) + static_cast<uint32_t>(n) * step;
+                at.c[i] = _mm_setr_epi32(int(c), int(c + step), int(c + 2 * step), int(c + 3 * step));
+            }
+        }
+        return at;
     };
-    auto advance = [&] {
-        u += du;
-        v += dv;
-        if (!flat)
-            for (int i = 0; i < 4; ++i) c[i] += dc[i];
+    auto advance = [&](TGroupAt& at) {
+        at.u += 4 * du;
+        at.v += 4 * dv;
+        at.uFractions = _mm_add_epi16(at.uFractions, du4);
+        at.vFractions = _mm_add_epi16(at.vFractions, dv4);
+        if constexpr (!kFlat)
+            for (int i = 0; i < 4; ++i) at.c[i] = _mm_add_epi32(at.c[i], dc4[i]);
+    };
+    // Where a group's first and last texel columns and rows lie inside the texture, all of its
+    // do and no clamping is needed: that is a coordinate from 0 to (size - 1) x 65536 - 1.
+    const uint64_t uInside = static_cast<uint64_t>(std::max(t.mLastX, 0)) << 16;
+    const uint64_t vInside = static_cast<uint64_t>(std::max(t.mLastY, 0)) << 16;
+    auto inside = [&](const TGroupAt& at) {
+        auto within = [](int64_t c, uint64_t limit) { return static_cast<uint64_t>(c) < limit; };
+        return within(at.u, uInside) & within(at.u + 3 * du, uInside) & within(at.v, vInside) &
+               within(at.v + 3 * dv, vInside);
     };
 
-    // Two pixels at a time: everything after the texel fetch works on both at once.
-    int32_t n = 0;
-    for (; n < count; n += 2) {
-        const bool pair = n + 1 < count;
-        const int64_t u0 = u, v0 = v;
-        const __m128i d0 = flat ? flatDiffuse : diffuseNow();
-        advance();
-        const int64_t u1 = pair ? u : u0, v1 = pair ? v : v0;
-        const __m128i d1 = flat ? flatDiffuse : diffuseNow();
-        if (pair) advance();
-        if constexpr (!kAlphaFactor) {
-            // Transparent texels modulate to alpha 0, which no reference of 1 or more passes
-            // and which blends to the old pixel.
-            if ((ref > 0 || kBlend) && AllTransparent<kClamp>(t, u0, v0) && AllTransparent<kClamp>(t, u1, v1)) continue;
-        }
-        const __m128i texels = _mm_packs_epi32(SampleAt<kClamp>(t, u0, v0), SampleAt<kClamp>(t, u1, v1));
-        const __m128i diffuse = flat ? flatPair : _mm_unpacklo_epi64(d0, d1);
-        __m128i colour = Div255(_mm_mullo_epi16(texels, diffuse));
-        if constexpr (kAlphaFactor) colour = _mm_or_si128(_mm_and_si128(colour, keepColour), factorAlpha);
-        __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colour, 0xFF), 0xFF);
-        // Pixels failing the alpha test keep what is there: for blending, alpha and colour 0 do that.
-        const __m128i passes = _mm_cmpgt_epi16(alpha, refMinusOne);
-        uint64_t old;
-        if (pair)
-            std::memcpy(&old, dest + n, 8);
+    // The pixels of the group at `at` over the `old` ones; the first `live` are the span's.
+    auto shade = [&](auto clamp, const TGroupAt& at, int32_t live, __m128i old) __attribute__((always_inline)) {
+        const TTexelQuads q = Fetch<decltype(clamp)::value>(t, at.u, du, at.v, dv, live);
+        const __m128i wu = Weights(at.uFractions), wv = Weights(at.vFractions);
+        __m128i diffuseRb, diffuseAg;
+        if constexpr (kFlat)
+            diffuseRb = flatRb, diffuseAg = flatAg;
         else
-            old = dest[n];
-        old |= ~(uint64_t{mask} | (uint64_t{mask} << 32));
-        const __m128i oldWide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(old)), zero);
-        __m128i out;
+            DiffuseLanes(at.c, diffuseRb, diffuseAg);
+        const __m128i topRb = Lerp(Rb(q.t00), Rb(q.t10), wu), topAg = Lerp(Ag(q.t00), Ag(q.t10), wu);
+        const __m128i bottomRb = Lerp(Rb(q.t01), Rb(q.t11), wu), bottomAg = Lerp(Ag(q.t01), Ag(q.t11), wu);
+        const __m128i colourRb = Div255(_mm_mullo_epi16(Lerp(topRb, bottomRb, wv), diffuseRb));
+        __m128i colourAg = Div255(_mm_mullo_epi16(Lerp(topAg, bottomAg, wv), diffuseAg));
+        if constexpr (kAlphaFactor) colourAg = _mm_or_si128(_mm_and_si128(colourAg, _mm_set1_epi32(0xFFFF)), factorAlpha);
+        __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colourAg, 0xF5), 0xF5);
+        // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
+        const __m128i passes = _mm_cmpgt_epi16(alpha, refMinusOne);
+        const __m128i target = _mm_or_si128(old, keepMask);
+        const __m128i targetRb = Rb(target), targetAg = Ag(target);
+        __m128i outRb, outAg;
         if constexpr (kBlend) {
-            colour = _mm_and_si128(colour, passes);
             alpha = _mm_and_si128(alpha, passes);
             const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-            out = Div255(_mm_add_epi16(_mm_mullo_epi16(colour, alpha), _mm_mullo_epi16(oldWide, inverse)));
+            outRb = Div255(_mm_add_epi16(_mm_mullo_epi16(colourRb, alpha), _mm_mullo_epi16(targetRb, inverse)));
+            outAg = Div255(_mm_add_epi16(_mm_mullo_epi16(colourAg, alpha), _mm_mullo_epi16(targetAg, inverse)));
         } else {
-            out = _mm_or_si128(_mm_and_si128(passes, colour), _mm_andnot_si128(passes, oldWide));
+            outRb = _mm_or_si128(_mm_and_si128(passes, colourRb), _mm_andnot_si128(passes, targetRb));
+            outAg = _mm_or_si128(_mm_and_si128(passes, colourAg), _mm_andnot_si128(passes, targetAg));
         }
-        const uint64_t packed = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(out, zero))) &
-                                (uint64_t{mask} | (uint64_t{mask} << 32));
-        if (pair)
-            std::memcpy(dest + n, &packed, 8);
-        else
-            dest[n] = static_cast<uint32_t>(packed);
+        return _mm_and_si128(_mm_or_si128(outRb, _mm_slli_epi16(outAg, 8)), storeMask);
+    };
+    auto shadeWhole = [&](const TGroupAt& at, const uint32_t* pixels) __attribute__((always_inline)) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        return inside(at) ? shade(kInside, at, 4, old) : shade(kClamped, at, 4, old);
+    };
+
+    if (count < 4) {
+        if (count > 0) StorePartial(dest, shade(kClamped, groupAt(0), count, LoadPartial(dest, count)), count);
+        return;
     }
-    run.u = u;
-    run.v = v;
-    for (int i = 0; i < 4; ++i) run.c[i] = c[i];
+    // A last group that is not whole is shaded as the span's last four pixels, first, from the
+    // pixels there before any is stored, and stored last: for the pixels it shares with the
+    // group before it, it stores what that group stored.
+    const int32_t whole = count & ~3;
+    const __m128i last = whole < count ? shadeWhole(groupAt(count - 4), dest + count - 4) : _mm_setzero_si128();
+    TGroupAt at = groupAt(0);
+    for (int32_t n = 0; n < whole; n += 4, advance(at))
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), shadeWhole(at, dest + n));
+    if (whole < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + count - 4), last);
 }
 
 }  // namespace
 
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
-    const TSampler& sampler = st.mSampler;
     TWideRun wide;
     TRowSpan row;
     if (WideRunFor(st, s, wide, row)) {
         BilinearModulateWide<kBlend, kAlphaFactor>(wide, &row, 1);
         return;
     }
-    const TTexelRows rows{sampler.mWords, sampler.mPitchWords, sampler.mWidth - 1, sampler.mHeight - 1};
-    TRun run{s.mU - 32768, s.mV - 32768, {s.mC[0], s.mC[1], s.mC[2], s.mC[3]}};
-    uint32_t* dest = reinterpret_cast<uint32_t*>(s.mDest);
-    // Where both texel columns and rows lie inside the texture no clamping is needed; that part
-    // of a span is one run, with clamped runs before and after it.
-    int32_t xFirst, xEnd, yFirst, yEnd;
-    InsideSteps(run.u, s.mDu, 0, int64_t{sampler.mWidth - 1} * 65536 - 1, s.mCount, xFirst, xEnd);
-    InsideSteps(run.v, s.mDv, 0, int64_t{sampler.mHeight - 1} * 65536 - 1, s.mCount, yFirst, yEnd);
-    int32_t first = std::max(xFirst, yFirst), end = std::min(xEnd, yEnd);
-    if (first >= end) first = end = s.mCount;
-    RunPixels<kBlend, kAlphaFactor, true>(st, s, rows, run, dest, first);
-    RunPixels<kBlend, kAlphaFactor, false>(st, s, rows, run, dest + first, end - first);
-    RunPixels<kBlend, kAlphaFactor, true>(st, s, rows, run, dest + end, s.mCount - end);
+    if ((s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) == 0)
+        DrawSpan<kBlend, kAlphaFactor, true>(st, s);
+    else
+        DrawSpan<kBlend, kAlphaFactor, false>(st, s);
 }
 
 void BlendSolidSpan(uint32_t colour, uint32_t* dest, int32_t count, uint32_t mask) {
