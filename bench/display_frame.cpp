@@ -258,7 +258,7 @@ void BM_OurFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OurFrame)->Unit(benchmark::kMillisecond);
 
-// The same frame through the two-pixel loop that processors without AVX2 run.
+// The same frame through the four-pixel SSE2 loop that processors without AVX2 run.
 void BM_OurFrameNarrow(benchmark::State& state) {
     TOurFrame frame;
     SetWideSpansEnabled(false);

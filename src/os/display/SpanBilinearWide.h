@@ -1,7 +1,7 @@
 #pragma once
 // BilinearModulateSpan eight pixels at a time with AVX2, for spans whose texture coordinates
 // stay within 32 bits from end to end (all but absurd ones), over many rows in one call. Only
-// processors that have AVX2 run it; its pixels equal the two-at-a-time loop's.
+// processors that have AVX2 run it; its pixels equal the narrow (SSE2) loop's.
 
 #include "os/display/Raster.h"
 
