@@ -182,9 +182,10 @@ void DrawSpan(const TRasterState& st, const TSpan& s) {
     const uint64_t uInside = static_cast<uint64_t>(std::max(t.mLastX, 0)) << 16;
     const uint64_t vInside = static_cast<uint64_t>(std::max(t.mLastY, 0)) << 16;
     auto inside = [&](const TGroupAt& at) {
-        auto within = [](int64_t c, uint64_t limit) { return static_cast<uint64_t>(c) < limit; };
-        return within(at.u, uInside) & within(at.u + 3 * du, uInside) & within(at.v, vInside) &
-               within(at.v + 3 * dv, vInside);
+        // As 0 or 1 joined with &: four predictable compares, no branch between them.
+        auto within = [](int64_t c, uint64_t limit) { return static_cast<unsigned>(static_cast<uint64_t>(c) < limit); };
+        return (within(at.u, uInside) & within(at.u + 3 * du, uInside) & within(at.v, vInside) &
+                within(at.v + 3 * dv, vInside)) != 0;
     };
 
     // The pixels of the group at `at` over the `old` ones; the first `live` are the span's.
