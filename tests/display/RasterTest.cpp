@@ -421,6 +421,21 @@ TRasterVertex RasterVertex(float x, float y, float u, float v, float b, float g,
     return p;
 }
 
+// The pixels `draw` leaves on a fresh 32x32 target painted by PaintBackground, drawing with
+// the state for `bits` aimed at it.
+std::vector<uint32_t> DrawnPixels(TDisplayFixture& fixture, int bits, const TSurfaceAccess::TTexels& t,
+                                  const std::function<void(const TRasterState&)>& draw) {
+    auto target = fixture.MakeSurface(32, 32, (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8(), kCapsOffscreenPlain);
+    PaintBackground(*target);
+    TRasterState st = StateFor(bits, t);
+    {
+        std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*target));
+        st.mTarget = TSurfaceAccess::View(*target);
+        draw(st);
+    }
+    return TDisplayFixture::Read(*target);
+}
+
 // The specialised span loops must give the general loop's pixels for every state they take.
 TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     const auto vertex = RasterVertex;
@@ -463,27 +478,19 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         auto texture = MakeTexture(size.width, size.height, texels);
         const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
         for (const bool wide : {true, false}) {
+            SetWideSpansEnabled(wide);
             for (const TShape& shape : shapes) {
                 for (int bits = 0; bits < 64; ++bits) {
-                    const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
-                    auto fast = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                    auto general = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                    PaintBackground(*fast);
-                    PaintBackground(*general);
-                    TRasterState st = StateFor(bits, t);
-                    SetWideSpansEnabled(wide);
-                    for (auto* s : {fast.get(), general.get()}) {
-                        std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*s));
-                        st.mTarget = TSurfaceAccess::View(*s);
-                        // The fast loops with whole batches of rows where the triangle suits them.
-                        if (s == fast.get())
-                            RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
-                                           {&shape.a, &shape.b, &shape.c, &shape.a});
-                        else
-                            RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
-                    }
-                    ASSERT_EQ(Read(*fast), Read(*general)) << shape.name << " " << bits << (wide ? " wide" : " narrow")
-                                                           << " " << size.width << "x" << size.height;
+                    // The fast loops with whole batches of rows where the triangle suits them.
+                    const auto fast = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+                        RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
+                                       {&shape.a, &shape.b, &shape.c, &shape.a});
+                    });
+                    const auto general = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+                        RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
+                    });
+                    ASSERT_EQ(fast, general) << shape.name << " " << bits << (wide ? " wide" : " narrow") << " "
+                                             << size.width << "x" << size.height;
                 }
             }
         }
@@ -532,25 +539,15 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
         SetWideSpansEnabled(wide);
         for (const TQuad& quad : quads) {
             for (int bits = 0; bits < 64; ++bits) {
-                const TPixelFormat format = (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8();
-                auto paired = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                auto separate = MakeSurface(32, 32, format, kCapsOffscreenPlain);
-                PaintBackground(*paired);
-                PaintBackground(*separate);
-                TRasterState st = StateFor(bits, t);
-                {
-                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*paired));
-                    st.mTarget = TSurfaceAccess::View(*paired);
+                const auto paired = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
                     RasterTrianglePair(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
                                        {&quad.a, &quad.b, &quad.c, &quad.b}, {&quad.a, &quad.c, &quad.d, &quad.c});
-                }
-                {
-                    std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*separate));
-                    st.mTarget = TSurfaceAccess::View(*separate);
+                });
+                const auto separate = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
                     RasterTriangle(st, GeneralSpan, quad.a, quad.b, quad.c, quad.b);
                     RasterTriangle(st, GeneralSpan, quad.a, quad.c, quad.d, quad.c);
-                }
-                ASSERT_EQ(Read(*paired), Read(*separate)) << quad.name << " " << bits << (wide ? " wide" : " narrow");
+                });
+                ASSERT_EQ(paired, separate) << quad.name << " " << bits << (wide ? " wide" : " narrow");
             }
         }
     }

@@ -127,9 +127,10 @@ public:
 
     // `flat` (0, 1 or 2) names the vertex whose colour a flat-shaded triangle takes.
     void Add(const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c, int flat);
-    void Flush();
 
 private:
+    void Flush();
+
     const TRasterState& mState;
     TSpanFunction mSpans;
     TRowSpansFunction mRows;

@@ -45,7 +45,7 @@ inline bool WideCoordinatesFit(int64_t u, int64_t v, int64_t du, int64_t dv, int
            vLast >= kLow && vLast <= kHigh;
 }
 
-// The rows must each fit (WideSpanFits for each of their spans).
+// The texture must fit (WideTextureFits) and so must each span of the rows (WideCoordinatesFit).
 template <bool kBlend, bool kAlphaFactor>
 void BilinearModulateWide(const TWideRun& run, const TRowSpan* rows, int32_t count);
 
