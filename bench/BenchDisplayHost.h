@@ -14,7 +14,9 @@ class TBenchHost : public TDisplayHost {
 public:
     TBenchHost(int32_t width, int32_t height)
         : mBackend(std::make_shared<os::display::TMemoryBackend>()),
-          mSystem(std::make_unique<os::display::TDisplaySystem>(mBackend)), mWidth(width), mHeight(height) {
+          mSystem(std::make_unique<os::display::TDisplaySystem>(mBackend)),
+          mWidth(width),
+          mHeight(height) {
         mBackend->SetWindowSize(width, height);
     }
     os::display::TDisplaySystem* GetDisplaySystem() override { return mSystem.get(); }

@@ -47,8 +47,8 @@ std::vector<TSprite> MakeSprites() {
         p.y = next() * kHeight;
         p.scale = 0.6f + next() * 0.9f;
         p.angle = next() * 6.2831853f;
-        const uint32_t a = 128 + uint32_t(next() * 127), r = 160 + uint32_t(next() * 95), g = 160 + uint32_t(next() * 95),
-                       b = 160 + uint32_t(next() * 95);
+        const uint32_t a = 128 + uint32_t(next() * 127), r = 160 + uint32_t(next() * 95),
+                       g = 160 + uint32_t(next() * 95), b = 160 + uint32_t(next() * 95);
         p.tint = (a << 24) | (r << 16) | (g << 8) | b;
         s.push_back(p);
     }
@@ -148,7 +148,13 @@ private:
             TVertex q[4];
             for (int i = 0; i < 4; ++i)
                 q[i] = {s.x + corners[i][0] * c - corners[i][1] * sn - 0.5f,
-                        s.y + corners[i][0] * sn + corners[i][1] * c - 0.5f, 0.1f, 0.5f, s.tint, 0, uv[i][0], uv[i][1]};
+                        s.y + corners[i][0] * sn + corners[i][1] * c - 0.5f,
+                        0.1f,
+                        0.5f,
+                        s.tint,
+                        0,
+                        uv[i][0],
+                        uv[i][1]};
             mDevice->DrawPrimitive(TPrimitiveType::kTriangleFan, kFvfScreenVertex, q, 4, 0);
         }
     }
@@ -184,16 +190,21 @@ private:
 #ifdef HAVE_PIXMAN
 class TPixmanFrame {
 public:
-    TPixmanFrame() : mSprites(MakeSprites()), mBackgroundPixels(BackgroundPixels()), mSpritePixels(SpritePixels()),
-                     mDestPixels(kWidth * kHeight) {
+    TPixmanFrame()
+        : mSprites(MakeSprites()),
+          mBackgroundPixels(BackgroundPixels()),
+          mSpritePixels(SpritePixels()),
+          mDestPixels(kWidth * kHeight) {
         // pixman works premultiplied; the pictures are converted once, outside the timing.
         for (uint32_t& p : mSpritePixels) {
             const uint32_t a = p >> 24;
-            p = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) | ((((p >> 8) & 0xFF) * a / 255) << 8) | ((p & 0xFF) * a / 255);
+            p = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) | ((((p >> 8) & 0xFF) * a / 255) << 8) |
+                ((p & 0xFF) * a / 255);
         }
         mDest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, mDestPixels.data(), kWidth * 4);
         mBackground = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, mBackgroundPixels.data(), kWidth * 4);
-        mSprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteSide, kSpriteSide, mSpritePixels.data(), kSpriteSide * 4);
+        mSprite =
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteSide, kSpriteSide, mSpritePixels.data(), kSpriteSide * 4);
         pixman_image_set_filter(mSprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         pixman_image_set_repeat(mSprite, PIXMAN_REPEAT_PAD);
         for (const TSprite& s : mSprites) {

@@ -81,8 +81,7 @@ void BM_PosixRead(benchmark::State& state) {
     std::vector<char> buffer(kEntrySize);
     for (auto _ : state) {
         int fd = ::open(pack.path.c_str(), O_RDONLY);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {}
         ::close(fd);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pack.bytes));

@@ -56,7 +56,8 @@ void CompileSource(benchmark::State& state) {
     Fixture f;
     lua_State* L = lua_open();
     for (auto _ : state) {
-        if (luaL_loadbuffer(L, f.source.data(), f.source.size(), "@bench/typical.lua") != 0) state.SkipWithError("compile");
+        if (luaL_loadbuffer(L, f.source.data(), f.source.size(), "@bench/typical.lua") != 0)
+            state.SkipWithError("compile");
         lua_settop(L, 0);
     }
     lua_close(L);

@@ -63,7 +63,8 @@ double ProcessCpuMs() {
 double ChildrenCpuMs() {
     rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 void Report(benchmark::State& state, double cpuMs) {
@@ -100,8 +101,7 @@ void BM_DecodeSixteenFiles(benchmark::State& state) {
                 break;
             }
             bool damaged = false;
-            while (ReadPcm(sound->GetData()->mDecoder, chunk.data(), static_cast<int>(chunk.size()), damaged) > 0) {
-            }
+            while (ReadPcm(sound->GetData()->mDecoder, chunk.data(), static_cast<int>(chunk.size()), damaged) > 0) {}
         }
         Report(state, ProcessCpuMs() - before);
     }
@@ -133,7 +133,8 @@ void RunSixteenStreams(benchmark::State& state, bool mix) {
         }
         std::vector<os::TAudioBuffer*> buffers;
         for (const auto& sound : sounds)
-            for (const auto& instance : sound->GetData()->mInstances) buffers.push_back(instance->GetStream()->GetBuffer());
+            for (const auto& instance : sound->GetData()->mInstances)
+                buffers.push_back(instance->GetStream()->GetBuffer());
         for (int step = 0; step < kSeconds * 2; ++step) {
             if (mix) {
                 os::TAudioTestControl::Render(*manager.GetDevice(), out.data(), 22050);

@@ -13,9 +13,9 @@ const std::string& Document() {
     static const std::string doc = [] {
         std::string text = "<?xml version=\"1.0\"?>\n<table name=\"scores\">\n";
         for (int i = 0; text.size() < (1u << 20); ++i) {
-            text += "  <row rank=" + std::to_string(i) + " name=\"player " + std::to_string(i * 7) +
-                    "\" score=\"" + std::to_string(100000 - i) + "\">\n    Some words about row " +
-                    std::to_string(i) + " &amp; its &lt;details&gt;\n  </row>\n";
+            text += "  <row rank=" + std::to_string(i) + " name=\"player " + std::to_string(i * 7) + "\" score=\"" +
+                    std::to_string(100000 - i) + "\">\n    Some words about row " + std::to_string(i) +
+                    " &amp; its &lt;details&gt;\n  </row>\n";
         }
         return text + "</table>\n";
     }();

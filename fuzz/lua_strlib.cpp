@@ -32,34 +32,34 @@ const char kDriver[] =
     "end\n";
 
 std::string piece(const uint8_t*& data, size_t& size) {
-  const void* zero = std::memchr(data, 0, size);
-  size_t length = zero ? static_cast<const uint8_t*>(zero) - data : size;
-  std::string text(reinterpret_cast<const char*>(data), length);
-  size_t used = zero ? length + 1 : length;
-  data += used;
-  size -= used;
-  return text;
+    const void* zero = std::memchr(data, 0, size);
+    size_t length = zero ? static_cast<const uint8_t*>(zero) - data : size;
+    std::string text(reinterpret_cast<const char*>(data), length);
+    size_t used = zero ? length + 1 : length;
+    data += used;
+    size -= used;
+    return text;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string pattern = piece(data, size);
-  std::string subject = piece(data, size);
-  std::string replacement(reinterpret_cast<const char*>(data), size);
-  if (subject.size() > kMaxSubject) subject.resize(kMaxSubject);
+    std::string pattern = piece(data, size);
+    std::string subject = piece(data, size);
+    std::string replacement(reinterpret_cast<const char*>(data), size);
+    if (subject.size() > kMaxSubject) subject.resize(kMaxSubject);
 
-  lua_State* L = lua_open();
-  if (!L) return 0;
-  luaopen_base(L);
-  luaopen_string(L);
-  lua_settop(L, 0);
-  if (luaL_loadbuffer(L, kDriver, sizeof kDriver - 1, "=driver") == 0 && lua_pcall(L, 0, 1, 0) == 0) {
-    lua_pushlstring(L, pattern.data(), pattern.size());
-    lua_pushlstring(L, subject.data(), subject.size());
-    lua_pushlstring(L, replacement.data(), replacement.size());
-    lua_pcall(L, 3, 0, 0);
-  }
-  lua_close(L);
-  return 0;
+    lua_State* L = lua_open();
+    if (!L) return 0;
+    luaopen_base(L);
+    luaopen_string(L);
+    lua_settop(L, 0);
+    if (luaL_loadbuffer(L, kDriver, sizeof kDriver - 1, "=driver") == 0 && lua_pcall(L, 0, 1, 0) == 0) {
+        lua_pushlstring(L, pattern.data(), pattern.size());
+        lua_pushlstring(L, subject.data(), subject.size());
+        lua_pushlstring(L, replacement.data(), replacement.size());
+        lua_pcall(L, 3, 0, 0);
+    }
+    lua_close(L);
+    return 0;
 }

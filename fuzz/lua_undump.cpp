@@ -21,65 +21,65 @@ const char kSampleSource[] =
     "return f('a', 'b', 1, 2, 3), t[1] * 2, not nil, 1e300, -0.5\n";
 
 int collect(lua_State*, const void* p, size_t size, void* ud) {
-  static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-  return 0;
+    static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
+    return 0;
 }
 
 // A valid chunk of a function with constants of every kind, nested functions, upvalues and
 // line information; made once.
 const std::string& sampleChunk() {
-  static const std::string chunk = [] {
-    std::string out;
-    lua_State* L = lua_open();
-    if (!L) return out;
-    if (luaL_loadbuffer(L, kSampleSource, sizeof kSampleSource - 1, "=sample") != 0) {
-      lua_close(L);
-      return out;
-    }
-    lua_dump(L, collect, &out);
-    lua_close(L);
-    return out;
-  }();
-  return chunk;
+    static const std::string chunk = [] {
+        std::string out;
+        lua_State* L = lua_open();
+        if (!L) return out;
+        if (luaL_loadbuffer(L, kSampleSource, sizeof kSampleSource - 1, "=sample") != 0) {
+            lua_close(L);
+            return out;
+        }
+        lua_dump(L, collect, &out);
+        lua_close(L);
+        return out;
+    }();
+    return chunk;
 }
 
 void tryLoad(const std::string& chunk) {
-  lua_State* L = lua_open();
-  if (!L) return;
-  if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
-    std::string again;
-    lua_dump(L, collect, &again);
-  }
-  lua_close(L);
+    lua_State* L = lua_open();
+    if (!L) return;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
+        std::string again;
+        lua_dump(L, collect, &again);
+    }
+    lua_close(L);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const std::string& sample = sampleChunk();
-  uint8_t mode = data[0] % 3;
-  const uint8_t* rest = data + 1;
-  size_t restSize = size - 1;
-  std::string chunk;
-  if (mode == 0 || sample.empty()) {
-    // The bytes themselves, with the signature put in front when missing so that the loader
-    // takes them as a binary chunk.
-    chunk.assign(reinterpret_cast<const char*>(rest), restSize);
-    if (chunk.compare(0, 4, LUA_SIGNATURE) != 0) chunk.insert(0, LUA_SIGNATURE);
-  } else if (mode == 1) {
-    // Triples of bytes: a position (two bytes, little-endian) and the new value there.
-    chunk = sample;
-    for (size_t i = 0; i + 2 < restSize; i += 3) {
-      size_t pos = (rest[i] | (rest[i + 1] << 8)) % chunk.size();
-      chunk[pos] = static_cast<char>(rest[i + 2]);
+    if (size == 0) return 0;
+    const std::string& sample = sampleChunk();
+    uint8_t mode = data[0] % 3;
+    const uint8_t* rest = data + 1;
+    size_t restSize = size - 1;
+    std::string chunk;
+    if (mode == 0 || sample.empty()) {
+        // The bytes themselves, with the signature put in front when missing so that the loader
+        // takes them as a binary chunk.
+        chunk.assign(reinterpret_cast<const char*>(rest), restSize);
+        if (chunk.compare(0, 4, LUA_SIGNATURE) != 0) chunk.insert(0, LUA_SIGNATURE);
+    } else if (mode == 1) {
+        // Triples of bytes: a position (two bytes, little-endian) and the new value there.
+        chunk = sample;
+        for (size_t i = 0; i + 2 < restSize; i += 3) {
+            size_t pos = (rest[i] | (rest[i + 1] << 8)) % chunk.size();
+            chunk[pos] = static_cast<char>(rest[i + 2]);
+        }
+    } else {
+        // Cut short, then the bytes appended.
+        size_t keep = restSize >= 2 ? (rest[0] | (rest[1] << 8)) % (sample.size() + 1) : sample.size() / 2;
+        chunk = sample.substr(0, keep);
+        if (restSize > 2) chunk.append(reinterpret_cast<const char*>(rest + 2), restSize - 2);
     }
-  } else {
-    // Cut short, then the bytes appended.
-    size_t keep = restSize >= 2 ? (rest[0] | (rest[1] << 8)) % (sample.size() + 1) : sample.size() / 2;
-    chunk = sample.substr(0, keep);
-    if (restSize > 2) chunk.append(reinterpret_cast<const char*>(rest + 2), restSize - 2);
-  }
-  tryLoad(chunk);
-  return 0;
+    tryLoad(chunk);
+    return 0;
 }

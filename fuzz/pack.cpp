@@ -24,8 +24,7 @@ void ReadAll(const TString& name, int mode) {
     TFile file;
     if (!file.Open(name, mode)) return;
     std::vector<char> buffer(static_cast<size_t>(file.GetLength()) + 1);
-    while (file.Read(buffer.data(), 97) > 0) {
-    }
+    while (file.Read(buffer.data(), 97) > 0) {}
     file.Seek(-5, kSeekEnd);
     file.Ungetc();
     file.Read(buffer.data(), static_cast<int>(buffer.size()));

@@ -34,9 +34,9 @@ constexpr int32_t kTarget = 32;
 float Coordinate(TBytes& in, float unit) {
     const int16_t raw = in.Short();
     switch (in.Byte() & 0x1F) {
-    case 0: return raw * 1.0e5f;
-    case 1: return raw & 1 ? 1.0f / 0.0f : 0.0f / 0.0f;
-    default: return raw / unit;
+        case 0: return raw * 1.0e5f;
+        case 1: return raw & 1 ? 1.0f / 0.0f : 0.0f / 0.0f;
+        default: return raw / unit;
     }
 }
 
@@ -96,17 +96,17 @@ TCall Call(TBytes& in) {
     for (int i = 0; i < count + 2 && in.More(); ++i) call.mVertices.push_back(Vertex(in));
     const int n = static_cast<int>(call.mVertices.size());
     switch ((shape >> 3) % 3) {
-    case 0:
-        for (int i = 0; i + 2 < n; i += 3) call.mTriangles.push_back({i, i + 1, i + 2, 0});
-        break;
-    case 1:
-        for (int i = 2; i < n; ++i)
-            call.mTriangles.push_back(i % 2 == 0 ? TCall::TTriangle{i - 2, i - 1, i, 0}
-                                                 : TCall::TTriangle{i - 1, i - 2, i, 1});
-        break;
-    default:
-        for (int i = 2; i < n; ++i) call.mTriangles.push_back({0, i - 1, i, 1});
-        break;
+        case 0:
+            for (int i = 0; i + 2 < n; i += 3) call.mTriangles.push_back({i, i + 1, i + 2, 0});
+            break;
+        case 1:
+            for (int i = 2; i < n; ++i)
+                call.mTriangles.push_back(i % 2 == 0 ? TCall::TTriangle{i - 2, i - 1, i, 0}
+                                                     : TCall::TTriangle{i - 1, i - 2, i, 1});
+            break;
+        default:
+            for (int i = 2; i < n; ++i) call.mTriangles.push_back({0, i - 1, i, 1});
+            break;
     }
     return call;
 }

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int width = data[0];
     const int flags = data[1] & 15;
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-    TTextLayout* layout = TTextLayout::Create(TString(text.c_str()), width, 64, flags, TString(""), 12, TVec4(1, 1, 1, 1));
+    TTextLayout* layout =
+        TTextLayout::Create(TString(text.c_str()), width, 64, flags, TString(""), 12, TVec4(1, 1, 1, 1));
     const TVec2 point(static_cast<float>(width / 2), 5);
     layout->UpdateHover(&point, 1);
     layout->GetBounds();

@@ -41,7 +41,8 @@ void DrawColumns(TRenderer& renderer, uint32_t timeMs, int width, int height) {
     for (int column = 0; column < kColumns; ++column) {
         // Each column falls at its own offset so the blocks never line up.
         const uint32_t shifted = timeMs + static_cast<uint32_t>(column) * (kFallPeriodMs / kColumns) / 2;
-        const int fall = static_cast<int>(static_cast<uint64_t>(shifted % kFallPeriodMs) * columnHeight / kFallPeriodMs);
+        const int fall =
+            static_cast<int>(static_cast<uint64_t>(shifted % kFallPeriodMs) * columnHeight / kFallPeriodMs);
         const int x = left + column * pitch;
         for (int block = 0; block < kBlocksPerColumn + 1; ++block) {
             int y = top + fall + block * (columnHeight / kBlocksPerColumn) - columnHeight;

@@ -7,7 +7,7 @@
 
 constexpr float kColumnWidth = 82;
 constexpr float kBlockHeight = 45;
-constexpr float kFloorY = 405;  // y of a block resting on the floor
+constexpr float kFloorY = 405;      // y of a block resting on the floor
 constexpr float kFallHeight = 410;  // the distance every speed is measured by
 // A block's sprite and its explosions sit at its position plus this.
 constexpr float kSpriteOffsetX = 41;

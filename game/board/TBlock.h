@@ -6,7 +6,7 @@
 #include "core/Vector.h"
 
 enum TBlockState : int32_t {
-    kBlockWaiting = 0,    // a new piece at the top, counting its timer down
+    kBlockWaiting = 0,  // a new piece at the top, counting its timer down
     kBlockFalling = 1,
     kBlockLanded = 2,     // part of its column's stack
     kBlockExploding = 3,  // removed at the start of the next step

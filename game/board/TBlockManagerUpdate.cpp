@@ -55,20 +55,11 @@ void TBlockManager::Update(int fallSeconds, float elapsedMs) {
     RemoveExploding();
 
     switch (mBoardState) {
-    case kBoardPlaying:
-        UpdatePlaying(dt, fallStep, falling);
-        break;
-    case kBoardChainRunning:
-        UpdateChain(dt);
-        break;
-    case kBoardLevelCleared:
-        UpdateLevelCleared(dt);
-        break;
-    case kBoardGameOver:
-        UpdateGameOver(dt);
-        break;
-    default:
-        break;
+        case kBoardPlaying: UpdatePlaying(dt, fallStep, falling); break;
+        case kBoardChainRunning: UpdateChain(dt); break;
+        case kBoardLevelCleared: UpdateLevelCleared(dt); break;
+        case kBoardGameOver: UpdateGameOver(dt); break;
+        default: break;
     }
 }
 
@@ -142,8 +133,7 @@ void TBlockManager::StepBlock(size_t index, float dt, float fallStep, int fallin
 
 void TBlockManager::Fall(size_t index, float fallStep) {
     MoveInPieces(
-        fallStep, [&](float piece) { FallBy(index, piece); },
-        [&] { return mBlocks[index].mState == kBlockFalling; });
+        fallStep, [&](float piece) { FallBy(index, piece); }, [&] { return mBlocks[index].mState == kBlockFalling; });
 }
 
 void TBlockManager::FallBy(size_t index, float distance) {

@@ -12,7 +12,9 @@
 #include "platform/TApplicationData.h"
 
 TApplicationDisplayHost::TApplicationDisplayHost(TApplication& application, os::display::TDisplaySystem& system)
-    : mApplication(application), mData(*application.GetData()), mSystem(system),
+    : mApplication(application),
+      mData(*application.GetData()),
+      mSystem(system),
       mMainThread(std::this_thread::get_id()) {}
 
 os::TWindowHandle TApplicationDisplayHost::GetMainWindow() { return mData.GetMainWindow(); }

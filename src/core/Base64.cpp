@@ -43,8 +43,7 @@ unsigned Base64Decode(void* out, const char* in, unsigned length) {
     for (unsigned i = 0; i < length; i += 4) {
         char group[4] = {'=', '=', '=', '='};
         for (unsigned k = 0; k < 4 && i + k < length; ++k) group[k] = in[i + k];
-        uint32_t bits = Sextet(group[0]) << 18 | Sextet(group[1]) << 12 | Sextet(group[2]) << 6 |
-                        Sextet(group[3]);
+        uint32_t bits = Sextet(group[0]) << 18 | Sextet(group[1]) << 12 | Sextet(group[2]) << 6 | Sextet(group[3]);
         unsigned count = 3 - (group[2] == '=') - (group[3] == '=');
         bytes[written++] = static_cast<uint8_t>(bits >> 16);
         if (count > 1) bytes[written++] = static_cast<uint8_t>(bits >> 8);

@@ -7,9 +7,7 @@
 
 namespace {
 
-uint32_t ReadBig(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t ReadBig(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 void WriteBig(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);

@@ -27,7 +27,7 @@ private:
     std::FILE* mFile = nullptr;
     int mLastByte = -1;  // the last byte Read delivered, for Ungetc; -1 when none
     int mMode = kFileReadBinary;
-    TString mPath;       // the file the caller named
-    TString mTempPath;   // where a rewrite goes until Close; empty otherwise
+    TString mPath;      // the file the caller named
+    TString mTempPath;  // where a rewrite goes until Close; empty otherwise
     bool mWriteFailed = false;
 };

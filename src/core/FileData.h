@@ -16,7 +16,9 @@ constexpr int kSeekCurrent = 0;
 constexpr int kSeekStart = 1;
 constexpr int kSeekEnd = 2;
 
-inline int NormalFileMode(int mode) { return mode >= kFileReadBinary && mode <= kFileAppendText ? mode : kFileReadText; }
+inline int NormalFileMode(int mode) {
+    return mode >= kFileReadBinary && mode <= kFileAppendText ? mode : kFileReadText;
+}
 inline bool IsWriteMode(int mode) { return NormalFileMode(mode) >= kFileWriteBinary; }
 // Text modes drop carriage returns on reading and write a line feed as CR LF.
 inline bool IsTextMode(int mode) { return NormalFileMode(mode) % 2 == 1; }

@@ -147,5 +147,6 @@ void RegisterMemoryFile(TString name, const void* address, unsigned long length)
         gFileMap.erase(key);
         return;
     }
-    gFileMap[key] = TString::Format("&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)), length);
+    gFileMap[key] =
+        TString::Format("&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)), length);
 }

@@ -37,7 +37,8 @@ private:
 // Bytes in memory, not owned.
 class TGetCharString final : public TGetChar {
 public:
-    TGetCharString(const char* bytes, size_t size) : mBytes(reinterpret_cast<const unsigned char*>(bytes)), mSize(size) {}
+    TGetCharString(const char* bytes, size_t size)
+        : mBytes(reinterpret_cast<const unsigned char*>(bytes)), mSize(size) {}
     int Unget(int c) override {
         if (mPosition == 0) return -1;
         --mPosition;

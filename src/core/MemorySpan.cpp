@@ -26,7 +26,8 @@ int ReadFromSpan(const unsigned char* base, long size, long* position, void* buf
 
 long SeekTarget(long position, long size, long offset, int origin) {
     // Unsigned arithmetic: an offset that overflows must not be undefined behaviour.
-    unsigned long base = origin == kSeekStart ? 0UL : origin == kSeekEnd ? static_cast<unsigned long>(size)
-                                                                          : static_cast<unsigned long>(position);
+    unsigned long base = origin == kSeekStart ? 0UL
+                         : origin == kSeekEnd ? static_cast<unsigned long>(size)
+                                              : static_cast<unsigned long>(position);
     return static_cast<long>(base + static_cast<unsigned long>(offset));
 }

@@ -16,7 +16,6 @@ int RuntimeRand() {
     uint32_t state = gRuntimeRandomState.load(std::memory_order_relaxed);
     uint32_t next = NextState(state);
     // A draw from another thread at the same moment takes its own step instead of repeating ours.
-    while (!gRuntimeRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed))
-        next = NextState(state);
+    while (!gRuntimeRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed)) next = NextState(state);
     return static_cast<int>((next >> 16) & kRuntimeRandMax);
 }

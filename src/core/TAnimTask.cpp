@@ -7,12 +7,8 @@ namespace {
 
 // Times wrap at 32 bits: they are added in unsigned arithmetic and compared by their signed
 // difference, which stays right across the wrap.
-int32_t Add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Diff(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t Diff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 // A task this late gives up the lost periods instead of running them all at once.
 constexpr int32_t kMaxCatchUp = 1000;
@@ -21,9 +17,7 @@ constexpr int32_t kMaxCatchUp = 1000;
 
 TAnimTask::TAnimTask(TClock* clock) : mClock(clock) { mNext = GetTime(); }
 
-int TAnimTask::GetTime() const {
-    return mClock ? mClock->GetTime() : static_cast<int32_t>(GetAppTime());
-}
+int TAnimTask::GetTime() const { return mClock ? mClock->GetTime() : static_cast<int32_t>(GetAppTime()); }
 
 bool TAnimTask::IsReady(int pass) {
     if (pass == 1) return mOnDemand;

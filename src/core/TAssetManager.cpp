@@ -14,9 +14,7 @@ void SetAssetManager(TAssetManager* manager) { gAssetManager = manager; }
 
 std::shared_ptr<TAsset> TAssetManager::FindAsset(const TString& name) { return mAssets[name].lock(); }
 
-void TAssetManager::RegisterAsset(const TString& name, const std::shared_ptr<TAsset>& asset) {
-    mAssets[name] = asset;
-}
+void TAssetManager::RegisterAsset(const TString& name, const std::shared_ptr<TAsset>& asset) { mAssets[name] = asset; }
 
 void TAssetManager::RemoveAsset(const TString& name) { mAssets.erase(name); }
 

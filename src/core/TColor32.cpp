@@ -18,6 +18,5 @@ TColor32::TColor32(int red, int green, int blue, int alpha)
              (static_cast<uint32_t>(green) & 0xFF) << 8 | (static_cast<uint32_t>(blue) & 0xFF)) {}
 
 TColor32 TColor32::FromColor(const TVec4& colour) {
-    return TColor32((((ToByte(colour.w) << 8 | ToByte(colour.x)) << 8) | ToByte(colour.y)) << 8 |
-                    ToByte(colour.z));
+    return TColor32((((ToByte(colour.w) << 8 | ToByte(colour.x)) << 8) | ToByte(colour.y)) << 8 | ToByte(colour.z));
 }

@@ -9,8 +9,7 @@ struct TMat3 {
     float m[3][3];  // m[row][column]
 
     TMat3();  // identity
-    TMat3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
-          float m22);
+    TMat3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22);
 
     TVec2 TransformPoint(const TVec2& p) const;
 

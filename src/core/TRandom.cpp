@@ -33,8 +33,8 @@ void TRandom::SeedArray(const uint32_t* words, int count) {
     int j = 0;
     for (int k = count > kN ? count : kN; k > 0; --k) {
         uint32_t word = count > 0 ? words[j] : 0;
-        mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + word +
-                    static_cast<uint32_t>(j);
+        mState[i] =
+            (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1664525u)) + word + static_cast<uint32_t>(j);
         ++i;
         if (++j >= count) j = 0;
         if (i >= kN) {
@@ -43,8 +43,7 @@ void TRandom::SeedArray(const uint32_t* words, int count) {
         }
     }
     for (int k = kN - 1; k > 0; --k) {
-        mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1566083941u)) -
-                    static_cast<uint32_t>(i);
+        mState[i] = (mState[i] ^ ((mState[i - 1] ^ (mState[i - 1] >> 30)) * 1566083941u)) - static_cast<uint32_t>(i);
         if (++i >= kN) {
             mState[0] = mState[kN - 1];
             i = 1;

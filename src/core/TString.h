@@ -6,9 +6,9 @@
 #include <cstdarg>
 
 struct TStringRep {
-    char* buffer;   // text and its terminator
-    int refs;       // holders of this body
-    int capacity;   // bytes in buffer, terminator included
+    char* buffer;  // text and its terminator
+    int refs;      // holders of this body
+    int capacity;  // bytes in buffer, terminator included
 };
 
 class TString {

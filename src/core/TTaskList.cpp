@@ -8,9 +8,7 @@
 
 namespace {
 
-bool Holds(const std::vector<TTask*>& v, const TTask* task) {
-    return std::find(v.begin(), v.end(), task) != v.end();
-}
+bool Holds(const std::vector<TTask*>& v, const TTask* task) { return std::find(v.begin(), v.end(), task) != v.end(); }
 
 void Drop(std::vector<TTask*>& v, const TTask* task) { std::erase(v, task); }
 

@@ -50,8 +50,7 @@ public:
         }
         if (c == '"') {
             token->quoted = true;
-            while ((c = ReadChar(&token->text)) >= 0 && c != '"') {
-            }
+            while ((c = ReadChar(&token->text)) >= 0 && c != '"') {}
             if (c == '"') token->text.pop_back();
         } else {
             Append(c, &token->text);
@@ -98,7 +97,9 @@ private:
     TSource& mSource;
 };
 
-bool IsSpecial(const std::string& name) { return name == "?xml" || name == "!DOCTYPE" || name.compare(0, 3, "!--") == 0; }
+bool IsSpecial(const std::string& name) {
+    return name == "?xml" || name == "!DOCTYPE" || name.compare(0, 3, "!--") == 0;
+}
 
 template <class TSource>
 void ReadElements(TXmlNode* root, TSource& source) {

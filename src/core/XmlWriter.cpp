@@ -14,7 +14,8 @@ void Put(TString& out, int& position, const char* text) { Put(out, position, tex
 void PutIndent(TString& out, int& position, int indent) {
     static const char kBlanks[] = "                                                                ";
     constexpr int kChunk = sizeof kBlanks - 1;
-    for (; indent > 0; indent -= kChunk) Put(out, position, kBlanks, static_cast<size_t>(indent < kChunk ? indent : kChunk));
+    for (; indent > 0; indent -= kChunk)
+        Put(out, position, kBlanks, static_cast<size_t>(indent < kChunk ? indent : kChunk));
 }
 
 }  // namespace

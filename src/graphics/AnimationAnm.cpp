@@ -61,7 +61,8 @@ bool TAnimationData::LoadAnm(const char* file) {
         if (!in.String(&frame.mName)) return Fail(file, "frame name runs past the end");
         int32_t anchorCount = in.I32();
         if (anchorCount < 0) anchorCount = 0;
-        if (!in.Has(static_cast<size_t>(anchorCount), kMinAnchorBytes)) return Fail(file, "anchor count runs past the end");
+        if (!in.Has(static_cast<size_t>(anchorCount), kMinAnchorBytes))
+            return Fail(file, "anchor count runs past the end");
         frame.mAnchors.resize(static_cast<size_t>(anchorCount));
         for (TAnimationAnchor& anchor : frame.mAnchors) {
             anchor.mX = in.I32();

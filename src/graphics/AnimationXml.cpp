@@ -96,7 +96,8 @@ bool TAnimationData::LoadXml(const char* file) {
             child->RewindChildren();
             while (child->NextChild(&anchorName, &anchor)) {
                 if (anchorName != TString("anchor")) continue;
-                frame.mAnchors.push_back({anchor->GetAttribute("name"), IntAttribute(anchor, "x"), IntAttribute(anchor, "y")});
+                frame.mAnchors.push_back(
+                    {anchor->GetAttribute("name"), IntAttribute(anchor, "x"), IntAttribute(anchor, "y")});
             }
             mFrames.push_back(frame);
         }

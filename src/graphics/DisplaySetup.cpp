@@ -88,8 +88,7 @@ bool TPlatform::SetFullScreen(bool fullScreen) {
     return true;
 }
 
-void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool force, bool quiet,
-                           bool hostedChild) {
+void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool force, bool quiet, bool hostedChild) {
     if (mHost.IsPortalWindowedOnly()) {
         fullScreen = false;
         quiet = true;
@@ -128,9 +127,10 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
 
     if (!fullScreen && mContext->GetDesktopColours() != -1) {
         if (parent) {
-            os::ShowMessageBox("You cannot run this application when your video mode is 8 bits or less. Change your "
-                               "display settings and run again.",
-                               "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
+            os::ShowMessageBox(
+                "You cannot run this application when your video mode is 8 bits or less. Change your "
+                "display settings and run again.",
+                "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
             ExitProcess(-1);
             return;
         }
@@ -145,9 +145,10 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
         const int32_t scaledHeight = static_cast<int32_t>(height * scale);
         if (!(scaledWidth < mContext->GetDesktopWidth() && scaledHeight < mContext->GetDesktopHeight())) {
             if (parent) {
-                os::ShowMessageBox("You cannot run this application at your current screen resolution. Change your "
-                                   "display settings and run again.",
-                                   "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
+                os::ShowMessageBox(
+                    "You cannot run this application at your current screen resolution. Change your "
+                    "display settings and run again.",
+                    "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
                 ExitProcess(-1);
                 return;
             }
@@ -157,9 +158,10 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
     }
     if (!fullScreen && mContext->HasNoWindowMemory()) {
         if (parent) {
-            os::ShowMessageBox("You cannot run this application at your current screen resolution or bit depth (out "
-                               "of memory). Change your display settings and run again.",
-                               "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
+            os::ShowMessageBox(
+                "You cannot run this application at your current screen resolution or bit depth (out "
+                "of memory). Change your display settings and run again.",
+                "Error", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
             ExitProcess(-1);
             return;
         }
@@ -171,9 +173,9 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
     mHost.SetDisplayChangedPending();
     if (!parent)
         os::SetWindowStyle(window,
-                           fullScreen ? os::kStylePopup
-                                      : os::kStyleCaption | os::kStyleSysMenu | os::kStyleThickFrame |
-                                            os::kStyleMinimizeBox,
+                           fullScreen
+                               ? os::kStylePopup
+                               : os::kStyleCaption | os::kStyleSysMenu | os::kStyleThickFrame | os::kStyleMinimizeBox,
                            os::kExStyleAppWindow | (fullScreen ? os::kExStyleTopmost : 0));
 
     mFullScreen = fullScreen;
@@ -188,10 +190,11 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
     mContext->ReleaseAll();
 
     if (mOutOfVideoMemoryPending) {
-        os::ShowMessageBox("Your video card doesn't have enough memory in the current mode. Changing to another "
-                           "mode. This setting will be saved so you won't see this box again. This will take less "
-                           "than a minute. Press OK to continue.",
-                           "Reconfiguring", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
+        os::ShowMessageBox(
+            "Your video card doesn't have enough memory in the current mode. Changing to another "
+            "mode. This setting will be saved so you won't see this box again. This will take less "
+            "than a minute. Press OK to continue.",
+            "Reconfiguring", os::TMessageBoxButtons::kOk, os::TMessageBoxIcon::kWarning);
         mOutOfVideoMemoryPending = false;
     }
 
@@ -292,7 +295,8 @@ bool TPlatform::FallBack(int32_t width, int32_t height, bool fullScreen, bool fo
     mFallbackInProgress = true;
     if (fullScreen) {
         SetDisplay(width, height, false, force, false, false);
-        if (!quiet) Box("Failed to initialize full screen mode. Your video card is not supported. Trying to run in a window.");
+        if (!quiet)
+            Box("Failed to initialize full screen mode. Your video card is not supported. Trying to run in a window.");
     } else {
         if (!quiet) Box("Failed to initialize windowed mode. Trying full screen.");
         SetDisplay(width, height, true, false, false, false);

@@ -194,9 +194,9 @@ TResult TPlatform::DrawIndexedVertices(int32_t primitive, const TVertexSet& set,
     if (primitive < 1 || primitive > 6 || indexCount < 0) return kDisplayErrInvalidParams;
     uint32_t fvf;
     SelectVertexFormat(set.GetKind(), fvf);
-    const TResult r =
-        mDevice->DrawIndexedPrimitive(static_cast<TPrimitiveType>(primitive), fvf, set.GetVertices(),
-                                      static_cast<uint32_t>(set.GetCount()), indices, static_cast<uint32_t>(indexCount), 0);
+    const TResult r = mDevice->DrawIndexedPrimitive(static_cast<TPrimitiveType>(primitive), fvf, set.GetVertices(),
+                                                    static_cast<uint32_t>(set.GetCount()), indices,
+                                                    static_cast<uint32_t>(indexCount), 0);
     ReportIfOutOfVideoMemory(r);
     return r;
 }

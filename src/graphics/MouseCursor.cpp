@@ -26,8 +26,7 @@ bool MouseTextureListener::Run() {
 namespace {
 
 TDisplayRect Intersect(const TDisplayRect& a, const TDisplayRect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 bool IsEmpty(const TDisplayRect& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -272,8 +271,7 @@ bool TDXContext::CreateSaveUnders() {
     return true;
 }
 
-bool TDXContext::SetMouseCursor(const std::shared_ptr<TDeviceTexture>& texture, int32_t hotspotX,
-                                int32_t hotspotY) {
+bool TDXContext::SetMouseCursor(const std::shared_ptr<TDeviceTexture>& texture, int32_t hotspotX, int32_t hotspotY) {
     os::TMutexLock lock(*mCursorMutex);
     const bool hadCursor = mCursorTexture != nullptr;
     HideMouseCursor();

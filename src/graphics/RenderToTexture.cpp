@@ -142,7 +142,8 @@ void TPlatform::EndRenderToTexture() {
     // The drawn intensity: the red channel's top 8 bits in 16-bit surfaces, the lowest byte in
     // 32-bit ones (alpha-replicated drawing makes every channel the same there).
     auto intensity = [&](int32_t x, int32_t y) -> uint32_t {
-        const uint8_t* p = static_cast<const uint8_t*>(back.mSurface) + static_cast<ptrdiff_t>(y) * back.mPitch + x * bytes;
+        const uint8_t* p =
+            static_cast<const uint8_t*>(back.mSurface) + static_cast<ptrdiff_t>(y) * back.mPitch + x * bytes;
         if (bytes == 4) return p[0];
         uint32_t pixel = bytes == 2 ? static_cast<uint32_t>(p[0] | (p[1] << 8))
                                     : static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
@@ -150,9 +151,8 @@ void TPlatform::EndRenderToTexture() {
         return topBit >= 7 ? (pixel >> (topBit - 7)) & 0xFF : (pixel << (7 - topBit)) & 0xFF;
     };
     if (bytes >= 2 && bytes <= 4)
-        EditTexels(*surface, w, h, [&](int32_t x, int32_t y, uint32_t argb) {
-            return (argb & 0x00FFFFFFu) | (intensity(x, y) << 24);
-        });
+        EditTexels(*surface, w, h,
+                   [&](int32_t x, int32_t y, uint32_t argb) { return (argb & 0x00FFFFFFu) | (intensity(x, y) << 24); });
     mBackBuffer->Unlock(nullptr);
 }
 
@@ -192,8 +192,8 @@ void TPlatform::FillRect(const TRect& rect, const float colour[4], const std::sh
                         TVec2(static_cast<float>(rect.right), static_cast<float>(rect.bottom)),
                         TVec2(static_cast<float>(rect.left), static_cast<float>(rect.bottom))};
     const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
-    BuildTexturedQuad(TVec2(static_cast<float>(-mViewport.left), static_cast<float>(-mViewport.top)), vertices,
-                      corners, uv, TMat3(), 1.0f, TVec4(colour[0], colour[1], colour[2], colour[3]));
+    BuildTexturedQuad(TVec2(static_cast<float>(-mViewport.left), static_cast<float>(-mViewport.top)), vertices, corners,
+                      uv, TMat3(), 1.0f, TVec4(colour[0], colour[1], colour[2], colour[3]));
     const std::shared_ptr<TDeviceTexture> bound = renderer->GetTexture();
     SetTexture(nullptr);
     SetBlendMode(0);

@@ -202,10 +202,9 @@ void TAnimatedSprite::Play(const TString& name) {
     lua_pushstring(thread, name.CStr());
     lua_gettable(thread, LUA_GLOBALSINDEX);
     if (!lua_isfunction(thread, -1)) {
-        LogPrintf("lua_resume error: %s",
-                  TString::Format("attempt to call global `%s' (a %s value)", name.CStr(),
-                                  lua_typename(thread, lua_type(thread, -1)))
-                      .CStr());
+        LogPrintf("lua_resume error: %s", TString::Format("attempt to call global `%s' (a %s value)", name.CStr(),
+                                                          lua_typename(thread, lua_type(thread, -1)))
+                                              .CStr());
         lua_settop(thread, 0);
         return;
     }
@@ -282,8 +281,7 @@ void TAnimatedSprite::ScriptRemoveSprite() {
     if (!mParent || !self) return;
     mParent->RemoveChild(self);
     // The caller's script runs in this sprite's state: the last reference waits for a pass.
-    if (TTaskList* list = mAnimState->mTaskList)
-        list->AddTask(new TReleaseLater(std::move(self)));
+    if (TTaskList* list = mAnimState->mTaskList) list->AddTask(new TReleaseLater(std::move(self)));
 }
 
 int TAnimatedSprite::ScriptRandom(int a, int b) {

@@ -98,8 +98,8 @@ public:
     int mMaxFrameWidth = 0;
     int mMaxFrameHeight = 0;
     int mCurrentFrame = 0;
-    int mRegX = 0, mRegY = 0;                // given for the whole picture; carried
-    int mImageWidth = 0, mImageHeight = 0;   // likewise
+    int mRegX = 0, mRegY = 0;               // given for the whole picture; carried
+    int mImageWidth = 0, mImageHeight = 0;  // likewise
     float mImageXform[4] = {kNoImageXform, 0, 0, 0};
     std::vector<TAnimationFrame> mFrames;
 

@@ -18,13 +18,13 @@ struct TDrawSourceRect {
 };
 
 struct TDrawSpec {
-    TMat3 mMatrix;                 // picture space to screen pixels, position in row 2
-    TVec2 mPivot;                  // used with kDrawPivot
-    TVec4 mColor{1, 1, 1, 1};      // red, green, blue multipliers; the fourth is carried only
+    TMat3 mMatrix;             // picture space to screen pixels, position in row 2
+    TVec2 mPivot;              // used with kDrawPivot
+    TVec4 mColor{1, 1, 1, 1};  // red, green, blue multipliers; the fourth is carried only
     float mAlpha = 1.0f;
-    TDrawSourceRect mSourceRect;   // used with kDrawSourceRect
+    TDrawSourceRect mSourceRect;  // used with kDrawSourceRect
     int32_t mFlags = 0;
-    int32_t mLayer = -1;           // -1: the parent's layer
+    int32_t mLayer = -1;  // -1: the parent's layer
 
     TDrawSpec(const TVec2& position = TVec2(), float alpha = 1.0f, float scale = 1.0f, int flags = 0);
 

@@ -191,8 +191,9 @@ bool TDxTextureData::CreateDirect(int width, int height, const TPixelFormat& dis
                 const bool qualifies = (f.mFlags & kPfRgb) && (f.mFlags & kPfAlphaPixels) &&
                                        !(f.mFlags & kPfLuminance) && f.mBitCount == depth;
                 if (!qualifies) continue;
-                if (!gAlphaFormat.valid || (std::popcount(f.mAlphaMask) > std::popcount(gAlphaFormat.format.mAlphaMask) &&
-                                            std::popcount(f.mBlueMask) >= 3)) {
+                if (!gAlphaFormat.valid ||
+                    (std::popcount(f.mAlphaMask) > std::popcount(gAlphaFormat.format.mAlphaMask) &&
+                     std::popcount(f.mBlueMask) >= 3)) {
                     gAlphaFormat.valid = true;
                     gAlphaFormat.depth = depth;
                     gAlphaFormat.format = f;
@@ -234,7 +235,8 @@ bool TDxTextureData::CreateDirect(int width, int height, const TPixelFormat& dis
         if (made) {
             TPixelFormat got;
             mSurface->GetPixelFormat(got);
-            if (!(got.mFlags & kPfAlphaPixels) || !got.mAlphaMask) LogPrintf("SURFACE request FAILED to get DDPF_ALPHAPIXELS.");
+            if (!(got.mFlags & kPfAlphaPixels) || !got.mAlphaMask)
+                LogPrintf("SURFACE request FAILED to get DDPF_ALPHAPIXELS.");
         }
     } else {
         made = TryCreate(desc);
@@ -286,7 +288,8 @@ bool TDxTextureData::CreateThroughHelpers(int width, int height, const TPixelFor
     TPixelFormat format = wanted;
     int w = width, h = height;
     std::shared_ptr<TSurface> surface;
-    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface, !mUncleared);
+    const TResult r =
+        CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface, !mUncleared);
     if (Failed(r) || !surface) {
         ReportIfOutOfVideoMemory(r);
         return false;
@@ -333,20 +336,18 @@ bool TDxTextureData::ConvertIn(const uint8_t* pixels, int width, int height) {
             uint32_t word = ToMask(from[0], f.mBlueMask) | ToMask(from[1], f.mGreenMask) | ToMask(from[2], f.mRedMask);
             if (f.mBitCount != 24) word |= alpha ? ToMask(from[3], f.mAlphaMask) : f.mAlphaMask;
             switch (f.mBitCount) {
-            case 15:
-            case 16: {
-                const uint16_t half = static_cast<uint16_t>(word);
-                std::memcpy(to + x * 2, &half, 2);
-                break;
-            }
-            case 24:
-                to[x * 3] = static_cast<uint8_t>(word);
-                to[x * 3 + 1] = static_cast<uint8_t>(word >> 8);
-                to[x * 3 + 2] = static_cast<uint8_t>(word >> 16);
-                break;
-            default:
-                std::memcpy(to + x * 4, &word, 4);
-                break;
+                case 15:
+                case 16: {
+                    const uint16_t half = static_cast<uint16_t>(word);
+                    std::memcpy(to + x * 2, &half, 2);
+                    break;
+                }
+                case 24:
+                    to[x * 3] = static_cast<uint8_t>(word);
+                    to[x * 3 + 1] = static_cast<uint8_t>(word >> 8);
+                    to[x * 3 + 2] = static_cast<uint8_t>(word >> 16);
+                    break;
+                default: std::memcpy(to + x * 4, &word, 4); break;
             }
         }
     }

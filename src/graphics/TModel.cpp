@@ -27,8 +27,8 @@ std::unique_ptr<TMeshData> ParseMesh(const char* name, const std::vector<uint8_t
     uint16_t triangleCount = in.U16();
     size_t needed = vertexCount * kVertexSize + triangleCount * kTriangleSize;
     if (in.Left() < needed) {
-        LogPrintf("TModel::Load: %s: %u vertices and %u triangles need %zu bytes, %zu are there", name,
-                  vertexCount, triangleCount, needed, in.Left());
+        LogPrintf("TModel::Load: %s: %u vertices and %u triangles need %zu bytes, %zu are there", name, vertexCount,
+                  triangleCount, needed, in.Left());
         return nullptr;
     }
     auto mesh = std::make_unique<TMeshData>();
@@ -93,8 +93,7 @@ std::shared_ptr<TModel> TModel::Get(const TString& name) {
 
 void TModel::Draw(TMeshDrawer& drawer) const {
     if (!mMesh || mMesh->mIndexCount == 0) return;
-    drawer.DrawIndexedMesh(mMesh->mVertices.data(), mMesh->mVertexCount, mMesh->mIndices.data(),
-                           mMesh->mIndexCount);
+    drawer.DrawIndexedMesh(mMesh->mVertices.data(), mMesh->mVertexCount, mMesh->mIndices.data(), mMesh->mIndexCount);
 }
 
 void RegisterModelLoader() {

@@ -48,8 +48,7 @@ void TRenderer::EndDraw(bool present) {
 }
 
 void TRenderer::DrawFpsOverlay() {
-    const TString text =
-        TString::Format("Tessavale Version %d.%d.%d.%d<br>FPS<tab pos='200'>%f<br>", 4, 0, 5, 1, mFps);
+    const TString text = TString::Format("Tessavale Version %d.%d.%d.%d<br>FPS<tab pos='200'>%f<br>", 4, 0, 5, 1, mFps);
     TBegin2dScope scope;
     const float black[4] = {0, 0, 0, 1};
     FillRect(TRect(0, 0, 300, 40), black);

@@ -73,9 +73,8 @@ TRect TSprite::GetRect(const TDrawSpec& parent, int depth) {
 void TSprite::SetTexture(const std::shared_ptr<TTexture>& texture) { mTexture = texture; }
 
 void TSprite::SortChildren() {
-    mChildren.sort([](const std::shared_ptr<TSprite>& a, const std::shared_ptr<TSprite>& b) {
-        return a->mLayer < b->mLayer;
-    });
+    mChildren.sort(
+        [](const std::shared_ptr<TSprite>& a, const std::shared_ptr<TSprite>& b) { return a->mLayer < b->mLayer; });
 }
 
 bool TSprite::AddChild(const std::shared_ptr<TSprite>& child) {

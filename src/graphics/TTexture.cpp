@@ -117,7 +117,8 @@ void TTexture::Draw(const TDrawSpec& spec) {
     const float l = static_cast<float>(source.left), t = static_cast<float>(source.top);
     const float r = static_cast<float>(source.right), b = static_cast<float>(source.bottom);
     const float w = r - l, h = b - t;
-    const TVec2 p = (spec.mFlags & kDrawPivot) ? TVec2(-spec.mPivot.x, -spec.mPivot.y) : TVec2((l - r) / 2, (t - b) / 2);
+    const TVec2 p =
+        (spec.mFlags & kDrawPivot) ? TVec2(-spec.mPivot.x, -spec.mPivot.y) : TVec2((l - r) / 2, (t - b) / 2);
     TVec2 corners[4] = {p, TVec2(p.x + w, p.y), TVec2(p.x + w, p.y + h), TVec2(p.x, p.y + h)};
     if (spec.mFlags & kDrawMirrorY) {
         std::swap(corners[0].y, corners[2].y);

@@ -118,8 +118,10 @@ void ReadHiscoreXml(const char* text, size_t length, TScoreAccounts* accounts, T
     TString name;
     TXmlNode* node = nullptr;
     while (root.NextChild(&name, &node)) {
-        if (name == TString("user")) ReadUser(node, accounts);
-        else if (name == TString("score")) ReadTable(node, tables);
+        if (name == TString("user"))
+            ReadUser(node, accounts);
+        else if (name == TString("score"))
+            ReadTable(node, tables);
     }
 }
 

@@ -35,8 +35,8 @@ TScoreEntry ReadServerRow(TXmlNode* node) {
 
 }  // namespace
 
-TString BuildSubmissionDocument(const TScoreEntry& row, const char* name, const char* password,
-                                const TString& gameMode, const TString& gameName) {
+TString BuildSubmissionDocument(const TScoreEntry& row, const char* name, const char* password, const TString& gameMode,
+                                const TString& gameName) {
     TXmlNode score("score");
     score.SetAttribute("guid", row.guid.CStr());
     if (name && *name) {

@@ -14,8 +14,8 @@ inline constexpr int kServerScoreCount = 500;
 
 // The XML document of a submission: the declaration and one score element. The password
 // goes only with a name.
-TString BuildSubmissionDocument(const TScoreEntry& row, const char* name, const char* password,
-                                const TString& gameMode, const TString& gameName);
+TString BuildSubmissionDocument(const TScoreEntry& row, const char* name, const char* password, const TString& gameMode,
+                                const TString& gameName);
 
 // Parses a reply into `document` and finds its hiscore element. Empties *errorText, then
 // fails (logging why) for a reply that is no hiscore document, one holding a message (which

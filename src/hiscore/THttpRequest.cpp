@@ -122,7 +122,8 @@ os::HttpHandle THttpRequest::OpenRequest(os::HttpHandle* connection) {
     auto bodyLength = static_cast<uint32_t>(mSetup.post ? mSetup.formBody.size() : 0);
     if (!os::HttpSendRequest(request, headers, body, bodyLength)) {
         // The connection is made here, so this is where a server that cannot be reached shows.
-        if (!mReleased.load()) LogPrintf("Error creating connection (%s) %d", way, static_cast<int>(os::HttpGetLastError()));
+        if (!mReleased.load())
+            LogPrintf("Error creating connection (%s) %d", way, static_cast<int>(os::HttpGetLastError()));
         return os::kNoHttpHandle;
     }
     if (!mSetup.outputPath.empty()) {
@@ -137,7 +138,8 @@ os::HttpHandle THttpRequest::OpenRequest(os::HttpHandle* connection) {
 }
 
 int THttpRequest::ReadReply(os::HttpHandle request) {
-    if (!mSetup.outputPath.empty() && ResolvePath(TString(mSetup.outputPath.c_str()), false).IsEmpty()) return kOutputFailed;
+    if (!mSetup.outputPath.empty() && ResolvePath(TString(mSetup.outputPath.c_str()), false).IsEmpty())
+        return kOutputFailed;
     mCapacity = 1;
     mReply = std::make_unique<char[]>(1);
     mReply[0] = 0;

@@ -140,8 +140,10 @@ bool TQmHiscoresData::ServerPlayerBest(int* score, int* rank, TString* data) {
         found = &serverList[static_cast<size_t>(ownRow)];
     } else {
         TString serverName = userName;
-        if (TScoreAccount* account = AccountOf(userName)) serverName = account->accountName;
-        else if (!accountName.IsEmpty()) serverName = accountName;
+        if (TScoreAccount* account = AccountOf(userName))
+            serverName = account->accountName;
+        else if (!accountName.IsEmpty())
+            serverName = accountName;
         TScoreTable* table = CurrentTable();
         for (size_t i = 0; table && !found && i < serverList.size(); ++i) {
             const TScoreEntry& server = serverList[i];

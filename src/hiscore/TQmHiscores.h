@@ -41,8 +41,8 @@ public:
     // Rows of the current mode's local table, or of the last server list.
     int GetScoreCount(bool local);
     // One row; every output is optional; texts are cut to size - 1 bytes and terminated.
-    bool GetScore(bool local, int row, int* rank, char* name, int nameSize, bool* anonymous, int* score,
-                  char* gameData, int gameDataSize);
+    bool GetScore(bool local, int row, int* rank, char* name, int nameSize, bool* anonymous, int* score, char* gameData,
+                  int gameDataSize);
     // kLocalBest: the player's best local score not yet submitted. kServerBest: the player's
     // row in the last server list.
     bool GetPlayerBest(int which, int* score, int* rank, char* gameData, int gameDataSize);

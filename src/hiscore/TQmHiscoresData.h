@@ -14,7 +14,13 @@
 class TQmHiscoresData {
 public:
     // What the last request was, so Poll knows how to read its reply.
-    enum TRequestKind { kNoRequest = -1, kSubmitRequest = 0, kScoresRequest = 1, kCategoriesRequest = 2, kNothingToSubmit = 3 };
+    enum TRequestKind {
+        kNoRequest = -1,
+        kSubmitRequest = 0,
+        kScoresRequest = 1,
+        kCategoriesRequest = 2,
+        kNothingToSubmit = 3
+    };
 
     explicit TQmHiscoresData(bool saveEnabled);
 

@@ -53,7 +53,8 @@ bool TQmHiscoresData::HandleScoresReply() {
     ownRow = -1;
     TXmlNode document;
     TXmlNode* hiscore = nullptr;
-    bool ok = CheckHiscoreReply(reply, &document, &hiscore, &errorText) && ReadServerScores(hiscore, &serverList, &ownRow);
+    bool ok =
+        CheckHiscoreReply(reply, &document, &hiscore, &errorText) && ReadServerScores(hiscore, &serverList, &ownRow);
     if (ok) return true;
     serverList.clear();
     ownRow = -1;
@@ -100,8 +101,10 @@ void TQmHiscores::RequestCategories() {
     mData->http->AddParam("action", "tables");
     mData->http->AddParam("game", mData->gameName.CStr());
     mData->requestKind = TQmHiscoresData::kCategoriesRequest;
-    if (mData->localServer) mData->localServer->RequestCategoryInformation(mData->gameName.CStr());
-    else mData->http->Start(THttpRequest::kFlagNoCache);
+    if (mData->localServer)
+        mData->localServer->RequestCategoryInformation(mData->gameName.CStr());
+    else
+        mData->http->Start(THttpRequest::kFlagNoCache);
 }
 
 int TQmHiscores::GetCategoryCount() { return static_cast<int>(mData->categories.size()); }
@@ -151,8 +154,8 @@ bool TQmHiscores::SubmitScore(const char* name, const char* password, bool remem
     TSimpleHttp* http = mData->http.get();
     http->AddParam("game", mData->gameName.CStr());
     http->AddParam("action", "submit");
-    TString document = BuildSubmissionDocument(*row, accountName.CStr(), accountPassword.CStr(), mData->gameMode,
-                                               mData->gameName);
+    TString document =
+        BuildSubmissionDocument(*row, accountName.CStr(), accountPassword.CStr(), mData->gameMode, mData->gameName);
     mData->accountName = accountPassword.IsEmpty() ? TString() : accountName;
     TCipher* cipher = mData->cipher.get();
     int needed = cipher->Encrypt(document.CStr(), document.Length(), nullptr, 0, true);

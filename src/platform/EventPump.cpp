@@ -189,21 +189,11 @@ bool TApplicationData::ConvertMessage(const os::TMsg& msg, TEvent& event) {
             mHoverArmed = false;
             MakeEvent(event, kEventRedraw);
             return true;
-        case os::kMsgQuit:
-            MakeEvent(event, kEventQuit);
-            return true;
-        case os::kMsgKeyDown:
-            ConvertKey(msg, kEventKeyDown, event);
-            return true;
-        case os::kMsgSysKeyDown:
-            ConvertSysKey(msg, event);
-            return true;
-        case os::kMsgKeyUp:
-            ConvertKey(msg, kEventKeyUp, event);
-            return true;
-        case os::kMsgChar:
-            ConvertKey(msg, kEventChar, event);
-            return true;
+        case os::kMsgQuit: MakeEvent(event, kEventQuit); return true;
+        case os::kMsgKeyDown: ConvertKey(msg, kEventKeyDown, event); return true;
+        case os::kMsgSysKeyDown: ConvertSysKey(msg, event); return true;
+        case os::kMsgKeyUp: ConvertKey(msg, kEventKeyUp, event); return true;
+        case os::kMsgChar: ConvertKey(msg, kEventChar, event); return true;
         case os::kMsgMouseMove:
             at = MousePosition();
             MakeEvent(event, kEventMouseMove, at.x, at.y);
@@ -271,8 +261,7 @@ bool TApplicationData::ConvertMessage(const os::TMsg& msg, TEvent& event) {
             at = MousePosition();
             MakeEvent(event, kEventMouseHover, at.x, at.y);
             return true;
-        default:
-            break;
+        default: break;
     }
     MakeEvent(event, kEventNone);
     return false;

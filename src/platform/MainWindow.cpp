@@ -62,9 +62,7 @@ intptr_t TApplicationData::WindowProcedure(os::TWindowHandle window, uint32_t me
 intptr_t TApplicationData::HandleMessage(os::TWindowHandle window, uint32_t message, uintptr_t wParam,
                                          intptr_t lParam) {
     switch (message) {
-        case os::kMsgDestroy:
-            os::PostQuitMessage(0);
-            return 0;
+        case os::kMsgDestroy: os::PostQuitMessage(0); return 0;
         case os::kMsgSize: {
             if (wParam == os::kSizeMinimized || wParam == os::kSizeRestored) {
                 bool visible = wParam == os::kSizeRestored;
@@ -80,9 +78,7 @@ intptr_t TApplicationData::HandleMessage(os::TWindowHandle window, uint32_t mess
         case os::kMsgPaint:
             if (mWindowManager) mWindowManager->RequestRedraw();
             break;
-        case os::kMsgClose:
-            mClosePending = true;
-            return 0;
+        case os::kMsgClose: mClosePending = true; return 0;
         case os::kMsgActivateApp: {
             bool active = wParam == 1;
             if (active != mActive) {
@@ -95,8 +91,7 @@ intptr_t TApplicationData::HandleMessage(os::TWindowHandle window, uint32_t mess
         case os::kMsgSetCursor:
             if ((lParam & 0xFFFF) == os::kHitClient && mDisplay && mDisplay->HidesSystemCursor()) return 1;
             break;
-        case os::kMsgEraseBackground:
-            return 1;
+        case os::kMsgEraseBackground: return 1;
         case os::kMsgMouseActivate:
             if (!mEmbedded) OnMouseActivate();
             break;
@@ -108,8 +103,7 @@ intptr_t TApplicationData::HandleMessage(os::TWindowHandle window, uint32_t mess
             bool sizing = hit == kHitSize || (hit >= kHitMaxButton && hit <= kHitBottomRight);
             return sizing ? os::kHitNowhere : hit;
         }
-        case os::kMsgInitMenuPopup:
-            return 0;
+        case os::kMsgInitMenuPopup: return 0;
         case os::kMsgMouseMove:
             if (mDisplay) mDisplay->OnMouseMove(os::PointParamX(lParam), os::PointParamY(lParam));
             break;
@@ -119,14 +113,9 @@ intptr_t TApplicationData::HandleMessage(os::TWindowHandle window, uint32_t mess
             mMouseLeftPending = true;
             mLeaveArmed = false;
             return 0;
-        case os::kMsgUser:
-            OnHostCommand(wParam, lParam);
-            return 1;
-        case os::kMsgUser + 2:
-            ForwardToHost(message, wParam, lParam);
-            return 1;
-        default:
-            break;
+        case os::kMsgUser: OnHostCommand(wParam, lParam); return 1;
+        case os::kMsgUser + 2: ForwardToHost(message, wParam, lParam); return 1;
+        default: break;
     }
     return os::DefWindowProc(window, message, wParam, lParam);
 }

@@ -107,16 +107,14 @@ TApplicationData::TApplicationData(const TStartArguments& arguments)
 
 bool TApplicationData::TakeInstanceLock() {
     switch (mInstanceLock.Acquire(mInstanceLockPath.CStr())) {
-        case os::TInstanceLockResult::kAcquired:
-            return true;
+        case os::TInstanceLockResult::kAcquired: return true;
         case os::TInstanceLockResult::kHeldElsewhere:
             // There is no way to reach the other copy's window without a protocol of our own,
             // so this copy just steps aside.
             std::fprintf(stderr, "%s is already running.\n", mProductName.CStr());
             mMustExit = true;
             return false;
-        case os::TInstanceLockResult::kFailed:
-            break;
+        case os::TInstanceLockResult::kFailed: break;
     }
     std::fprintf(stderr, "Could not take the single-instance lock %s; starting anyway.\n", mInstanceLockPath.CStr());
     return true;

@@ -256,7 +256,8 @@ void TPrefs::KeepDamagedCopy(const std::vector<unsigned char>& bytes) {
     mDamaged = true;
     if (!mSaveEnabled) return;  // the file is never replaced, so it needs no copy
     TFile copy;
-    if (copy.Open(TString(kDamagedCopyName), kFileWriteBinary)) copy.Write(bytes.data(), static_cast<int>(bytes.size()));
+    if (copy.Open(TString(kDamagedCopyName), kFileWriteBinary))
+        copy.Write(bytes.data(), static_cast<int>(bytes.size()));
     copy.Close();
     // The copy only counts once it can be read back whole (the rename at close can fail too).
     std::vector<unsigned char> check;
@@ -320,7 +321,8 @@ std::vector<unsigned char> TPrefs::Serialize() {
     auto enciphered = [&](const char* tag, const std::vector<unsigned char>& plain) {
         int size = mCipher->Encrypt(plain.data(), static_cast<int>(plain.size()), nullptr, 0, false);
         std::vector<unsigned char> cipher(static_cast<size_t>(size > 0 ? size : 0));
-        if (size <= 0 || mCipher->Encrypt(plain.data(), static_cast<int>(plain.size()), cipher.data(), size, false) != 0) {
+        if (size <= 0 ||
+            mCipher->Encrypt(plain.data(), static_cast<int>(plain.size()), cipher.data(), size, false) != 0) {
             return;
         }
         out.insert(out.end(), tag, tag + 4);

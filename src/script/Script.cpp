@@ -200,8 +200,7 @@ int TScript::CallFunction(int nargs, int nresults) {
     lua_remove(mState, function);
     if (status != 0) {
         if (nresults > 1)
-            LogPrintf("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)", nresults,
-                      status);
+            LogPrintf("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)", nresults, status);
         return status;
     }
     if (nresults == 1 && lua_isfunction(mState, -1) && !IsYielded()) StartBody();
@@ -334,20 +333,11 @@ bool TScript::PopBool() {
     int type = lua_type(mState, -1);
     switch (type) {
         case LUA_TNONE:
-        case LUA_TNIL:
-            break;
-        case LUA_TBOOLEAN:
-            value = lua_toboolean(mState, -1) != 0;
-            break;
-        case LUA_TNUMBER:
-            value = lua_tonumber(mState, -1) != 0;
-            break;
-        case LUA_TSTRING:
-            LogPrintf("PopBool used on lua string %s", lua_tostring(mState, -1));
-            break;
-        default:
-            LogPrintf("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type);
-            break;
+        case LUA_TNIL: break;
+        case LUA_TBOOLEAN: value = lua_toboolean(mState, -1) != 0; break;
+        case LUA_TNUMBER: value = lua_tonumber(mState, -1) != 0; break;
+        case LUA_TSTRING: LogPrintf("PopBool used on lua string %s", lua_tostring(mState, -1)); break;
+        default: LogPrintf("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type); break;
     }
     PopTop(mState, 1);
     return value;

@@ -75,7 +75,9 @@ long FileTellSource(void* source) { return FileTell(static_cast<TFile*>(source))
 
 ov_callbacks OggMemoryCallbacks() { return ov_callbacks{MemoryRead, MemorySeek, MemoryClose, MemoryTell}; }
 
-ov_callbacks OggFileCallbacks() { return ov_callbacks{FileReadElements, FileSeekOrigin, FileCloseSource, FileTellSource}; }
+ov_callbacks OggFileCallbacks() {
+    return ov_callbacks{FileReadElements, FileSeekOrigin, FileCloseSource, FileTellSource};
+}
 
 bool ReadWholeFile(TFile* file, TOggMemFile& copy) {
     FileSeek(file, 0, kSeekEnd);

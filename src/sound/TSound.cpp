@@ -78,8 +78,8 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop) {
     // Held throughout, so the poll thread never meets the stream between its buffer and its
     // start.
     TSoundManagerLock lock(manager);
-    std::shared_ptr<TSoundStream> stream = TSoundStream::Create(
-        manager, std::make_unique<TMemSpooler>(mData), loop, mData->mGroup, mData);
+    std::shared_ptr<TSoundStream> stream =
+        TSoundStream::Create(manager, std::make_unique<TMemSpooler>(mData), loop, mData->mGroup, mData);
     auto instance = std::make_shared<TSoundInstance>(stream.get());
     mData->mInstances.insert(instance);
     stream->CreateBuffer(mData->mRate, mData->mChannels, 16, kStreamBufferSeconds);
@@ -115,7 +115,6 @@ bool TSound::StopAll() {
 }
 
 void RegisterSoundAssetLoader() {
-    SetAssetLoader(TAssetLoaderSlot::kSound, [](const TString& name) -> std::shared_ptr<TAsset> {
-        return TSound::Get(name, true, 0);
-    });
+    SetAssetLoader(TAssetLoaderSlot::kSound,
+                   [](const TString& name) -> std::shared_ptr<TAsset> { return TSound::Get(name, true, 0); });
 }

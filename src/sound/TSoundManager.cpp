@@ -73,7 +73,8 @@ void TSoundManager::StartPollThread() {
             if (!data->stop) Update();
             Unlock();
             std::unique_lock wakeLock(data->wakeMutex);
-            data->wake.wait_for(wakeLock, std::chrono::milliseconds(kPollPeriodMs), [data] { return data->stop.load(); });
+            data->wake.wait_for(wakeLock, std::chrono::milliseconds(kPollPeriodMs),
+                                [data] { return data->stop.load(); });
         }
     });
 }

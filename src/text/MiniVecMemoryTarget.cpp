@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-
 TMiniVecImage::TMiniVecImage(int width, int height, std::uint32_t fill)
-    : mWidth(std::max(0, width)), mHeight(std::max(0, height)),
+    : mWidth(std::max(0, width)),
+      mHeight(std::max(0, height)),
       mPixels(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), fill) {}
 
 std::uint32_t TMiniVecImage::At(int x, int y) const {

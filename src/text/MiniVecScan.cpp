@@ -33,8 +33,8 @@ int RoundCrossing(float x) {
 }  // namespace
 
 bool TQmMiniVecDraw::ScaleUsable() const {
-    const bool finite = Finite(mScaleX) && Finite(mScaleY) && Finite(mCos) && Finite(mSin) &&
-                        Finite(mThickness[0]) && Finite(mThickness[1]);
+    const bool finite = Finite(mScaleX) && Finite(mScaleY) && Finite(mCos) && Finite(mSin) && Finite(mThickness[0]) &&
+                        Finite(mThickness[1]);
     return finite && mScaleX != 0 && mScaleY != 0 && std::fabs(mScaleX) <= kLargestScaleX &&
            std::fabs(mScaleY) <= kLargestScaleY && std::fabs(mThickness[0]) <= kThickestStroke &&
            std::fabs(mThickness[1]) <= kThickestStroke;
@@ -75,43 +75,36 @@ void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
             const float x = c.x * kUnitsPerValue;
             const float y = c.y * kUnitsPerValue;
             switch (c.code) {
-            case kMvecNewPath:
-                mPathSlot = std::min(mPathSlot + 1, 255);
-                mFillBase = mColorCount;
-                mLeftFill = mRightFill = 0;
-                break;
-            case kMvecLeftFill:
-                mLeftFill = c.fill ? std::min(mFillBase + c.fill, kLastFillColor) : 0;
-                break;
-            case kMvecRightFill:
-                mRightFill = c.fill ? std::min(mFillBase + c.fill, kLastFillColor) : 0;
-                break;
-            case kMvecMoveTo:
-                mPointX = x;
-                mPointY = y;
-                break;
-            case kMvecLineTo:
-                AddSegment(mPointX, mPointY, x, y);
-                break;
-            case kMvecQuadTo: {
-                const float p0x = mPointX, p0y = mPointY;
-                const float cx = c.cx * kUnitsPerValue, cy = c.cy * kUnitsPerValue;
-                for (int k = 1; k <= 3; ++k) {
-                    const float t = static_cast<float>(k) / 3.0f, s = 1 - t;
-                    AddSegment(mPointX, mPointY, s * s * p0x + 2 * t * s * cx + t * t * x,
-                               s * s * p0y + 2 * t * s * cy + t * t * y);
+                case kMvecNewPath:
+                    mPathSlot = std::min(mPathSlot + 1, 255);
+                    mFillBase = mColorCount;
+                    mLeftFill = mRightFill = 0;
+                    break;
+                case kMvecLeftFill: mLeftFill = c.fill ? std::min(mFillBase + c.fill, kLastFillColor) : 0; break;
+                case kMvecRightFill: mRightFill = c.fill ? std::min(mFillBase + c.fill, kLastFillColor) : 0; break;
+                case kMvecMoveTo:
+                    mPointX = x;
+                    mPointY = y;
+                    break;
+                case kMvecLineTo: AddSegment(mPointX, mPointY, x, y); break;
+                case kMvecQuadTo: {
+                    const float p0x = mPointX, p0y = mPointY;
+                    const float cx = c.cx * kUnitsPerValue, cy = c.cy * kUnitsPerValue;
+                    for (int k = 1; k <= 3; ++k) {
+                        const float t = static_cast<float>(k) / 3.0f, s = 1 - t;
+                        AddSegment(mPointX, mPointY, s * s * p0x + 2 * t * s * cx + t * t * x,
+                                   s * s * p0y + 2 * t * s * cy + t * t * y);
+                    }
+                    break;
                 }
-                break;
-            }
-            case kMvecDefineColor:
-                // Colours past the glyph range would take the strokes' indices.
-                if (mColorCount < kLastFillColor) {
-                    ++mColorCount;
-                    SetColor(mColorCount, TVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1), 1);
-                }
-                break;
-            case kMvecEnd:
-                break;
+                case kMvecDefineColor:
+                    // Colours past the glyph range would take the strokes' indices.
+                    if (mColorCount < kLastFillColor) {
+                        ++mColorCount;
+                        SetColor(mColorCount, TVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1), 1);
+                    }
+                    break;
+                case kMvecEnd: break;
             }
         }
         // Too many edges: the array has grown, so the glyph starts again from its first byte.

@@ -98,10 +98,14 @@ bool TMarkupTag::ColourAttribute(const char* name, bool eightDigitsHaveAlpha, TV
     for (; *p; ++p, ++digits) {
         const char c = *p;
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         v = v << 4 | static_cast<std::uint32_t>(d);
     }
     if (digits == 0) return false;

@@ -151,7 +151,8 @@ void TQmMiniVecDraw::WriteBatchToTarget() {
         if (start < 0) start = 0;
         // The end is exclusive, so the last column is reachable.
         if (end > mPixels.width) end = mPixels.width;
-        auto* pixels = reinterpret_cast<std::uint32_t*>(mPixels.pixels + static_cast<std::ptrdiff_t>(row) * mPixels.pitch);
+        auto* pixels =
+            reinterpret_cast<std::uint32_t*>(mPixels.pixels + static_cast<std::ptrdiff_t>(row) * mPixels.pitch);
         const TColor32 colour(v0.diffuse);
         if (mCopyPixels) {
             for (int p = start; p < end; ++p) pixels[p] = colour.Value();

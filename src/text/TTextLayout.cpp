@@ -349,9 +349,13 @@ TTextLayout* TTextLayout::Create(const TString& text, int boxWidth, int boxHeigh
 void TTextLayout::Destroy(TTextLayout* layout) { delete layout; }
 
 TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const TString& face, int size, const TVec4& colour)
-    : mMarkup(std::make_unique<TMarkupState>()), mBoxWidth(boxWidth), mBoxHeight(boxHeight),
-      mDefaultFace(face.IsEmpty() ? TString(TFontCache::kBuiltinName) : face), mDefaultSize(size),
-      mDefaultColour(colour), mFlags(flags) {}
+    : mMarkup(std::make_unique<TMarkupState>()),
+      mBoxWidth(boxWidth),
+      mBoxHeight(boxHeight),
+      mDefaultFace(face.IsEmpty() ? TString(TFontCache::kBuiltinName) : face),
+      mDefaultSize(size),
+      mDefaultColour(colour),
+      mFlags(flags) {}
 
 TTextLayout::~TTextLayout() = default;
 
@@ -388,7 +392,8 @@ void TTextLayout::Layout() {
     while (!builder.AtEnd()) {
         bool endedAtAlignment = false;
         float width = 0, bearing = 0, firstOutline = 0, lastOutline = 0;
-        std::shared_ptr<TTextLine> line = builder.Build(&endedAtAlignment, &width, &bearing, &firstOutline, &lastOutline);
+        std::shared_ptr<TTextLine> line =
+            builder.Build(&endedAtAlignment, &width, &bearing, &firstOutline, &lastOutline);
         const int alignment = pending == -1 ? mFlags : pending;
         if (alignment & kCentre) {
             line->xOffset = -width / 2;

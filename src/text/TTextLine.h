@@ -31,9 +31,9 @@ struct TTextRun {
 };
 
 struct TTextLine {
-    int height = 0;    // pixels
-    int baseline = 0;  // quarter pixels: the largest run baseline
-    int anchorX = 0;   // pixels
+    int height = 0;     // pixels
+    int baseline = 0;   // quarter pixels: the largest run baseline
+    int anchorX = 0;    // pixels
     float xOffset = 0;  // pixels
     std::vector<TTextRun> runs;
 };

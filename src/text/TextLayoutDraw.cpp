@@ -25,7 +25,8 @@ int RoundOffset(float v) {
 
 }  // namespace
 
-void TTextLayout::Draw(const TRect& rect, float scale, int spacing, float alpha, std::shared_ptr<TMiniVecTarget> target) {
+void TTextLayout::Draw(const TRect& rect, float scale, int spacing, float alpha,
+                       std::shared_ptr<TMiniVecTarget> target) {
     if (!(scale >= 0) || !std::isfinite(scale)) return;
     TTextEnvironment* environment = GetTextEnvironment();
     TQmMiniVecDraw* draw = environment ? environment->GetMiniVecDraw() : nullptr;
@@ -37,7 +38,8 @@ void TTextLayout::Draw(const TRect& rect, float scale, int spacing, float alpha,
     if (k != 1) origin = TVec2(std::round(origin.x * k), std::round(origin.y * k));
 
     const int first = FirstShownIndex();
-    const float fraction = mFirstShownLine > static_cast<float>(first) ? mFirstShownLine - static_cast<float>(first) : 0;
+    const float fraction =
+        mFirstShownLine > static_cast<float>(first) ? mFirstShownLine - static_cast<float>(first) : 0;
     origin.y -= scale * fraction * static_cast<float>(mDefaultSize) * k;
     draw->mCos = mCos;
     draw->mSin = mSin;
@@ -61,7 +63,8 @@ void TTextLayout::DrawLine(const TTextLine& line, float y, float scale, float k,
     float startX = scale * line.xOffset + static_cast<float>(line.anchorX);
     float baseY = y + scale * static_cast<float>(line.baseline) / 4;
     if (mSin != 0) {
-        const float dx = startX - static_cast<float>(mRotationOriginX), dy = baseY - static_cast<float>(mRotationOriginY);
+        const float dx = startX - static_cast<float>(mRotationOriginX),
+                    dy = baseY - static_cast<float>(mRotationOriginY);
         startX = static_cast<float>(mRotationOriginX) + dx * mCos - dy * mSin;
         baseY = static_cast<float>(mRotationOriginY) + dx * mSin + dy * mCos;
     }

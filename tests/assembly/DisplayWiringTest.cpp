@@ -114,8 +114,7 @@ void LetTheCursorThreadMoveIt(TApplication& application, const char*) {
     // cursor thread can redraw it, and only the pump's idle pass shows what it drew.
     os::HostMouseMove(MainWindow(application), 300, 200);
     os::TMsg move;
-    while (os::PeekMessage(move, nullptr, os::kMsgMouseMove, os::kMsgMouseMove, os::kPeekRemove)) {
-    }
+    while (os::PeekMessage(move, nullptr, os::kMsgMouseMove, os::kMsgMouseMove, os::kPeekRemove)) {}
     for (int i = 0; i < 600 && !gThreadSeen.moved; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         PumpUntilIdle(application);
@@ -255,7 +254,8 @@ std::vector<uint32_t> ReadSurface(os::display::TSurface& surface, int32_t width,
     const TFormatCodec codec = TFormatCodec::For(desc.mPixelFormat);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            out.push_back(codec.Decode(codec.Load(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch + x * codec.mBytes)));
+            out.push_back(
+                codec.Decode(codec.Load(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch + x * codec.mBytes)));
     surface.Unlock(nullptr);
     return out;
 }

@@ -199,7 +199,8 @@ TEST_F(TextRenderingTest, TextIntoATextureGivesTheMemoryTargetsPixels) {
     int mismatches = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const uint32_t got = drawn[static_cast<size_t>(y) * tw + x], want = expected[static_cast<size_t>(y) * kWidth + x];
+            const uint32_t got = drawn[static_cast<size_t>(y) * tw + x],
+                           want = expected[static_cast<size_t>(y) * kWidth + x];
             if (got != want && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", memory " << want;
         }
@@ -225,14 +226,16 @@ TEST_F(TextRenderingTest, TextureWithoutASurfaceTakesNoText) {
     EXPECT_FALSE(target.Lock(&pixels));
     target.Unlock();
     TLayoutPtr layout = MakeLayout(kSample, 18, TVec4(1, 1, 1, 1));
-    layout->Draw(TRect(0, 0, 64, 64), 1, 0, 1, std::make_shared<TTextureTarget>(std::make_shared<TSurfacelessTexture>()));
+    layout->Draw(TRect(0, 0, 64, 64), 1, 0, 1,
+                 std::make_shared<TTextureTarget>(std::make_shared<TSurfacelessTexture>()));
 }
 
 TEST_F(TextRenderingTest, FrameRateOverlayDrawsItsFigureInTheBuiltInFont) {
     TRenderer& r = OpenWithText(320, 48);
     r.ToggleFpsDisplay();
     uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> frame = Frame(r, [] {}, &w, &h);
+    const std::vector<uint32_t> frame = Frame(
+        r, [] {}, &w, &h);
     ExpectGoldenImage("frame_rate_overlay", frame, static_cast<int32_t>(w), static_cast<int32_t>(h));
     int red = 0;
     for (uint32_t p : frame) red += (p & 0xFF0000u) > 0x400000u && (p & 0xFFFFu) == 0;

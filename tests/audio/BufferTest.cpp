@@ -188,8 +188,16 @@ TEST(AudioVolume, HundredthsOfADecibelBecomeAGain) {
         int32_t hundredths;
         float gain;
     } cases[] = {
-        {0, 1.0f},          {-2000, 0.1f},    {-4000, 0.01f},  {-600, 0.501187f}, {-2500, 0.0562341f},
-        {-5000, 0.00316228f}, {-9999, 1.00115e-5f}, {-10000, 0.0f}, {-20000, 0.0f}, {1, 1.0f},
+        {0, 1.0f},
+        {-2000, 0.1f},
+        {-4000, 0.01f},
+        {-600, 0.501187f},
+        {-2500, 0.0562341f},
+        {-5000, 0.00316228f},
+        {-9999, 1.00115e-5f},
+        {-10000, 0.0f},
+        {-20000, 0.0f},
+        {1, 1.0f},
         {5000, 1.0f},
     };
     for (const Case& c : cases) {
@@ -211,8 +219,10 @@ TEST(AudioVolume, SetVolumeChecksRangeAndControl) {
         TAudioResult result;
         int32_t after;
     } cases[] = {
-        {-2500, kAudioOk, -2500}, {kAudioVolumeSilent, kAudioOk, kAudioVolumeSilent},
-        {0, kAudioOk, 0},          {-10001, kAudioErrInvalidParam, 0},
+        {-2500, kAudioOk, -2500},
+        {kAudioVolumeSilent, kAudioOk, kAudioVolumeSilent},
+        {0, kAudioOk, 0},
+        {-10001, kAudioErrInvalidParam, 0},
         {1, kAudioErrInvalidParam, 0},
     };
     for (const Case& c : cases) {

@@ -29,8 +29,8 @@ TEST(AudioLock, HandsOutOneOrTwoParts) {
         {"the whole ring from its middle", 2000, kSize, 0, 0, kAudioOk, 2000, 2410, 2000},
         {"the entire buffer ignores the size", 0, 7, kAudioLockEntireBuffer, 0, kAudioOk, 0, kSize, 0},
         {"the entire buffer from an offset wraps", 123, 0, kAudioLockEntireBuffer, 0, kAudioOk, 123, kSize - 123, 123},
-        {"from the write cursor of a playing buffer", 0, 100, kAudioLockFromWriteCursor, 1000, kAudioOk,
-         1000 + kGap, 100, 0},
+        {"from the write cursor of a playing buffer", 0, 100, kAudioLockFromWriteCursor, 1000, kAudioOk, 1000 + kGap,
+         100, 0},
         {"from the write cursor when it wrapped", 0, 100, kAudioLockFromWriteCursor, 4000, kAudioOk,
          4000 + kGap - kSize, 100, 0},
         {"an offset at the end", kSize, 1, 0, 0, kAudioErrInvalidParam, 0, 0, 0},
@@ -79,8 +79,7 @@ TEST(AudioLock, PartsLandInTheRingInOrder) {
     std::memcpy(p1, data.data(), n1);
     std::memcpy(p2, data.data() + n1, n2);
     ASSERT_EQ(buffer->Unlock(p1, n1, p2, n2), kAudioOk);
-    EXPECT_EQ(audiotest::ReadAll(*buffer),
-              (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(audiotest::ReadAll(*buffer), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(AudioLock, WithoutSecondPointersOnlyTheFirstPartIsGiven) {
@@ -108,7 +107,7 @@ TEST(AudioLock, UnlockMustMatchALock) {
     EXPECT_EQ(buffer->Unlock(p1, n1, p2, n2 + 2), kAudioErrInvalidParam);
     EXPECT_EQ(buffer->Unlock(p1, n1, foreign, n2), kAudioErrInvalidParam);
     EXPECT_EQ(buffer->Unlock(p1, n1, nullptr, 4), kAudioErrInvalidParam);
-    EXPECT_EQ(buffer->Unlock(p1, 1, p2, 0), kAudioOk);  // less than handed out is fine
+    EXPECT_EQ(buffer->Unlock(p1, 1, p2, 0), kAudioOk);               // less than handed out is fine
     EXPECT_EQ(buffer->Unlock(p1, 1, p2, 0), kAudioErrInvalidParam);  // already given back
     EXPECT_EQ(buffer->Unlock(nullptr, 0, nullptr, 0), kAudioErrInvalidParam);
 }

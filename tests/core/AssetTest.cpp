@@ -75,8 +75,8 @@ TEST(TAssetManager, WeakCacheAndDeviceWalks) {
     manager.RestoreAll();  // expired entries stay
     manager.ReleaseAll();  // and go here
     manager.RestoreAll();
-    EXPECT_EQ(journal, (std::vector<std::string>{"restore a", "restore b", "release a", "release b",
-                                                 "restore a", "restore b"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"restore a", "restore b", "release a", "release b", "restore a", "restore b"}));
 
     auto other = std::make_shared<TProbeAsset>("other");
     manager.RegisterAsset("a.png", other);  // replaces
@@ -180,7 +180,7 @@ TEST_F(TAssetMapTest, GetSoundLoadsOnDemand) {
     std::shared_ptr<TFakeSound> late = map.GetSound<TFakeSound>("late.ogg");
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late->Name(), "late.ogg");
-    EXPECT_EQ(map.GetSound<TFakeSound>("late.ogg"), late);  // kept: not loaded again
+    EXPECT_EQ(map.GetSound<TFakeSound>("late.ogg"), late);    // kept: not loaded again
     EXPECT_EQ(map.GetSound<TFakeSound>("pic.png"), nullptr);  // loaded, but not a sound
     EXPECT_EQ(map.GetSound<TFakeSound>("nowhere.ogg2"), nullptr);
     EXPECT_TRUE(log.Has("Sound asset not found: late.ogg\r\n"));  // the first lookup, before on demand

@@ -24,8 +24,9 @@ TEST_F(FileDataTest, TextModeDropsCarriageReturnsOnEveryBackEnd) {
     const std::string bytes = "a\r\nb\r\r\nc";
     WriteBytes(root / "disk.txt", bytes);
     for (const char* backEnd : {"memory", "disk"}) {
-        TFile* file = std::string(backEnd) == "memory" ? OpenMemory(bytes, kFileReadText)
-                                                       : FileOpen(("::" + (root / "disk.txt").string()).c_str(), kFileReadText);
+        TFile* file = std::string(backEnd) == "memory"
+                          ? OpenMemory(bytes, kFileReadText)
+                          : FileOpen(("::" + (root / "disk.txt").string()).c_str(), kFileReadText);
         ASSERT_NE(file, nullptr) << backEnd;
         char out[16] = {};
         // Asked for two bytes, a text read skips the CR and still delivers two.
@@ -96,11 +97,8 @@ TEST_F(FileDataTest, FileGetsSplitsLines) {
         int size;
         std::vector<std::string> lines;  // every non-null result, in order
     } cases[] = {
-        {"ab\ncd\n", 64, {"ab\n", "cd\n"}},
-        {"ab\ncd", 64, {"ab\n", "cd"}},  // the last line counts without a line end
-        {"x\ry\r\n", 64, {"x\r", "y\r", "\n"}},
-        {"abcdef", 4, {"abc", "def"}},
-        {"", 64, {}},
+        {"ab\ncd\n", 64, {"ab\n", "cd\n"}},     {"ab\ncd", 64, {"ab\n", "cd"}},  // the last line counts without a line end
+        {"x\ry\r\n", 64, {"x\r", "y\r", "\n"}}, {"abcdef", 4, {"abc", "def"}},  {"", 64, {}},
     };
     for (const Case& c : cases) {
         TFile* file = OpenMemory(c.bytes, kFileReadBinary);

@@ -61,8 +61,7 @@ TEST_F(LogTest, WrapsFrom102400To51200) {
     LogPrintf("after wrap");
     std::string after = ReadAll(file());
     EXPECT_EQ(after.size(), before.size());  // never truncated
-    const std::string banner =
-        "\r\n\r\n\r\n\r\n ****************** LOG WRAP AROUND ******************\r\n\r\n\r\n\r\n";
+    const std::string banner = "\r\n\r\n\r\n\r\n ****************** LOG WRAP AROUND ******************\r\n\r\n\r\n\r\n";
     EXPECT_EQ(after.substr(51200, banner.size()), banner);
     EXPECT_EQ(after.substr(51200 + banner.size() + 24, 14), ": after wrap\r\n");
 }

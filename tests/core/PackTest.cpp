@@ -53,12 +53,26 @@ TEST_F(PackTest, DamagedIndexesKeepWhatIsSound) {
         std::vector<std::string> present, absent;
         const char* logged;
     } cases[] = {
-        {"index cut inside the second entry", sound.substr(0, 8 + 16 + 5), {"one.txt"}, {"two.txt"}, "index ends after 1 of 2"},
-        {"count larger than the index", BuildPack({{"one.txt", "1"}}, 1000000), {"one.txt"}, {}, "index ends after 1 of 1000000"},
-        {"entry beyond the end", BuildPack({{"one.txt", "1"}, {"far.txt", "", 1u << 30, 4}}), {"one.txt"}, {"far.txt"},
+        {"index cut inside the second entry",
+         sound.substr(0, 8 + 16 + 5),
+         {"one.txt"},
+         {"two.txt"},
+         "index ends after 1 of 2"},
+        {"count larger than the index",
+         BuildPack({{"one.txt", "1"}}, 1000000),
+         {"one.txt"},
+         {},
+         "index ends after 1 of 1000000"},
+        {"entry beyond the end",
+         BuildPack({{"one.txt", "1"}, {"far.txt", "", 1u << 30, 4}}),
+         {"one.txt"},
+         {"far.txt"},
          "lies beyond the end of the file"},
-        {"size wrapping past 32 bits", BuildPack({{"wrap.txt", "", 20, 0xFFFFFFF0u}, {"one.txt", "1"}}), {"one.txt"},
-         {"wrap.txt"}, "lies beyond the end of the file"},
+        {"size wrapping past 32 bits",
+         BuildPack({{"wrap.txt", "", 20, 0xFFFFFFF0u}, {"one.txt", "1"}}),
+         {"one.txt"},
+         {"wrap.txt"},
+         "lies beyond the end of the file"},
         {"other magic", "QMPX" + sound.substr(4), {}, {"one.txt", "two.txt"}, nullptr},
         {"no entry count", "QMPK\x01", {}, {"one.txt"}, "has no entry count"},
         {"empty name", BuildPack({{"", "x"}, {"one.txt", "1"}}), {"one.txt"}, {}, "empty name"},
@@ -85,7 +99,8 @@ TEST_F(PackTest, EntriesReadLikeFiles) {
         long offset;
         int origin;
         long position;
-    } steps[] = {{20, kSeekStart, 10}, {-3, kSeekEnd, 7}, {-2, kSeekCurrent, 5}, {-50, kSeekCurrent, 0}, {4, kSeekStart, 4}};
+    } steps[] = {
+        {20, kSeekStart, 10}, {-3, kSeekEnd, 7}, {-2, kSeekCurrent, 5}, {-50, kSeekCurrent, 0}, {4, kSeekStart, 4}};
     for (const Step& s : steps) {
         file.Seek(s.offset, s.origin);
         EXPECT_EQ(file.Tell(), s.position) << s.offset << "/" << s.origin;

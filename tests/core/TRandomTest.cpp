@@ -18,8 +18,7 @@ TEST(TRandom, ReferenceOutputs) {
 
     const uint32_t key[] = {0x123, 0x234, 0x345, 0x456};
     r.SeedArray(key, 4);
-    for (uint32_t want : {1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u})
-        EXPECT_EQ(r.NextU32(), want);
+    for (uint32_t want : {1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u}) EXPECT_EQ(r.NextU32(), want);
 }
 
 TEST(TRandom, NewGeneratorsRepeatTheirSequence) {

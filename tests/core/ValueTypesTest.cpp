@@ -111,7 +111,8 @@ TEST(TRect, UnionAndIntersect) {
         {{3, 3, 3, 3}, {0, 0, 1, 1}, {0, 0, 3, 3}, {3, 3, 1, 1}},  // no case for empty ones
     };
     for (const Case& c : cases) {
-        for (auto [got, want] : {std::pair{TRect::Union(c.a, c.b), c.uni}, std::pair{TRect::Intersect(c.a, c.b), c.inter}}) {
+        for (auto [got, want] :
+             {std::pair{TRect::Union(c.a, c.b), c.uni}, std::pair{TRect::Intersect(c.a, c.b), c.inter}}) {
             EXPECT_EQ(got.left, want.left);
             EXPECT_EQ(got.top, want.top);
             EXPECT_EQ(got.right, want.right);

@@ -23,7 +23,8 @@ struct TReaderCase {
 
 TEST(XmlReaderTest, ForgivingRules) {
     const TReaderCase cases[] = {
-        {"bare and quoted attributes, blanks folded", "<a x=1 y=\"2 3\">hello   world</a>", "a[x=1,y=\"2 3\"]{hello world}"},
+        {"bare and quoted attributes, blanks folded", "<a x=1 y=\"2 3\">hello   world</a>",
+         "a[x=1,y=\"2 3\"]{hello world}"},
         {"empty elements glued to /> or not", "<a><b/><c /></a>", "a(b;c)"},
         {"entities never make markup", "<a>&lt;b&gt;</a>", "a{<b>}"},
         {"named and decimal references", "<a>A&amp;B &#72;i</a>", "a{A&B Hi}"},

@@ -15,7 +15,8 @@ inline std::string DumpChildren(TXmlNode& node) {
     node.RewindChildren();
     TString name;
     TXmlNode* child = nullptr;
-    for (bool first = true; node.NextChild(&name, &child); first = false) out += (first ? "" : ";") + DumpNode(*child, true);
+    for (bool first = true; node.NextChild(&name, &child); first = false)
+        out += (first ? "" : ";") + DumpNode(*child, true);
     return out;
 }
 

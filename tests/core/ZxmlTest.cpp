@@ -18,7 +18,8 @@ const std::string kTree = "scores(row[name=\"ann\",points=\"120\"];row[name=\"bo
 std::string MakeZxml(const std::string& xml, int64_t packedLength = -1, int64_t textLength = -1) {
     uLongf size = compressBound(xml.size());
     std::string packed(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(xml.data()), xml.size()),
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(xml.data()),
+                       xml.size()),
               Z_OK);
     packed.resize(size);
     std::string block = "ZXML";

@@ -46,8 +46,8 @@ TEST(PngFileTest, DamagedOrMissingFilesAreRefused) {
     };
     std::string flipped = bytes;
     flipped[bytes.size() / 2] ^= 0x55;
-    const TCase cases[] = {{"empty", ""}, {"not png", "hello world, not a picture"}, {"cut", bytes.substr(0, 60)},
-                           {"flipped", flipped}};
+    const TCase cases[] = {
+        {"empty", ""}, {"not png", "hello world, not a picture"}, {"cut", bytes.substr(0, 60)}, {"flipped", flipped}};
     for (const TCase& c : cases) {
         const fs::path path = TempPath("bad.png");
         std::ofstream(path, std::ios::binary) << c.content;
@@ -103,10 +103,9 @@ TEST_F(TSdlBackendTest, FramesAreScaledToFitAndTheMouseMapsBack) {
         int32_t frameWidth, frameHeight, windowX, windowY, frameX, frameY;
     };
     const TCase cases[] = {
-        {400, 300, 100, 100, 50, 50},   // scaled by 2
-        {400, 200, 0, 100, 0, 0},       // letterboxed: bars of 100 above and below
-        {400, 200, 799, 499, 399, 199},
-        {400, 200, 10, 50, 5, -25},     // in the bar: outside the frame
+        {400, 300, 100, 100, 50, 50},                                // scaled by 2
+        {400, 200, 0, 100, 0, 0},                                    // letterboxed: bars of 100 above and below
+        {400, 200, 799, 499, 399, 199}, {400, 200, 10, 50, 5, -25},  // in the bar: outside the frame
         {800, 600, 123, 456, 123, 456},
     };
     for (const TCase& c : cases) {

@@ -100,7 +100,8 @@ TEST_F(TRasterFixture, BlendModes) {
     std::vector<uint32_t> sprite(8 * 8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            sprite[y * 8 + x] = (uint32_t(x * 36) << 24) | (uint32_t(255 - y * 30) << 16) | (uint32_t(y * 30) << 8) | 0xC0;
+            sprite[y * 8 + x] =
+                (uint32_t(x * 36) << 24) | (uint32_t(255 - y * 30) << 16) | (uint32_t(y * 30) << 8) | 0xC0;
     auto texture = MakeTexture(8, 8, sprite);
     struct TCase {
         const char* name;
@@ -197,8 +198,11 @@ TEST_F(TRasterFixture, TrianglesSharingAnEdgeCoverEachPixelOnce) {
     struct TCase {
         float x0, y0, x1, y1;
     };
-    const TCase quads[] = {{2, 2, 20, 20}, {1.5f, 1.5f, 17.5f, 9.5f}, {0.3f, 0.7f, 29.9f, 30.1f},
-                           {4.25f, 3.75f, 4.75f, 25.5f}, {-3.1f, 5.5f, 40.2f, 6.5f}};
+    const TCase quads[] = {{2, 2, 20, 20},
+                           {1.5f, 1.5f, 17.5f, 9.5f},
+                           {0.3f, 0.7f, 29.9f, 30.1f},
+                           {4.25f, 3.75f, 4.75f, 25.5f},
+                           {-3.1f, 5.5f, 40.2f, 6.5f}};
     for (const TCase& q : quads) {
         SCOPED_TRACE(q.x0);
         CountCoverage(*this);
@@ -209,8 +213,8 @@ TEST_F(TRasterFixture, TrianglesSharingAnEdgeCoverEachPixelOnce) {
         auto out = ReadTarget();
         const float cx = (q.x0 + q.x1) / 2, cy = (q.y0 + q.y1) / 2;
         CountCoverage(*this);
-        Draw(TPrimitiveType::kTriangleFan, {V(cx, cy, one), V(q.x0, q.y0, one), V(q.x1, q.y0, one),
-                                            V(q.x1, q.y1, one), V(q.x0, q.y1, one), V(q.x0, q.y0, one)});
+        Draw(TPrimitiveType::kTriangleFan, {V(cx, cy, one), V(q.x0, q.y0, one), V(q.x1, q.y0, one), V(q.x1, q.y1, one),
+                                            V(q.x0, q.y1, one), V(q.x0, q.y0, one)});
         auto fan = ReadTarget();
         for (int32_t y = 0; y < 32; ++y)
             for (int32_t x = 0; x < 32; ++x) {
@@ -243,11 +247,11 @@ TEST_F(TRasterFixture, CullingByWinding) {
 
 TEST_F(TRasterFixture, LinesGolden) {
     Fill(*mTarget, 0xFF000000u);
-    Draw(TPrimitiveType::kLineList, {V(1, 1, 0xFFFF0000), V(30, 1, 0xFFFF0000), V(1, 3, 0xFF00FF00),
-                                     V(30, 28, 0xFF0000FF), V(3, 30, 0xFFFFFFFF), V(10, 5, 0xFFFFFF00),
-                                     V(20.5f, 10.5f, 0xFF00FFFF), V(20.5f, 10.5f, 0xFF00FFFF)});
-    Draw(TPrimitiveType::kLineStrip, {V(16, 16, 0xFFFF00FF), V(28, 20, 0xFF00FF00), V(24, 30, 0xFFFFFFFF),
-                                      V(16, 16, 0xFFFF0000)});
+    Draw(TPrimitiveType::kLineList,
+         {V(1, 1, 0xFFFF0000), V(30, 1, 0xFFFF0000), V(1, 3, 0xFF00FF00), V(30, 28, 0xFF0000FF), V(3, 30, 0xFFFFFFFF),
+          V(10, 5, 0xFFFFFF00), V(20.5f, 10.5f, 0xFF00FFFF), V(20.5f, 10.5f, 0xFF00FFFF)});
+    Draw(TPrimitiveType::kLineStrip,
+         {V(16, 16, 0xFFFF00FF), V(28, 20, 0xFF00FF00), V(24, 30, 0xFFFFFFFF), V(16, 16, 0xFFFF0000)});
     ExpectGoldenImage("lines", ReadTarget(), 32, 32);
 }
 
@@ -294,8 +298,8 @@ TEST_F(TRasterFixture, GouraudAndFlatShading) {
     for (auto [mode, name] : {std::pair{kShadeGouraud, "shade_gouraud"}, std::pair{kShadeFlat, "shade_flat"}}) {
         mDevice->SetRenderState(TRenderState::kShadeMode, mode);
         Fill(*mTarget, 0);
-        Draw(TPrimitiveType::kTriangleStrip, {V(0, 0, 0xFFFF0000), V(32, 0, 0xFF00FF00), V(0, 32, 0xFF0000FF),
-                                              V(32, 32, 0xFFFFFFFF)});
+        Draw(TPrimitiveType::kTriangleStrip,
+             {V(0, 0, 0xFFFF0000), V(32, 0, 0xFF00FF00), V(0, 32, 0xFF0000FF), V(32, 32, 0xFFFFFFFF)});
         ExpectGoldenImage(name, ReadTarget(), 32, 32);
     }
 }
@@ -339,8 +343,9 @@ TEST_F(TRasterFixture, BadDrawCallsFailWithoutDrawing) {
     const auto v = Quad(0, 0, 8, 8);
     ASSERT_EQ(mDevice->BeginScene(), kDisplayOk);
     const uint16_t badIndices[3] = {0, 1, 9};
-    EXPECT_EQ(mDevice->DrawIndexedPrimitive(TPrimitiveType::kTriangleList, kFvfScreenVertex, v.data(), 4, badIndices, 3, 0),
-              kDisplayErrInvalidParams);
+    EXPECT_EQ(
+        mDevice->DrawIndexedPrimitive(TPrimitiveType::kTriangleList, kFvfScreenVertex, v.data(), 4, badIndices, 3, 0),
+        kDisplayErrInvalidParams);
     EXPECT_EQ(mDevice->DrawPrimitive(TPrimitiveType::kTriangleList, kFvfXyz | kFvfXyzRhw, v.data(), 3, 0),
               kDisplayErrInvalidVertexFormat);
     EXPECT_EQ(mDevice->DrawPrimitive(static_cast<TPrimitiveType>(9), kFvfScreenVertex, v.data(), 3, 0),
@@ -363,8 +368,8 @@ TEST_F(TRasterFixture, NonFiniteTextureCoordinatesAndMaterialsStillDraw) {
             mDevice->SetTextureStageState(0, TTextureStageState::kAddressU, address);
             mDevice->SetTextureStageState(0, TTextureStageState::kAddressV, address);
             Fill(*mTarget, 0);
-            Draw(TPrimitiveType::kTriangleList, {V(0, 0, 0xFFFFFFFFu, nan, 0), V(20, 0, 0xFFFFFFFFu, inf, -inf),
-                                                 V(0, 20, 0xFFFFFFFFu, 1e30f, nan)});
+            Draw(TPrimitiveType::kTriangleList,
+                 {V(0, 0, 0xFFFFFFFFu, nan, 0), V(20, 0, 0xFFFFFFFFu, inf, -inf), V(0, 20, 0xFFFFFFFFu, 1e30f, nan)});
             Draw(TPrimitiveType::kLineList, {V(0, 25, 0xFFFFFFFFu, nan, inf), V(30, 25, 0xFFFFFFFFu, -inf, 1e30f)});
             Draw(TPrimitiveType::kPointList, {V(5, 28, 0xFFFFFFFFu, nan, nan)});
             const auto out = ReadTarget();
@@ -376,7 +381,8 @@ TEST_F(TRasterFixture, NonFiniteTextureCoordinatesAndMaterialsStillDraw) {
     struct TModelVertex {
         float x, y, z, nx, ny, nz, u, v;
     };
-    const TModelVertex triangle[3] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    const TModelVertex triangle[3] = {
+        {-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
     mDevice->SetRenderState(TRenderState::kLighting, 1);
     TMaterial material;
     material.mAmbient = {nan, inf, -inf, nan};
@@ -397,7 +403,8 @@ TRasterState StateFor(int bits, const TSurfaceAccess::TTexels& t) {
     const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8, alphaTest = bits & 16,
                opaqueTarget = bits & 32;
     TRasterState st;
-    if (textured) st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
+    if (textured)
+        st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
     if (factorAlpha) {
         st.mAlphaOp = kTopSelectArg1;
         st.mAlphaArg1 = kTaTextureFactor;
@@ -445,8 +452,8 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     };
     const TShape shapes[] = {
         // Rotated, scaled, Gouraud, running off the texture's edges.
-        {"rotated", vertex(1.3f, 0.6f, -0.1f, 0.05f, 255, 255, 255, 255), vertex(30.2f, 4.1f, 1.2f, 0.3f, 10, 50, 90, 130),
-         vertex(9.7f, 29.4f, 0.4f, 1.1f, 200, 170, 140, 110)},
+        {"rotated", vertex(1.3f, 0.6f, -0.1f, 0.05f, 255, 255, 255, 255),
+         vertex(30.2f, 4.1f, 1.2f, 0.3f, 10, 50, 90, 130), vertex(9.7f, 29.4f, 0.4f, 1.1f, 200, 170, 140, 110)},
         // One texel per pixel on texel centres, one flat tint: the unit-step loop.
         {"unit step", vertex(-0.5f, -0.5f, 0, 0, 200, 100, 255, 180), vertex(15.5f, -0.5f, 1, 0, 200, 100, 255, 180),
          vertex(-0.5f, 15.5f, 0, 1, 200, 100, 255, 180)},
@@ -456,11 +463,11 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         {"flat", vertex(0, 0, 0.1f, 0.1f, 90, 180, 45, 200), vertex(31, 2, 0.9f, 0.2f, 90, 180, 45, 200),
          vertex(3, 31, 0.2f, 0.8f, 90, 180, 45, 200)},
         // Minified and mirrored, well past every edge of the texture.
-        {"minified", vertex(30.6f, 1.2f, -1.3f, 2.2f, 240, 30, 120, 250), vertex(2.1f, 3.7f, 2.4f, -0.9f, 240, 30, 120, 250),
-         vertex(17.9f, 30.3f, 0.6f, 0.4f, 60, 200, 255, 90)},
+        {"minified", vertex(30.6f, 1.2f, -1.3f, 2.2f, 240, 30, 120, 250),
+         vertex(2.1f, 3.7f, 2.4f, -0.9f, 240, 30, 120, 250), vertex(17.9f, 30.3f, 0.6f, 0.4f, 60, 200, 255, 90)},
         // A sliver: spans of every short length, none a whole number of blocks.
-        {"sliver", vertex(0.2f, 0.3f, 0.0f, 0.0f, 255, 128, 64, 230), vertex(11.7f, 31.6f, 0.3f, 1.0f, 20, 128, 220, 140),
-         vertex(3.4f, 31.2f, 1.0f, 0.8f, 255, 255, 255, 255)},
+        {"sliver", vertex(0.2f, 0.3f, 0.0f, 0.0f, 255, 128, 64, 230),
+         vertex(11.7f, 31.6f, 0.3f, 1.0f, 20, 128, 220, 140), vertex(3.4f, 31.2f, 1.0f, 0.8f, 255, 255, 255, 255)},
         // Far outside: 4096 lengths of a 16-texel texture are 2^32 in 16.16, so coordinates cut
         // to 32 bits would land inside it.
         {"far out", vertex(0.5f, 0.5f, 4096.1f, 4096.2f, 255, 255, 255, 255),
@@ -674,8 +681,10 @@ TEST_F(TDeviceFixture, ModelVerticesAreLitByAmbientAndEmissive) {
         float x, y, z, nx, ny, nz, u, v;
     };
     // Identity transforms map (-1..1) onto the viewport.
-    const TModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
-                                  {1, -1, 0.5f, 0, 0, -1, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
+    const TModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                                  {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                                  {1, -1, 0.5f, 0, 0, -1, 1, 1},
+                                  {-1, -1, 0.5f, 0, 0, -1, 0, 1}};
     mDevice->SetRenderState(TRenderState::kLighting, 1);
     mDevice->SetRenderState(TRenderState::kAmbient, 0xFF808080u);
     TMaterial material;

@@ -71,8 +71,11 @@ TEST_F(TSurfaceFixture, ColourFillIsClippedToTheSurface) {
         int filled;
     };
     const TCase cases[] = {
-        {{1, 1, 3, 4}, kDisplayOk, 6},    {{-2, -2, 2, 1}, kDisplayOk, 2},  {{6, 6, 20, 20}, kDisplayOk, 4},
-        {{10, 10, 12, 12}, kDisplayOk, 0}, {{3, 3, 3, 5}, kDisplayErrInvalidRect, 0},
+        {{1, 1, 3, 4}, kDisplayOk, 6},
+        {{-2, -2, 2, 1}, kDisplayOk, 2},
+        {{6, 6, 20, 20}, kDisplayOk, 4},
+        {{10, 10, 12, 12}, kDisplayOk, 0},
+        {{3, 3, 3, 5}, kDisplayErrInvalidRect, 0},
         {{5, 1, 2, 3}, kDisplayErrInvalidRect, 0},
     };
     for (const TCase& c : cases) {
@@ -149,7 +152,8 @@ TEST_F(TSurfaceFixture, OverlappingCopyWithinOneSurface) {
     s->Unlock(nullptr);
     TDisplayRect from{0, 0, 4, 1};
     ASSERT_EQ(s->BltFast(2, 0, s.get(), &from, 0), kDisplayOk);
-    EXPECT_EQ(Read(*s), (std::vector<uint32_t>{0xFF000000, 0xFF000001, 0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003}));
+    EXPECT_EQ(Read(*s),
+              (std::vector<uint32_t>{0xFF000000, 0xFF000001, 0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003}));
 }
 
 TEST_F(TSurfaceFixture, BlitsIntoOrOutOfALockedSurfaceAreRefused) {
@@ -178,9 +182,12 @@ TEST_F(TSurfaceFixture, SurfaceCreationChecksItsDescription) {
     TPixelFormat wide = FormatR5G6B5();
     wide.mRedMask = 0x1F800;
     const TCase cases[] = {
-        {0, 4, FormatA8R8G8B8(), kDisplayErrInvalidParams},   {4, -1, FormatA8R8G8B8(), kDisplayErrInvalidParams},
-        {1 << 20, 4, FormatA8R8G8B8(), kDisplayErrInvalidParams}, {4, 4, overlapping, kDisplayErrInvalidPixelFormat},
-        {4, 4, wide, kDisplayErrInvalidPixelFormat},          {4, 4, FormatA4R4G4B4(), kDisplayOk},
+        {0, 4, FormatA8R8G8B8(), kDisplayErrInvalidParams},
+        {4, -1, FormatA8R8G8B8(), kDisplayErrInvalidParams},
+        {1 << 20, 4, FormatA8R8G8B8(), kDisplayErrInvalidParams},
+        {4, 4, overlapping, kDisplayErrInvalidPixelFormat},
+        {4, 4, wide, kDisplayErrInvalidPixelFormat},
+        {4, 4, FormatA4R4G4B4(), kDisplayOk},
     };
     for (const TCase& c : cases) {
         desc.mWidth = c.width;

@@ -18,9 +18,9 @@ TEST(BoardDraw, BlocksWithoutTheOnTopFlagComeFirstEachInListOrder) {
     blocks[3].mOnTop = true;
     blocks[2].mPosition.x = 150.5f;  // sliding between columns
     m.Draw();
-    EXPECT_EQ(services->mCalls, (std::vector<std::string>{"block 0 at 41,427", "block 2 at 191,122",
-                                                           "block 0 at 123,22", "block 1 at 123,427",
-                                                           "block 3 at 287,337"}));
+    EXPECT_EQ(services->mCalls,
+              (std::vector<std::string>{"block 0 at 41,427", "block 2 at 191,122", "block 0 at 123,22",
+                                        "block 1 at 123,427", "block 3 at 287,337"}));
     EXPECT_EQ(services->mBlockPositions[1].x, 191.5f);
     EXPECT_EQ(services->mBlockPositions[1].y, 122.0f);
 }
@@ -126,7 +126,7 @@ TEST(BoardExplosions, AnExplosionFliesFromTheSpriteCentreAndFalls) {
 
 TEST(BoardExplosions, BurstsTakeTheNextSlotsOfTheRingAndStartOverWhenTheyWouldPassItsEnd) {
     struct Case {
-        int used;   // slots taken before the burst
+        int used;  // slots taken before the burst
         int count;
         int first;  // first slot of the burst
         int next;

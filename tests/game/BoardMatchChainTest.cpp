@@ -147,8 +147,13 @@ TEST(BoardChain, AHeadTravelsToItsTargetAndScoresByTheBlocksOnTheWay) {
 TEST(BoardChain, PlayHoldsWhileTheChainRuns) {
     TBlockManager m;
     Endless(m);
-    TBoardProbe::Blocks(m) = {Landed(0, 0, 4), Landed(0, 1, 1), Falling(0, 314.5f, 5), Landed(1, 0, 0),
-                              Landed(2, 0, 3), Falling(3, 100, 2), MakeBlock(2, 0, 0, kBlockWaiting, 500)};
+    TBoardProbe::Blocks(m) = {Landed(0, 0, 4),
+                              Landed(0, 1, 1),
+                              Falling(0, 314.5f, 5),
+                              Landed(1, 0, 0),
+                              Landed(2, 0, 3),
+                              Falling(3, 100, 2),
+                              MakeBlock(2, 0, 0, kBlockWaiting, 500)};
     // Blocks leave the list as the chain destroys them; find the others by kind and state.
     auto find = [&](int kind, int state) -> const TBlock& {
         for (const TBlock& b : TBoardProbe::Blocks(m))

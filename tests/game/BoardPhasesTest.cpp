@@ -75,8 +75,9 @@ TEST(BoardLevels, EndlessPlayRisesEachTimeTheScorePassesTheThreshold) {
         int level;
         float speed;
     };
-    for (Case c : {Case{4000, 3, 4000, 1, 1.0f}, Case{4001, 1, 8000, 2, 1.1f}, Case{4001, 5, 8000, 2, 1.1f},
-                   Case{12001, 1, 8000, 2, 1.1f}, Case{12001, 3, 16000, 4, 1.3f}, Case{0xFFFFFFF0u, 1, 8000, 2, 1.1f}}) {
+    for (Case c :
+         {Case{4000, 3, 4000, 1, 1.0f}, Case{4001, 1, 8000, 2, 1.1f}, Case{4001, 5, 8000, 2, 1.1f},
+          Case{12001, 1, 8000, 2, 1.1f}, Case{12001, 3, 16000, 4, 1.3f}, Case{0xFFFFFFF0u, 1, 8000, 2, 1.1f}}) {
         TBlockManager m;
         m.SetMode(kModeEndless);
         m.SetLevel(1);
@@ -100,8 +101,9 @@ TEST(BoardLevels, AStartLevelSpeedsUpOnlyEndlessPlay) {
         int wantLevel;
         float speed;
     };
-    for (Case c : {Case{kModeEndless, 1, 1, 1.1f}, Case{kModeEndless, 5, 5, 1.5f}, Case{kModeLevelBased, 5, 5, 1.0f},
-                   Case{kModeLevelBased, 9, 9, 1.0f}, Case{kModeEndless, 0, 1, 1.1f}, Case{kModeEndless, -7, 1, 1.1f}}) {
+    for (Case c :
+         {Case{kModeEndless, 1, 1, 1.1f}, Case{kModeEndless, 5, 5, 1.5f}, Case{kModeLevelBased, 5, 5, 1.0f},
+          Case{kModeLevelBased, 9, 9, 1.0f}, Case{kModeEndless, 0, 1, 1.1f}, Case{kModeEndless, -7, 1, 1.1f}}) {
         TBlockManager m;
         m.SetMode(c.mode);
         m.SetLevel(c.level);

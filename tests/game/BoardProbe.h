@@ -13,9 +13,7 @@
 
 struct TBoardProbe {
     static std::vector<TBlock>& Blocks(TBlockManager& m) { return m.mBlocks; }
-    static std::array<TExplosionSlot, TBlockManager::kExplosionSlotCount>& Slots(TBlockManager& m) {
-        return m.mSlots;
-    }
+    static std::array<TExplosionSlot, TBlockManager::kExplosionSlotCount>& Slots(TBlockManager& m) { return m.mSlots; }
     static int32_t& State(TBlockManager& m) { return m.mBoardState; }
     static uint32_t& Score(TBlockManager& m) { return m.mScore; }
     static uint32_t& ShownScore(TBlockManager& m) { return m.mShownScore; }
@@ -38,7 +36,9 @@ inline TBlock MakeBlock(int column, float y, int kind, int state, float timer = 
     return b;
 }
 
-inline TBlock Landed(int column, int row, int kind) { return MakeBlock(column, 405.0f - 45.0f * row, kind, kBlockLanded); }
+inline TBlock Landed(int column, int row, int kind) {
+    return MakeBlock(column, 405.0f - 45.0f * row, kind, kBlockLanded);
+}
 inline TBlock Falling(int column, float y, int kind) { return MakeBlock(column, y, kind, kBlockFalling); }
 // A piece that keeps waiting through any short scenario, so that no new pieces are drawn.
 inline TBlock Parked(int column) { return MakeBlock(column, 0, 0, kBlockWaiting, 1.0e9f); }
@@ -72,7 +72,8 @@ inline std::string BoardFault(TBlockManager& m, bool checkCells = true) {
         if (b.mPosition.x < 0.0f || b.mPosition.x > 3 * 82.0f) return "x " + std::to_string(b.mPosition.x);
         if (b.mState != kBlockLanded || !checkCells) continue;
         const int y = static_cast<int>(b.mPosition.y);
-        if (b.mY != b.mPosition.y || (405 - y) % 45 != 0 || y < 0) return "landed off the grid at y " + std::to_string(b.mY);
+        if (b.mY != b.mPosition.y || (405 - y) % 45 != 0 || y < 0)
+            return "landed off the grid at y " + std::to_string(b.mY);
         bool& cell = cells[b.mColumn][(405 - y) / 45];
         if (cell) return "two blocks in column " + std::to_string(b.mColumn) + " at y " + std::to_string(y);
         cell = true;

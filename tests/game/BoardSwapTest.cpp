@@ -25,15 +25,15 @@ TEST(BoardSwap, RefusedSwapsChangeNothing) {
         int from;
         int to;
     };
-    for (Case c : {Case{"columns not neighbours", kBoardPlaying, 0, 2}, Case{"same column", kBoardPlaying, 1, 1},
-                   Case{"from an empty column", kBoardPlaying, 2, 1}, Case{"from an empty column", kBoardPlaying, 2, 3},
-                   Case{"while a chain runs", kBoardChainRunning, 0, 1},
-                   Case{"while the level banner shows", kBoardLevelCleared, 0, 1},
-                   Case{"after game over", kBoardGameOver, 1, 0}, Case{"when finished", kBoardFinished, 1, 0},
-                   Case{"into a column left of the board", kBoardPlaying, 0, -1},
-                   Case{"into a column right of the board", kBoardPlaying, 3, 4},
-                   Case{"from far off the board", kBoardPlaying, INT_MIN, INT_MAX},
-                   Case{"to far off the board", kBoardPlaying, 1, INT_MIN}}) {
+    for (Case c :
+         {Case{"columns not neighbours", kBoardPlaying, 0, 2}, Case{"same column", kBoardPlaying, 1, 1},
+          Case{"from an empty column", kBoardPlaying, 2, 1}, Case{"from an empty column", kBoardPlaying, 2, 3},
+          Case{"while a chain runs", kBoardChainRunning, 0, 1},
+          Case{"while the level banner shows", kBoardLevelCleared, 0, 1}, Case{"after game over", kBoardGameOver, 1, 0},
+          Case{"when finished", kBoardFinished, 1, 0}, Case{"into a column left of the board", kBoardPlaying, 0, -1},
+          Case{"into a column right of the board", kBoardPlaying, 3, 4},
+          Case{"from far off the board", kBoardPlaying, INT_MIN, INT_MAX},
+          Case{"to far off the board", kBoardPlaying, 1, INT_MIN}}) {
         auto services = std::make_shared<TRecordingServices>();
         TBlockManager m(services);
         // Column 2 is empty.
@@ -90,17 +90,15 @@ TEST(BoardSwap, BlocksInFlightBelowTheIncomingTopChangeColumnWithTheShorterStack
         int wantColumn;
         bool wantOnTop;
     };
-    for (Case c : {Case{"taller from, low in to", 3, 1, 2, 300, 1, false},
-                   Case{"taller from, just below the limit", 3, 1, 2, 271, 1, false},
-                   Case{"taller from, at the limit", 3, 1, 2, 270, 2, false},
-                   Case{"taller from, high in to", 3, 1, 2, 200, 2, false},
-                   Case{"taller from, in from", 3, 1, 1, 200, 1, false},
-                   Case{"taller to, low in from", 1, 3, 1, 300, 2, true},
-                   Case{"taller to, high in from", 1, 3, 1, 200, 1, false},
-                   Case{"taller to, in to", 1, 3, 2, 200, 2, false},
-                   Case{"empty to, low in to", 3, 0, 2, 300, 1, false},
-                   Case{"empty to, high in to", 3, 0, 2, 200, 2, false},
-                   Case{"equal stacks", 2, 2, 2, 300, 2, false}}) {
+    for (Case c :
+         {Case{"taller from, low in to", 3, 1, 2, 300, 1, false},
+          Case{"taller from, just below the limit", 3, 1, 2, 271, 1, false},
+          Case{"taller from, at the limit", 3, 1, 2, 270, 2, false},
+          Case{"taller from, high in to", 3, 1, 2, 200, 2, false}, Case{"taller from, in from", 3, 1, 1, 200, 1, false},
+          Case{"taller to, low in from", 1, 3, 1, 300, 2, true},
+          Case{"taller to, high in from", 1, 3, 1, 200, 1, false}, Case{"taller to, in to", 1, 3, 2, 200, 2, false},
+          Case{"empty to, low in to", 3, 0, 2, 300, 1, false}, Case{"empty to, high in to", 3, 0, 2, 200, 2, false},
+          Case{"equal stacks", 2, 2, 2, 300, 2, false}}) {
         TBlockManager m;
         m.SetMode(kModeEndless);
         std::vector<TBlock>& blocks = TBoardProbe::Blocks(m);

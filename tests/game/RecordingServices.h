@@ -10,7 +10,8 @@
 
 struct TRecordingServices : TBoardServices {
     struct System : TExplosionSystem {
-        System(TRecordingServices* owner, int index, ExplosionLocus* locus) : mOwner(owner), mIndex(index), mLocus(locus) {}
+        System(TRecordingServices* owner, int index, ExplosionLocus* locus)
+            : mOwner(owner), mIndex(index), mLocus(locus) {}
         void Update(int elapsedMs) override { mOwner->mUpdates.push_back({mIndex, elapsedMs}); }
         void Draw() override { mOwner->mCalls.push_back("system " + std::to_string(mIndex)); }
         TRecordingServices* mOwner;

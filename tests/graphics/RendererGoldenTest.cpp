@@ -132,9 +132,9 @@ const TScene kScenes[] = {
      [](TRenderer& r, const auto& t) {
          r.SetFilterMode(0);
          r.SetTexture(t);
-         DrawQuad(r, 0, 0, 16, 16, 1, 0, 0, 1);            // mirrored left to right
-         DrawQuad(r, 16, 0, 32, 16, 0, 1, 1, 0);           // mirrored top to bottom
-         DrawQuad(r, 8, 16, 24, 32, 0.5f, 0, 1, 0.5f);     // the top-right quarter only
+         DrawQuad(r, 0, 0, 16, 16, 1, 0, 0, 1);         // mirrored left to right
+         DrawQuad(r, 16, 0, 32, 16, 0, 1, 1, 0);        // mirrored top to bottom
+         DrawQuad(r, 8, 16, 24, 32, 0.5f, 0, 1, 0.5f);  // the top-right quarter only
      }},
     {"viewport_and_clip_scissor",
      [](TRenderer& r, const auto& t) {

@@ -95,7 +95,12 @@ TEST_F(AnimationAnmTest, WithoutAScriptChunkTheDefaultScriptIsMade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TAnm anm;
-        anm.Header().Tag("FRMS").I32(3).Frame(0, 0, 0, 0, 1, 1, "a").Frame(0, 0, 0, 0, 1, 1, "b").Frame(0, 0, 0, 0, 1, 1, "c");
+        anm.Header()
+            .Tag("FRMS")
+            .I32(3)
+            .Frame(0, 0, 0, 0, 1, 1, "a")
+            .Frame(0, 0, 0, 0, 1, 1, "b")
+            .Frame(0, 0, 0, 0, 1, 1, "c");
         files.Add("x.anm", anm.bytes + c.tail);
         TAnimationData data(TString("x.anm"));
         ASSERT_TRUE(data.Load(TString(), TString()));
@@ -115,19 +120,53 @@ TEST_F(AnimationAnmTest, BrokenFilesFailWithALogLine) {
         {"no IMGN", TAnm().Tag("ANIM").I32(0).I32(0).Str("").Str("").Tag("FRMS").bytes, "no IMGN chunk"},
         {"no FRMS", header.bytes + TAnm().Tag("SCRP").Str("x").bytes, "no FRMS chunk"},
         {"sequence name past the end", TAnm().Tag("ANIM").I32(0).I32(0).I32(1000).bytes, "sequence name runs past"},
-        {"image name past the end", TAnm().Tag("ANIM").I32(0).I32(0).Str("").Str("").Tag("IMGN").I32(0).I32(0).I32(0)
-                                        .I32(0).F32(0).F32(0).F32(0).F32(0).I32(0x7FFFFFFF).bytes,
+        {"image name past the end",
+         TAnm()
+             .Tag("ANIM")
+             .I32(0)
+             .I32(0)
+             .Str("")
+             .Str("")
+             .Tag("IMGN")
+             .I32(0)
+             .I32(0)
+             .I32(0)
+             .I32(0)
+             .F32(0)
+             .F32(0)
+             .F32(0)
+             .F32(0)
+             .I32(0x7FFFFFFF)
+             .bytes,
          "image name runs past"},
         {"frame count past the end", header.bytes + TAnm().Tag("FRMS").I32(2).Frame(0, 0, 0, 0, 1, 1, "a").bytes,
          "frame count runs past"},
         {"huge frame count", header.bytes + TAnm().Tag("FRMS").I32(0x7FFFFFFF).bytes, "frame count runs past"},
-        {"frame name past the end", header.bytes + TAnm().Tag("FRMS").I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0)
-                                                       .F32(0).F32(0).F32(0).F32(0).F32(0).F32(0).I32(60).I32(0).bytes,
+        {"frame name past the end",
+         header.bytes + TAnm()
+                            .Tag("FRMS")
+                            .I32(1)
+                            .I32(0)
+                            .I32(0)
+                            .I32(0)
+                            .I32(0)
+                            .I32(0)
+                            .I32(0)
+                            .F32(0)
+                            .F32(0)
+                            .F32(0)
+                            .F32(0)
+                            .F32(0)
+                            .F32(0)
+                            .I32(60)
+                            .I32(0)
+                            .bytes,
          "frame name runs past"},
-        {"anchor count past the end", header.bytes + TAnm().Tag("FRMS").I32(1).Frame(0, 0, 0, 0, 1, 1, "a", 5).I32(1).bytes,
+        {"anchor count past the end",
+         header.bytes + TAnm().Tag("FRMS").I32(1).Frame(0, 0, 0, 0, 1, 1, "a", 5).I32(1).bytes,
          "anchor count runs past"},
-        {"anchor name past the end", header.bytes + TAnm().Tag("FRMS").I32(1).Frame(0, 0, 0, 0, 1, 1, "a", 1).I32(1).I32(2)
-                                                        .I32(100).bytes,
+        {"anchor name past the end",
+         header.bytes + TAnm().Tag("FRMS").I32(1).Frame(0, 0, 0, 0, 1, 1, "a", 1).I32(1).I32(2).I32(100).bytes,
          "anchor name runs past"},
         {"script past the end", header.bytes + TAnm().Tag("FRMS").I32(0).Tag("SCRP").I32(50).Str("x").bytes,
          "script runs past"},

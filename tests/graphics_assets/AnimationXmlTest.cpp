@@ -71,7 +71,7 @@ TEST_F(AnimationXmlTest, FramesInheritRegistrationPointsAndTransforms) {
         int frame, regX, regY;
         std::vector<float> transform;
     } cases[] = {
-        {0, 0, 0, {1, 0, 0, 1, 0, 0}},   // nothing given and nothing before: origin and identity
+        {0, 0, 0, {1, 0, 0, 1, 0, 0}},  // nothing given and nothing before: origin and identity
         {1, 8, 32, {0, 1, -1, 0, 7, 9}},
         {2, 8, 32, {0, 1, -1, 0, 7, 9}},  // the previous frame's
         {3, 1, 2, {1, 5, 5, 6, 7, 9}},    // a doubled blank repeats a value; the rest stays
@@ -149,9 +149,8 @@ TEST_F(AnimationXmlTest, IncompleteDescriptions) {
 }
 
 TEST_F(AnimationXmlTest, NumbersOutOfRangeAreClampedAndPlainTextReadsAsZero) {
-    files.Add("x.xml",
-              R"(<sequence><img/><framelist><frame x="99999999999" y="-99999999999" w="abc" h="12px"/>)"
-              "</framelist></sequence>");
+    files.Add("x.xml", R"(<sequence><img/><framelist><frame x="99999999999" y="-99999999999" w="abc" h="12px"/>)"
+                       "</framelist></sequence>");
     TAnimationData data(TString("x.xml"));
     ASSERT_TRUE(data.Load(TString(), TString()));
     EXPECT_EQ(data.mFrames[0].mX, INT32_MAX);

@@ -21,9 +21,9 @@ struct TPngSpec {
     int bitDepth = 8;
     bool interlaced = false;
     std::vector<png_color> palette;
-    std::vector<uint8_t> paletteAlpha;  // a tRNS chunk for palette files
+    std::vector<uint8_t> paletteAlpha;               // a tRNS chunk for palette files
     const png_color_16* transparentColor = nullptr;  // a tRNS chunk for grey or RGB files
-    double gamma = 0;  // a gAMA chunk when not 0
+    double gamma = 0;                                // a gAMA chunk when not 0
     std::vector<std::vector<uint8_t>> rows;
 };
 
@@ -43,8 +43,7 @@ inline std::string EncodePng(const TPngSpec& spec) {
     png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
                  spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
     if (!spec.paletteAlpha.empty())
         png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
     if (spec.transparentColor) png_set_tRNS(png, info, nullptr, 0, spec.transparentColor);

@@ -122,7 +122,8 @@ TEST_F(JpegReaderTest, AGarbledFileNeverReadsOutsideItsBuffers) {
     std::srand(7);
     for (int round = 0; round < 200; ++round) {
         std::string bytes = good;
-        for (int i = 0; i < 8; ++i) bytes[static_cast<size_t>(std::rand()) % bytes.size()] = static_cast<char>(std::rand());
+        for (int i = 0; i < 8; ++i)
+            bytes[static_cast<size_t>(std::rand()) % bytes.size()] = static_cast<char>(std::rand());
         files.Add("pic.jpg", bytes);
         TSquareImage image;
         LoadJpegImage("pic.jpg", image);  // either result; the sanitizers watch the decode

@@ -57,9 +57,11 @@ std::vector<TPngCase> Cases() {
         s.bitDepth = 1;
         s.palette = {Rgb(0, 0, 0), Rgb(9, 8, 7)};
         s.rows = {{0xA0}};  // 1 0 1 0 0 0 0 0
-        cases.push_back({"1-bit palette", s, false,
-                         {0xFF090807, 0xFF000000, 0xFF090807, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
-                          0xFF000000}});
+        cases.push_back(
+            {"1-bit palette",
+             s,
+             false,
+             {0xFF090807, 0xFF000000, 0xFF090807, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}});
     }
     {
         TPngSpec s;
@@ -133,7 +135,8 @@ TEST_F(PngReaderTest, DecodesEveryPixelFormatToBlueGreenRedAlpha) {
         ASSERT_TRUE(LoadPngImage("pic.png", image, &hasAlpha));
         EXPECT_EQ(hasAlpha, c.hasAlpha);
         ASSERT_EQ(image.Width(), c.spec.width);
-        for (size_t x = 0; x < c.firstRow.size(); ++x) EXPECT_EQ(PixelAt(image, static_cast<int>(x), 0), c.firstRow[x]) << x;
+        for (size_t x = 0; x < c.firstRow.size(); ++x)
+            EXPECT_EQ(PixelAt(image, static_cast<int>(x), 0), c.firstRow[x]) << x;
     }
 }
 

@@ -98,8 +98,8 @@ TEST_F(AnimatedSpriteTest, DefaultScriptShowsEveryFrameFor60Ms) {
     };
     // Each frame lasts 60 ms from the pass that showed it: the late pass at 135 pushes the
     // end to 195 instead of dropping time.
-    const TStep steps[] = {{0, 0, true}, {59, 0, true}, {60, 1, true}, {119, 1, true}, {135, 2, true},
-                 {194, 2, true}, {195, 2, false}, {400, 2, false}};
+    const TStep steps[] = {{0, 0, true},   {59, 0, true},  {60, 1, true},   {119, 1, true},
+                           {135, 2, true}, {194, 2, true}, {195, 2, false}, {400, 2, false}};
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.at);
         if (step.at) At(step.at);

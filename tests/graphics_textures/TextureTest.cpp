@@ -6,7 +6,6 @@
 #include "graphics/TDxTextureData.h"
 #include "graphics/TTextureData.h"
 
-
 using namespace texturetest;
 using namespace os::display;
 
@@ -151,8 +150,9 @@ TEST_F(TextureTest, AlphaComesFromOptionsOrTheImage) {
         unsigned options;
         bool alpha;
     } cases[] = {
-        {"rgb.png", 0, false},          {"rgb.png?alpha", 0, true},   {"rgba.png", 0, true},
-        {"rgba.png", kTextureOptionNoAlpha, false}, {"grey.jpg", 0, false}, {"grey.jpg", kTextureOptionAlpha, true},
+        {"rgb.png", 0, false},  {"rgb.png?alpha", 0, true},
+        {"rgba.png", 0, true},  {"rgba.png", kTextureOptionNoAlpha, false},
+        {"grey.jpg", 0, false}, {"grey.jpg", kTextureOptionAlpha, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.options));

@@ -33,15 +33,16 @@ __attribute__((visibility("default"))) void HiscoreServer_RequestCategoryInforma
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_RequestScores(int server, const char* game, const char* mode,
-                                                                      const char* table, const char* account) {
+                                                                        const char* table, const char* account) {
     Record("scores|" + std::to_string(server) + "|" + Text(game) + "|" + Text(mode) + "|" + Text(table) + "|" +
            Text(account));
 }
 
 __attribute__((visibility("default"))) void HiscoreServer_SubmitScore(int server, const char* game, const char* mode,
-                                                                    const char* name, const char* password,
-                                                                    const char* guid, const char* version,
-                                                                    const char* gameData, int score, const char* key) {
+                                                                      const char* name, const char* password,
+                                                                      const char* guid, const char* version,
+                                                                      const char* gameData, int score,
+                                                                      const char* key) {
     Record("submit|" + std::to_string(server) + "|" + Text(game) + "|" + Text(mode) + "|" + Text(name) + "|" +
            Text(password) + "|" + std::to_string(std::string(Text(guid)).size()) + "|" + Text(version) + "|" +
            Text(gameData) + "|" + std::to_string(score) + "|" + Text(key));

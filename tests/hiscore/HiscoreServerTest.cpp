@@ -140,15 +140,24 @@ TEST_F(HiscoreServerTest, ScoreRequestsNameTheTableOnlyForAKnownCategory) {
     Reply(kThreeScores);
     hiscores->RequestScores(0);
     ASSERT_EQ(PollToEnd(*hiscores).result, TQmHiscores::kPollDone);
-    EXPECT_EQ(LastQuery(), (Pairs{{"lang", "fr"}, {"ver", "1.0"}, {"action", "get"}, {"game", "Tessa Vale"},
-                                  {"type", "classic"}, {"numScores", "500"}}));
+    EXPECT_EQ(LastQuery(), (Pairs{{"lang", "fr"},
+                                  {"ver", "1.0"},
+                                  {"action", "get"},
+                                  {"game", "Tessa Vale"},
+                                  {"type", "classic"},
+                                  {"numScores", "500"}}));
 
     ReceiveCategories(*hiscores);
     Reply(kThreeScores);
     hiscores->RequestScores(1);
     ASSERT_EQ(PollToEnd(*hiscores).result, TQmHiscores::kPollDone);
-    EXPECT_EQ(LastQuery(), (Pairs{{"lang", "fr"}, {"ver", "1.0"}, {"action", "get"}, {"game", "Tessa Vale"},
-                                  {"type", "classic"}, {"table", "all"}, {"numScores", "500"}}));
+    EXPECT_EQ(LastQuery(), (Pairs{{"lang", "fr"},
+                                  {"ver", "1.0"},
+                                  {"action", "get"},
+                                  {"game", "Tessa Vale"},
+                                  {"type", "classic"},
+                                  {"table", "all"},
+                                  {"numScores", "500"}}));
     hiscores->RequestScores(-1);
     ASSERT_EQ(PollToEnd(*hiscores).result, TQmHiscores::kPollDone);
     EXPECT_EQ(LastQuery().size(), 6u);
@@ -178,8 +187,8 @@ TEST_F(HiscoreServerTest, AScoresReplyFillsTheServerList) {
     for (int i = 0; i < 3; ++i) {
         Row row;
         char name[64], data[64];
-        ASSERT_TRUE(hiscores->GetScore(false, i, &row.rank, name, sizeof name, &row.anonymous, &row.score, data,
-                                       sizeof data));
+        ASSERT_TRUE(
+            hiscores->GetScore(false, i, &row.rank, name, sizeof name, &row.anonymous, &row.score, data, sizeof data));
         EXPECT_EQ(row.rank, expected[i].rank) << i;
         EXPECT_EQ(std::string(name), expected[i].name) << i;
         EXPECT_EQ(row.anonymous, expected[i].anonymous) << i;
@@ -207,10 +216,13 @@ TEST_F(HiscoreServerTest, ThePlayersServerRowIsFoundByItsScoresGuid) {
     std::smatch guid;
     ASSERT_TRUE(std::regex_search(document, guid, std::regex("guid=\"([0-9a-f]{32})\"")));
 
-    Reply("<hiscore><scores>"
-          "<score name=\"Ann\" guid=\"other\" score=\"900\" rank=\"1\"/>"
-          "<score name=\"Ann\" guid=\"" + guid[1].str() + "\" score=\"800\" rank=\"4\"/>"
-          "</scores></hiscore>");
+    Reply(
+        "<hiscore><scores>"
+        "<score name=\"Ann\" guid=\"other\" score=\"900\" rank=\"1\"/>"
+        "<score name=\"Ann\" guid=\"" +
+        guid[1].str() +
+        "\" score=\"800\" rank=\"4\"/>"
+        "</scores></hiscore>");
     hiscores->RequestScores(-1);
     ASSERT_EQ(PollToEnd(*hiscores).result, TQmHiscores::kPollDone);
     int score = 0, rank = 0;
@@ -233,8 +245,7 @@ TEST_F(HiscoreServerTest, FailedScoreRequestsSayWhy) {
     const Case cases[] = {
         {"message", "<hiscore><message>Server closed for repairs</message></hiscore>", 200, true,
          "Server closed for repairs", "HiScore User Message: Server closed for repairs"},
-        {"message with markup", "<hiscore><message>&lt;b&gt;bold</message></hiscore>", 200, true, "\\<b>bold",
-         nullptr},
+        {"message with markup", "<hiscore><message>&lt;b&gt;bold</message></hiscore>", 200, true, "\\<b>bold", nullptr},
         {"protocol error", "<hiscore><protocolError>bad ver</protocolError></hiscore>", 200, true, kConnectText,
          "HiScore Protocol Error: bad ver"},
         {"missing type", "<hiscore><message>Missing required parameter: type</message></hiscore>", 200, true,
@@ -294,17 +305,20 @@ TEST_F(HiscoreServerTest, ASubmissionSendsTheEncipheredScoreDocument) {
     std::string document = cipher.DecryptString(TString(query[4].second.c_str())).CStr();
     std::smatch guid;
     ASSERT_TRUE(std::regex_search(document, guid, std::regex("guid=\"([0-9a-f]{32})\"")));
-    EXPECT_EQ(document, "<?xml version=\"1.0\"?>\n"
-                        "<score\n"
-                        "    guid=\"" + guid[1].str() + "\"\n"
-                        "    name=\"acct\"\n"
-                        "    password=\"pw &amp; more\"\n"
-                        "    type=\"classic\"\n"
-                        "    game=\"Tessa Vale\"\n"
-                        "    score=\"300\"\n"
-                        "    data=\"lines=3\"\n"
-                        "    ver=\"1.2\">\n"
-                        "<extra v=\"1\"/></score>\n");
+    EXPECT_EQ(document,
+              "<?xml version=\"1.0\"?>\n"
+              "<score\n"
+              "    guid=\"" +
+                  guid[1].str() +
+                  "\"\n"
+                  "    name=\"acct\"\n"
+                  "    password=\"pw &amp; more\"\n"
+                  "    type=\"classic\"\n"
+                  "    game=\"Tessa Vale\"\n"
+                  "    score=\"300\"\n"
+                  "    data=\"lines=3\"\n"
+                  "    ver=\"1.2\">\n"
+                  "<extra v=\"1\"/></score>\n");
 
     // A later scores request names the account the score went with.
     Reply(kThreeScores);

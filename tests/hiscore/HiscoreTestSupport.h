@@ -76,7 +76,8 @@ inline std::vector<std::pair<std::string, std::string>> QueryPairs(const std::st
     std::string part;
     while (std::getline(in, part, '&')) {
         size_t equals = part.find('=');
-        pairs.emplace_back(part.substr(0, equals), equals == std::string::npos ? "" : UrlDecode(part.substr(equals + 1)));
+        pairs.emplace_back(part.substr(0, equals),
+                           equals == std::string::npos ? "" : UrlDecode(part.substr(equals + 1)));
     }
     return pairs;
 }

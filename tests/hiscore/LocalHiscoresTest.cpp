@@ -30,8 +30,8 @@ std::vector<Shown> LocalRows(TQmHiscores& hiscores) {
     for (int i = 0; i < hiscores.GetScoreCount(true); ++i) {
         Shown row;
         char name[64], data[64];
-        EXPECT_TRUE(hiscores.GetScore(true, i, &row.rank, name, sizeof name, &row.anonymous, &row.score, data,
-                                      sizeof data));
+        EXPECT_TRUE(
+            hiscores.GetScore(true, i, &row.rank, name, sizeof name, &row.anonymous, &row.score, data, sizeof data));
         row.name = name;
         row.gameData = data;
         rows.push_back(row);
@@ -195,8 +195,8 @@ TEST_F(LocalHiscoresTest, ADamagedFileLoadsEmptyAndIsKeptAside) {
         auto hiscores = MakeHiscores();
         EXPECT_EQ(hiscores->GetScoreCount(true), 0);
         bool logged = LogText().size() > logBefore.size() &&
-                      LogText().find("HiScores: Checksum did not match! Ignoring saved score data.", logBefore.size()) !=
-                          std::string::npos;
+                      LogText().find("HiScores: Checksum did not match! Ignoring saved score data.",
+                                     logBefore.size()) != std::string::npos;
         EXPECT_EQ(logged, c.logged);
         if (!c.logged) continue;
         EXPECT_EQ(ReadBytes(UserFile("hiscore.dat.bad")), c.bytes);

@@ -52,11 +52,14 @@ TEST_F(LocalServerLibraryTest, RequestsGoToTheLibraryInsteadOfTheNetwork) {
         hiscores->AddLocalScore(77, false, "gd", "<s/>");
         ASSERT_TRUE(hiscores->SubmitScore("acct", "pw", false));
     }
-    EXPECT_EQ(Calls(), "create\n"
-                       "categories|42|Tessa Vale\n"
-                       "scores|42|Tessa Vale|classic|(null)|(null)\n"
-                       "submit|42|Tessa Vale|classic|acct|pw|32|1.2|gd|77|" + std::string(hiscoretest::kKey) + "\n"
-                       "free|42\n");
+    EXPECT_EQ(Calls(),
+              "create\n"
+              "categories|42|Tessa Vale\n"
+              "scores|42|Tessa Vale|classic|(null)|(null)\n"
+              "submit|42|Tessa Vale|classic|acct|pw|32|1.2|gd|77|" +
+                  std::string(hiscoretest::kKey) +
+                  "\n"
+                  "free|42\n");
 }
 
 TEST_F(LocalServerLibraryTest, TheLibrarysStatusAndRepliesArePolled) {

@@ -13,12 +13,8 @@ TEST(UrlEscapeTest, OnlyUnreservedBytesStayAsTheyAre) {
         std::string out;
     };
     const Case cases[] = {
-        {"a b&c=d/\xC3\xA9", "a%20b%26c%3Dd%2F%C3%A9"},
-        {"AZaz09-._~", "AZaz09-._~"},
-        {"!*'()", "%21%2A%27%28%29"},
-        {"+%#?@[]", "%2B%25%23%3F%40%5B%5D"},
-        {"\t\r\n\x7F", "%09%0D%0A%7F"},
-        {"", ""},
+        {"a b&c=d/\xC3\xA9", "a%20b%26c%3Dd%2F%C3%A9"}, {"AZaz09-._~", "AZaz09-._~"},   {"!*'()", "%21%2A%27%28%29"},
+        {"+%#?@[]", "%2B%25%23%3F%40%5B%5D"},           {"\t\r\n\x7F", "%09%0D%0A%7F"}, {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(UrlEscape(c.in.c_str()).CStr(), c.out) << c.in;
     EXPECT_STREQ(UrlEscape(nullptr).CStr(), "");

@@ -109,8 +109,7 @@ TEST(HttpReplyTest, ReadsReturnWhatHasArrivedWhileTheRestIsHeldBack) {
     char piece[32768];
     while (received.size() < firstPart) {
         uint32_t read = 0;
-        ASSERT_TRUE(os::HttpReadFile(request, piece, sizeof piece, &read))
-            << os::HttpErrorText(os::HttpGetLastError());
+        ASSERT_TRUE(os::HttpReadFile(request, piece, sizeof piece, &read)) << os::HttpErrorText(os::HttpGetLastError());
         ASSERT_GT(read, 0u);
         received.append(piece, read);
     }
@@ -224,19 +223,15 @@ TEST(HttpReplyTest, BrokenAndHostileRepliesFailWithoutHarm) {
         {"cut short", cutShort, os::kHttpReceiveFailed, "0123"},
         {"closed without a word", silent, os::kHttpReceiveFailed, ""},
         {"not http", raw("SSH-2.0-hello\r\n\r\n"), os::kHttpProtocolError, ""},
-        {"bad chunk size", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"),
-         os::kHttpReceiveFailed, ""},
-        {"chunk longer than sent",
-         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffff\r\nabc"),
+        {"bad chunk size", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), os::kHttpReceiveFailed,
+         ""},
+        {"chunk longer than sent", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffff\r\nabc"),
          os::kHttpReceiveFailed, "abc"},
-        {"negative length", raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc"),
-         os::kHttpProtocolError, ""},
-        {"huge length", raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"),
-         os::kHttpReplyTooLarge, ""},
-        {"endless header", raw("HTTP/1.1 200 OK\r\nX: " + std::string(300000, 'a')),
-         os::kHttpProtocolError, ""},
-        {"endless header lines", raw("HTTP/1.1 200 OK\r\n" + ManyHeaderLines(40000)),
-         os::kHttpProtocolError, ""},
+        {"negative length", raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc"), os::kHttpProtocolError, ""},
+        {"huge length", raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"), os::kHttpReplyTooLarge,
+         ""},
+        {"endless header", raw("HTTP/1.1 200 OK\r\nX: " + std::string(300000, 'a')), os::kHttpProtocolError, ""},
+        {"endless header lines", raw("HTTP/1.1 200 OK\r\n" + ManyHeaderLines(40000)), os::kHttpProtocolError, ""},
     };
     os::HttpHandle session = OpenSession(5000);
     for (const Case& c : cases) {

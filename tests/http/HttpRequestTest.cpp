@@ -65,8 +65,7 @@ TEST_F(HttpRequestTest, GetCarriesQueryAgentAndHeadersAsGiven) {
     ASSERT_TRUE(server.IsListening());
 
     std::string target = "/go/hiscore?action=get&name=a%20b%26c&numScores=500";
-    Fetched fetched = test::FetchUrl(session, server.Url(target), "X-Extra: 1\r\nX-Other: two",
-                                     os::kHttpFlagNoCache);
+    Fetched fetched = test::FetchUrl(session, server.Url(target), "X-Extra: 1\r\nX-Other: two", os::kHttpFlagNoCache);
     ASSERT_TRUE(fetched.opened) << os::HttpErrorText(fetched.error);
     EXPECT_EQ(fetched.status, 200u);
     EXPECT_EQ(fetched.body, "<hiscore/>");
@@ -136,15 +135,12 @@ TEST_F(HttpRequestTest, ArgumentsThatCouldRewriteTheRequestAreRefusedBeforeSendi
         {"null verb", "127.0.0.1", nullptr, "/", nullptr, "", os::kHttpBadArgument},
         {"relative path", "127.0.0.1", "GET", "x", nullptr, "", os::kHttpBadUrl},
         {"path with a blank", "127.0.0.1", "GET", "/a b", nullptr, "", os::kHttpBadUrl},
-        {"path with a line break", "127.0.0.1", "GET", "/a\r\nX: y", nullptr, "",
-         os::kHttpBadUrl},
+        {"path with a line break", "127.0.0.1", "GET", "/a\r\nX: y", nullptr, "", os::kHttpBadUrl},
         {"null path", "127.0.0.1", "GET", nullptr, nullptr, "", os::kHttpBadUrl},
-        {"header with a bare CR", "127.0.0.1", "GET", "/", "X-A: 1\rX-B: 2", "",
-         os::kHttpBadArgument},
+        {"header with a bare CR", "127.0.0.1", "GET", "/", "X-A: 1\rX-B: 2", "", os::kHttpBadArgument},
         {"header without a name", "127.0.0.1", "GET", "/", ": value", "", os::kHttpBadArgument},
         {"header without a colon", "127.0.0.1", "GET", "/", "Broken", "", os::kHttpBadArgument},
-        {"header name with a blank", "127.0.0.1", "GET", "/", "X A: 1", "",
-         os::kHttpBadArgument},
+        {"header name with a blank", "127.0.0.1", "GET", "/", "X A: 1", "", os::kHttpBadArgument},
         {"body on a GET", "127.0.0.1", "GET", "/", nullptr, "a=1", os::kHttpBadArgument},
     };
     for (const Case& c : cases) {
@@ -161,8 +157,7 @@ TEST_F(HttpRequestTest, ArgumentsThatCouldRewriteTheRequestAreRefusedBeforeSendi
             EXPECT_EQ(openError, c.error);
             continue;
         }
-        EXPECT_FALSE(os::HttpSendRequest(request, c.headers, c.body.data(),
-                                         static_cast<uint32_t>(c.body.size())));
+        EXPECT_FALSE(os::HttpSendRequest(request, c.headers, c.body.data(), static_cast<uint32_t>(c.body.size())));
         EXPECT_EQ(os::HttpGetLastError(), c.error);
         os::HttpCloseHandle(request);
     }

@@ -9,8 +9,7 @@ namespace {
 // The suites talk to their own servers on 127.0.0.1 only, never through a proxy that the
 // machine's environment may name.
 const bool kProxiesCleared = [] {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "all_proxy", "ALL_PROXY"}) {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         unsetenv(name);
     }
     return true;
@@ -59,14 +58,13 @@ Fetched Failed() {
 
 }  // namespace
 
-Fetched FetchUrl(os::HttpHandle session, const std::string& url, const char* headers,
-                 uint32_t flags) {
+Fetched FetchUrl(os::HttpHandle session, const std::string& url, const char* headers, uint32_t flags) {
     os::HttpHandle request = os::HttpOpenUrl(session, url.c_str(), headers, flags);
     return request == os::kNoHttpHandle ? Failed() : FinishFetch(request);
 }
 
-Fetched FetchVia(os::HttpHandle session, uint16_t port, const char* verb, const char* path,
-                 const char* headers, const std::string& body, uint32_t flags) {
+Fetched FetchVia(os::HttpHandle session, uint16_t port, const char* verb, const char* path, const char* headers,
+                 const std::string& body, uint32_t flags) {
     os::HttpHandle connection = os::HttpConnect(session, "127.0.0.1", port);
     if (connection == os::kNoHttpHandle) return Failed();
     os::HttpHandle request = os::HttpOpenRequest(connection, verb, path, flags);

@@ -55,8 +55,7 @@ pid_t Spawn(const std::vector<std::string>& args, int outputFd) {
 bool RunToEnd(const std::vector<std::string>& args) {
     pid_t pid = Spawn(args, -1);
     int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A TLS server answering one connection with a status page, on an ephemeral port.
@@ -65,8 +64,8 @@ public:
     TlsServer(const char* stdbuf, const char* openssl, const fs::path& cert, const fs::path& key) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
-        mPid = Spawn({stdbuf, "-oL", openssl, "s_server", "-accept", "127.0.0.1:0", "-cert",
-                      cert.string(), "-key", key.string(), "-www", "-naccept", "1"},
+        mPid = Spawn({stdbuf, "-oL", openssl, "s_server", "-accept", "127.0.0.1:0", "-cert", cert.string(), "-key",
+                      key.string(), "-www", "-naccept", "1"},
                      pipeFds[1]);
         close(pipeFds[1]);
         // It names its port on a line "ACCEPT 127.0.0.1:<port>".
@@ -108,9 +107,9 @@ protected:
 
     // A self-signed certificate for `subjectAltName`; false when openssl fails.
     bool MakeCertificate(const std::string& name, const std::string& altName) {
-        return RunToEnd({mOpenssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                         Key(name).string(), "-out", Cert(name).string(), "-days", "2", "-subj",
-                         "/CN=tessavale test", "-addext", "subjectAltName=" + altName});
+        return RunToEnd({mOpenssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", Key(name).string(),
+                         "-out", Cert(name).string(), "-days", "2", "-subj", "/CN=tessavale test", "-addext",
+                         "subjectAltName=" + altName});
     }
     fs::path Cert(const std::string& name) const { return mFolder / (name + ".pem"); }
     fs::path Key(const std::string& name) const { return mFolder / (name + ".key"); }

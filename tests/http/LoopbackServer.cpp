@@ -73,8 +73,7 @@ LoopbackServer::LoopbackServer(Handler handler) : mHandler(std::move(handler)) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(mListener, 16) != 0 ||
+    if (bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(mListener, 16) != 0 ||
         getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return;
     }
@@ -184,8 +183,7 @@ bool LoopbackServer::ReadRequest(int socket, LoopbackRequest* request) {
 
 bool LoopbackServer::Stall() {
     std::unique_lock<std::mutex> lock(mMutex);
-    mChanged.wait_for(lock, std::chrono::milliseconds(kSafetyMs),
-                      [this] { return mStalledReleased || mStopping; });
+    mChanged.wait_for(lock, std::chrono::milliseconds(kSafetyMs), [this] { return mStalledReleased || mStopping; });
     return !mStopping;
 }
 

@@ -48,8 +48,8 @@ void RecordingMain(TApplication& app, const char* commandLine) {
     gSeen.instance = TApplication::GetInstance() == &app;
     gSeen.embedded = app.GetData()->IsEmbedded();
     gSeen.currentFolder = os::GetCurrentFolder();
-    for (const char* key : {"installkey", "startupdir", "cheatcode", "cheatmode", "foo", "volume", "gamename", "version",
-                            "buildtag", "computerid"}) {
+    for (const char* key : {"installkey", "startupdir", "cheatcode", "cheatmode", "foo", "volume", "gamename",
+                            "version", "buildtag", "computerid"}) {
         gSeen.settings[key] = GetConfig(key).CStr();
     }
     gSeen.greeting = app.GetStringTable()->GetString("greeting").CStr();
@@ -121,10 +121,23 @@ TEST_F(ApplicationTest, BuildsRunsAndTearsDownInOrder) {
     EXPECT_FALSE(gSeen.sub);
     EXPECT_GT(gSeen.cursorUpdates, 0);
 
-    const std::vector<std::string> order = {
-        "window manager", "window script", "translate labels", "sound manager", "sound init", "display", "main",
-        "root 800x600", "set display 800x600", "font drawer", "render path", "clear root 800x600", "clip 800x600",
-        "~window manager (application alive)", "~sound manager", "~font drawer", "~display"};
+    const std::vector<std::string> order = {"window manager",
+                                            "window script",
+                                            "translate labels",
+                                            "sound manager",
+                                            "sound init",
+                                            "display",
+                                            "main",
+                                            "root 800x600",
+                                            "set display 800x600",
+                                            "font drawer",
+                                            "render path",
+                                            "clear root 800x600",
+                                            "clip 800x600",
+                                            "~window manager (application alive)",
+                                            "~sound manager",
+                                            "~font drawer",
+                                            "~display"};
     int last = -1;
     for (const std::string& step : order) {
         int at = fakes::gTrace.IndexOf(step);
@@ -172,7 +185,7 @@ TEST_F(ApplicationTest, WorkingFolderSwitch) {
         fs::path folder;
     } cases[] = {
         {"-wd=\"" + spaced.string() + "\" -x", spaced},
-        {"-wd=" + spaced.string(), mFolder.Root() / "my"},  // unquoted, it ends at the blank
+        {"-wd=" + spaced.string(), mFolder.Root() / "my"},           // unquoted, it ends at the blank
         {"-wd=" + (mFolder.Root() / "missing").string(), mProgram},  // stays where it was
     };
     for (const auto& c : cases) {

@@ -21,11 +21,11 @@ TEST(CommandLineTest, OptionPairs) {
         const char* pairs;
     } cases[] = {
         {"options=a=1&b=2", "[a=1][b=2]"},
-        {"options=a=1 b=2", "[a=1][b=2]"},           // the blank ends the value, the loop goes on
-        {"options=a=1 b=2&c=3", "[a=1 b=2][c=3]"},   // a later '&' takes the blank into the value
-        {"options= a=1", ""},                        // a blank right behind the switch
-        {"options=a=1&", "[a=1]"},                   // an empty remainder stops
-        {"-x options=k=v -y", "[k=v]"},              // "-y" has no '=': the loop stops
+        {"options=a=1 b=2", "[a=1][b=2]"},          // the blank ends the value, the loop goes on
+        {"options=a=1 b=2&c=3", "[a=1 b=2][c=3]"},  // a later '&' takes the blank into the value
+        {"options= a=1", ""},                       // a blank right behind the switch
+        {"options=a=1&", "[a=1]"},                  // an empty remainder stops
+        {"-x options=k=v -y", "[k=v]"},             // "-y" has no '=': the loop stops
         {"options=novalue", ""},
         {"options=k=", "[k=]"},
         {"no switch here a=1", ""},
@@ -69,9 +69,8 @@ TEST(CommandLineTest, WindowNumber) {
         bool present;
         uintptr_t number;
     } cases[] = {
-        {"-wnd=1a2B", true, 0x1a2b}, {"-wnd=0", true, 0},     {"-wnd=", true, 0},
-        {"-wnd=zz", true, 0},        {"-wnd=-5", true, 0},    {"x -wnd=10 y", true, 0x10},
-        {"-wnd", false, 0},
+        {"-wnd=1a2B", true, 0x1a2b}, {"-wnd=0", true, 0},         {"-wnd=", true, 0}, {"-wnd=zz", true, 0},
+        {"-wnd=-5", true, 0},        {"x -wnd=10 y", true, 0x10}, {"-wnd", false, 0},
     };
     for (const auto& c : cases) {
         uintptr_t number = 77;

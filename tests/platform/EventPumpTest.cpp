@@ -216,7 +216,9 @@ TEST_F(EventPumpTest, InsertOnlyWithShift) {
     } cases[] = {
         {"alone", {ScriptKey(kKeyInsert, true)}, {"none"}},
         {"with shift", {ScriptKey(kKeyShift, true), ScriptKey(kKeyInsert, true)}, {"key 16 m1", "key 45 m1"}},
-        {"with shift, extended", {ScriptKey(kKeyShift, true), ScriptKey(kKeyInsert, true, true)}, {"key 16 m1", "key 45 m9"}},
+        {"with shift, extended",
+         {ScriptKey(kKeyShift, true), ScriptKey(kKeyInsert, true, true)},
+         {"key 16 m1", "key 45 m9"}},
         {"with ctrl and shift",
          {ScriptKey(kKeyControl, true), ScriptKey(kKeyShift, true), ScriptKey(kKeyInsert, true)},
          {"key 17 m2", "key 16 m3", "none"}},
@@ -242,8 +244,13 @@ TEST_F(EventPumpTest, AltKeys) {
     } cases[] = {
         {"Alt+Enter", "", false, kKeyReturn, {"key 18 m4", "fullscreen 1", "none"}, "display full screen", false},
         {"Alt+Enter embedded", "", true, kKeyReturn, {"key 18 m4", "none", "none"}, "", false},
-        {"Alt+Enter embedded, host-controlled", "-jw=1", true, kKeyReturn, {"key 18 m4", "fullscreen 0", "none"},
-         "display windowed", true},
+        {"Alt+Enter embedded, host-controlled",
+         "-jw=1",
+         true,
+         kKeyReturn,
+         {"key 18 m4", "fullscreen 0", "none"},
+         "display windowed",
+         true},
         {"Alt+F1", "", false, kKeyF1, {"key 18 m4", "none"}, "frame rate", false},
         {"Alt+X", "", false, 'X', {"key 18 m4", "key 88 m4"}, "", false},
     };
@@ -254,7 +261,8 @@ TEST_F(EventPumpTest, AltKeys) {
         if (c.embedded) mData->SetEmbedded(CreateWindow(TWindowCreateInfo{}));
         size_t before = fakes::gTrace.lines.size();
         EXPECT_EQ(Play({alt, ScriptKey(c.key, true)}), c.events) << c.name;
-        std::vector<std::string> asked(fakes::gTrace.lines.begin() + static_cast<long>(before), fakes::gTrace.lines.end());
+        std::vector<std::string> asked(fakes::gTrace.lines.begin() + static_cast<long>(before),
+                                       fakes::gTrace.lines.end());
         EXPECT_EQ(asked, *c.trace ? std::vector<std::string>{c.trace} : std::vector<std::string>{}) << c.name;
         EXPECT_EQ(GetHostFullScreen(), c.hostFullScreen) << c.name;
     }

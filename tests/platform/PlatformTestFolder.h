@@ -19,7 +19,8 @@ public:
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        mRoot = std::filesystem::temp_directory_path() / ("tessavale-platform-" + std::to_string(::getpid()) + "-" + name);
+        mRoot =
+            std::filesystem::temp_directory_path() / ("tessavale-platform-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(mRoot);
         std::filesystem::create_directories(mRoot / "home");
         setenv("HOME", (mRoot / "home").c_str(), 1);

@@ -45,14 +45,18 @@ std::vector<TRecord> Records(const std::string& bytes) {
 std::string Decipher(const std::string& stored) {
     TCipher cipher(kKey);
     std::vector<char> plain(stored.size());
-    EXPECT_EQ(cipher.Decrypt(stored.data(), static_cast<int>(stored.size()), plain.data(), static_cast<int>(plain.size()), false), 0);
+    EXPECT_EQ(cipher.Decrypt(stored.data(), static_cast<int>(stored.size()), plain.data(),
+                             static_cast<int>(plain.size()), false),
+              0);
     return std::string(plain.data(), cipher.GetResultLength());
 }
 
 std::string Encipher(const std::string& plain) {
     TCipher cipher(kKey);
     std::vector<char> out(plain.size() + 16);
-    EXPECT_EQ(cipher.Encrypt(plain.data(), static_cast<int>(plain.size()), out.data(), static_cast<int>(out.size()), false), 0);
+    EXPECT_EQ(
+        cipher.Encrypt(plain.data(), static_cast<int>(plain.size()), out.data(), static_cast<int>(out.size()), false),
+        0);
     return std::string(out.data(), cipher.GetResultLength());
 }
 
@@ -70,7 +74,9 @@ std::string Pair(const std::string& key, const std::string& value) {
     return Record("KVPR", Encipher(plain));
 }
 
-std::string User(uint16_t index) { return Record("USER", std::string{static_cast<char>(index & 0xFF), static_cast<char>(index >> 8)}); }
+std::string User(uint16_t index) {
+    return Record("USER", std::string{static_cast<char>(index & 0xFF), static_cast<char>(index >> 8)});
+}
 std::string Install(const std::string& key) { return Record("IKEY", Encipher(key + std::string(1, '\0'))); }
 
 class PrefsTest : public ::testing::Test {
@@ -199,7 +205,8 @@ TEST_F(PrefsTest, DamagedFilesKeepWhatWasReadAndACopy) {
         {"bad padding", head + badPadding, "-", true},
         {"USER index out of range", head + User(500) + tail, "-", true},
         {"USER payload too short", head + Record("USER", "x") + tail, "-", true},
-        {"KVPR key longer than payload", head + Record("KVPR", Encipher(std::string("\x40\0k\0v\0", 6))) + tail, "-", true},
+        {"KVPR key longer than payload", head + Record("KVPR", Encipher(std::string("\x40\0k\0v\0", 6))) + tail, "-",
+         true},
     };
     for (const auto& c : cases) {
         fs::remove(DamagedCopy());
@@ -234,8 +241,8 @@ TEST_F(PrefsTest, ADamagedFileWithoutACopyIsNeverReplaced) {
 }
 
 TEST_F(PrefsTest, InstallTextChoosesTheInstallKey) {
-    const std::string file = Install("Other") + Install("other") + User(0) + Pair("a", "other's") + Install("/opt/game/") +
-                             User(0) + Pair("a", "mine");
+    const std::string file = Install("Other") + Install("other") + User(0) + Pair("a", "other's") +
+                             Install("/opt/game/") + User(0) + Pair("a", "mine");
     const struct {
         const char* name;
         const char* installText;  // null: no install.txt
@@ -261,7 +268,8 @@ TEST_F(PrefsTest, InstallTextChoosesTheInstallKey) {
 std::string OldForm(const std::string& xml, int32_t checksumDelta) {
     TCipher cipher(kKey);
     std::vector<char> text(xml.size() * 2 + 64);
-    EXPECT_EQ(cipher.Encrypt(xml.data(), static_cast<int>(xml.size()), text.data(), static_cast<int>(text.size()), true), 0);
+    EXPECT_EQ(
+        cipher.Encrypt(xml.data(), static_cast<int>(xml.size()), text.data(), static_cast<int>(text.size()), true), 0);
     uint32_t sum = 0;
     for (size_t i = 0; i < xml.size(); ++i) {
         sum ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(xml[i]))) << ((i & 3) * 8);

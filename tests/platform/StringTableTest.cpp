@@ -64,19 +64,19 @@ TEST_F(StringTableTest, LookupsFillArgumentsAndReferences) {
     } cases[] = {
         {"level", {"3", "5"}, "Level 3 of 5"},
         {"pct", {}, "100%"},
-        {"tail", {}, "50%"},          // a single '%' at the end stays
-        {"open", {}, "50% off"},      // so does one without a partner
+        {"tail", {}, "50%"},      // a single '%' at the end stays
+        {"open", {}, "50% off"},  // so does one without a partner
         {"six", {"1", "2", "3", "4", "5"}, "#####"},
         {"zero", {"x"}, "#####"},
         {"huge", {"x"}, "#####"},
-        {"ref", {}, "Hello Ann & Bo %1%"},     // a referenced text is not filled in again
+        {"ref", {}, "Hello Ann & Bo %1%"},  // a referenced text is not filled in again
         {"labelonly", {}, ""},
         {"arg", {"%name%"}, "[Ann & Bo %1%]"},  // a label between '%' stands for its text
         {"arg", {"%%"}, "[%]"},
         {"arg", {"%x"}, "#####"},
         {"arg", {"%"}, "#####"},
         {"arg", {"%nosuch%"}, "#####"},
-        {"arg", {"a %2% b"}, "[a %2% b]"},   // an argument is inserted as text
+        {"arg", {"a %2% b"}, "[a %2% b]"},  // an argument is inserted as text
         {"arg", {"50%"}, "[50%]"},
         {"arg", {}, "#####"},
         {"entA", {}, "<b>"},
@@ -130,7 +130,11 @@ TEST_F(StringTableTest, LaterFilesOverrideAndLoadStartsAfresh) {
 TEST_F(StringTableTest, DamagedInputNeverCrashes) {
     const std::string packed = Zxml(kSheet);
     const std::string inputs[] = {
-        "<Row", "<Row><Data", "<Row><Data>", "<Row><Data>x", "<Row><Data>x</Data><Data",
+        "<Row",
+        "<Row><Data",
+        "<Row><Data>",
+        "<Row><Data>x",
+        "<Row><Data>x</Data><Data",
         packed.substr(0, 20),  // a packed file cut short
         std::string("ZXML\xff\xff\xff\xff\x10\0\0\0", 12),
     };

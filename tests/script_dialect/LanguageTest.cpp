@@ -7,9 +7,9 @@
 namespace {
 
 struct TCase {
-  const char* name;
-  const char* source;
-  const char* expected;
+    const char* name;
+    const char* source;
+    const char* expected;
 };
 
 // Chunks that compile: every form must give the same result.
@@ -26,26 +26,23 @@ const TCase kRunCases[] = {
     {"narrow hex escape takes two digits", "return \"\\x41B\", codes(\"\\x4\"), \"\\x4a\"", "AB\t4\tJ"},
     {"narrow hex escape without a digit is the letter x", "return \"\\xg\"", "xg"},
     {"L alone is a name", "local L = 1 return L", "1"},
-    {"L before a single quote is a name and a string",
-     "local function L(s) return s .. '!' end return L'x'", "x!"},
+    {"L before a single quote is a name and a string", "local function L(s) return s .. '!' end return L'x'", "x!"},
     {"names starting with L", "local Lx, L2 = 1, 2 return Lx + L2", "3"},
-    {"hexadecimal integers are 32-bit patterns",
-     "return 0x7fffffff, 0x80000000, 0xffffffff, 0x10, 0xAbC", "2147483647\t-2147483648\t-1\t16\t2748"},
+    {"hexadecimal integers are 32-bit patterns", "return 0x7fffffff, 0x80000000, 0xffffffff, 0x10, 0xAbC",
+     "2147483647\t-2147483648\t-1\t16\t2748"},
     {"0x without a digit is 0 and takes the next character", "return 0xg", "0"},
     {"shift tokens next to comparisons", "return 1 << 2, 256 >> 4, 1 < 2, 2 >= 2, 3 <= 2, 1 > 0",
      "4\t16\ttrue\ttrue\tfalse\ttrue"},
     {"continue is an ordinary key in brackets", "local t = {} t['continue'] = 1 return t['continue']", "1"},
 
     // Bitwise operators and their priorities
-    {"bitwise operators bind tighter than arithmetic",
-     "return 1 << 4 | 1, 2 + 3 & 1, 1 + 6 & 3, 2 * 3 & 1", "17\t3\t3\t2"},
+    {"bitwise operators bind tighter than arithmetic", "return 1 << 4 | 1, 2 + 3 & 1, 1 + 6 & 3, 2 * 3 & 1",
+     "17\t3\t3\t2"},
     {"bitwise operators are left associative", "return 1 | 2 & 4, 16 >> 2 << 1", "0\t8"},
-    {"unary minus and power against bitwise operators", "return -1 & 255, 2 & 3 ^ 2, -8 >> 1 & 7",
-     "255\t0\t4"},
+    {"unary minus and power against bitwise operators", "return -1 & 255, 2 & 3 ^ 2, -8 >> 1 & 7", "255\t0\t4"},
     {"results are unsigned 32-bit", "return -1 & -1, 1 << 31, 1 << 32, -8 >> 1, 1 << 33",
      "4294967295\t2147483648\t1\t2147483644\t2"},
-    {"operands are truncated toward zero", "return 5.9 | 0, -5.9 | 0, 2^40 | 1, 2^70 | 0",
-     "5\t4294967291\t1\t0"},
+    {"operands are truncated toward zero", "return 5.9 | 0, -5.9 | 0, 2^40 | 1, 2^70 | 0", "5\t4294967291\t1\t0"},
     {"shift counts use their low five bits", "return 1 << -1, 6 >> 33, 1 << 31.9", "2147483648\t3\t2147483648"},
     {"bitwise operators ignore __add and friends",
      "local t = setmetatable({}, {__add = function() return 1 end}) "
@@ -64,8 +61,7 @@ const TCase kRunCases[] = {
      "local n, r = 0, '' while n < 5 do n = n + 1 if n == 2 or n == 4 then continue end r = r .. n end return r",
      "135"},
     {"continue in a repeat loop runs the until test",
-     "local n, r = 0, '' repeat n = n + 1 if n == 2 then continue end r = r .. n until n >= 4 return r",
-     "134"},
+     "local n, r = 0, '' repeat n = n + 1 if n == 2 then continue end r = r .. n until n >= 4 return r", "134"},
     {"continue in a generic for steps the iterator",
      "local function it(s, i) if i < 5 then return i + 1 end end "
      "local r = '' for i in it, nil, 0 do if i == 3 then continue end r = r .. i end return r",
@@ -79,8 +75,7 @@ const TCase kRunCases[] = {
      "fs[i * 2 + j - 2] = function() return x end continue 2 end end return fs[1](), fs[3]()",
      "11\t21"},
     {"break 2 leaves both loops",
-     "local r = '' while true do for i = 1, 10 do r = r .. i if i == 3 then break 2 end end end return r",
-     "123"},
+     "local r = '' while true do for i = 1, 10 do r = r .. i if i == 3 then break 2 end end end return r", "123"},
     {"break 1 is break", "local r = 0 for i = 1, 9 do r = i if i == 4 then break 1 end end return r", "4"},
     {"break out of three loops closes every capture",
      "local f repeat for i = 1, 2 do local k = 1 while k do local c = i f = function() return c end break 3 end end until true "
@@ -92,11 +87,9 @@ const TCase kRunCases[] = {
     {"size hints alone", "local t = {&10} local u = {&0 &8} return type(t), type(u)", "table\ttable"},
 
     // Wide strings as values
-    {"wide strings are interned", "return L\"abc\" == L\"abc\", rawequal(L\"ab\" .. L\"c\", L\"abc\")",
-     "true\ttrue"},
+    {"wide strings are interned", "return L\"abc\" == L\"abc\", rawequal(L\"ab\" .. L\"c\", L\"abc\")", "true\ttrue"},
     {"a wide string never equals a string", "return L\"abc\" == \"abc\", type(L\"x\")", "false\twstring"},
-    {"wide and narrow keys differ",
-     "local t = {} t[L\"a\"] = 1 t.a = 2 return t[L\"a\"], t.a, t[L\"b\"]", "1\t2\tnil"},
+    {"wide and narrow keys differ", "local t = {} t[L\"a\"] = 1 t.a = 2 return t[L\"a\"], t.a, t[L\"b\"]", "1\t2\tnil"},
     {"many wide keys survive rehashing and collection",
      "local t = {} for i = 1, 300 do t[L\"k\" .. i] = i end collect() local s = 0 "
      "for i = 1, 300 do s = s + t[L\"k\" .. i] end return s, t[L\"k301\"]",
@@ -113,8 +106,7 @@ const TCase kRunCases[] = {
      "local w = L\"0x10p1\" return L\"0xff\" + 0, L\"0x.8\" + 0, L\"0x1.0p-1\" + 0, L\"0x1.p4\" + 0, "
      "pcall(function() return w + 0 end)",
      "255\t0.5\t0.5\t16\tfalse\tt:1: attempt to perform arithmetic on upvalue `w' (a wstring value)"},
-    {"wide strings with leading blanks are not numbers",
-     "local w = L\" 5\" return pcall(function() return w + 0 end)",
+    {"wide strings with leading blanks are not numbers", "local w = L\" 5\" return pcall(function() return w + 0 end)",
      "false\tt:1: attempt to perform arithmetic on upvalue `w' (a wstring value)"},
     {"wide strings with a sign before 0x are not numbers",
      "local w = L\"-0x10\" return pcall(function() return w + 0 end)",
@@ -122,10 +114,10 @@ const TCase kRunCases[] = {
     {"wide strings in the numeric for loop", "local s = 0 for i = L\"1\", L\"3\" do s = s + i end return s", "6"},
     {"wide concatenation joins numbers", "return L\"a\" .. 1 .. L\"b\", 1 .. 2, L\"\" .. 2, L\"x\" .. L\"\"",
      "L\"a1b\"\t12\tL\"2\"\tL\"x\""},
-    {"concatenating a string onto a wide string fails",
-     "return pcall(function() return 'a' .. L\"b\" end)", "false\tt:1: attempt to concatenate a wstring value"},
-    {"concatenating a wide string onto a string fails",
-     "return pcall(function() return L\"a\" .. 'b' end)", "false\tt:1: attempt to concatenate a wstring value"},
+    {"concatenating a string onto a wide string fails", "return pcall(function() return 'a' .. L\"b\" end)",
+     "false\tt:1: attempt to concatenate a wstring value"},
+    {"concatenating a wide string onto a string fails", "return pcall(function() return L\"a\" .. 'b' end)",
+     "false\tt:1: attempt to concatenate a wstring value"},
     {"a long mixed run fails as a whole", "return pcall(function() return 'a' .. 1 .. L\"b\" .. 2 end)",
      "false\tt:1: attempt to concatenate a wstring value"},
     {"wide strings have no order", "return pcall(function() return L\"a\" < L\"b\" end)",
@@ -142,11 +134,9 @@ const TCase kRunCases[] = {
     {"nil has no type table", "return pcall(function() local n return n.x end)",
      "false\tt:1: attempt to index local `n' (a nil value)"},
     {"a new table reports the table type table",
-     "local a, b = getmetatable({}), getmetatable({}) return type(a), a == b, getmetatable(nil)",
-     "table\ttrue\tnil"},
+     "local a, b = getmetatable({}), getmetatable({}) return type(a), a == b, getmetatable(nil)", "table\ttrue\tnil"},
     {"a table without metatable reports the default metatable",
-     "local t = setmetatable({}, nil) local m = getmetatable(t) return type(m), m == getmetatable({})",
-     "table\tfalse"},
+     "local t = setmetatable({}, nil) local m = getmetatable(t) return type(m), m == getmetatable({})", "table\tfalse"},
     {"strings, numbers and wide strings have separate type tables",
      "local s, n, w = getmetatable('a'), getmetatable(1), getmetatable(L\"a\") "
      "return type(s), s ~= n, n ~= w, w == getmetatable(L\"b\")",
@@ -167,17 +157,17 @@ const TCase kRunCases[] = {
 class RunTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(RunTest, GivesTheSameResultInEveryForm) {
-  const TCase& c = GetParam();
-  for (TChunkForm form : {TChunkForm::kSource, TChunkForm::kWideSource, TChunkForm::kBinary}) {
-    TDialectHarness h;
-    EXPECT_EQ(h.Run(c.source, form), c.expected) << "form " << static_cast<int>(form) << "\n" << c.source;
-  }
+    const TCase& c = GetParam();
+    for (TChunkForm form : {TChunkForm::kSource, TChunkForm::kWideSource, TChunkForm::kBinary}) {
+        TDialectHarness h;
+        EXPECT_EQ(h.Run(c.source, form), c.expected) << "form " << static_cast<int>(form) << "\n" << c.source;
+    }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; p++) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
+    std::string name;
+    for (const char* p = info.param.name; *p; p++) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRunCases), CaseName);
@@ -186,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRunCases), CaseNam
 const TCase kErrorCases[] = {
     {"break with fewer loops than asked", "while true do break 2 end", "t:1: no loop to break near `end'"},
     {"continue outside a loop", "local x = 1 continue", "t:1: no loop to continue near `<eof>'"},
-    {"continue does not cross a function",
-     "for i = 1, 2 do local f = function() continue end end", "t:1: no loop to continue near `end'"},
+    {"continue does not cross a function", "for i = 1, 2 do local f = function() continue end end",
+     "t:1: no loop to continue near `end'"},
     {"loop count 0", "while true do break 0 end", "t:1: loop block number out of range near `0'"},
     {"loop count 101", "while true do continue 101 end", "t:1: loop block number out of range near `101'"},
     {"loop count 1.5", "while true do break 1.5 end", "t:1: loop block number must be integer near `1.5'"},
@@ -199,8 +189,7 @@ const TCase kErrorCases[] = {
     {"L with a single quote is no wide literal", "return L'x' + 1", "t:1: attempt to call global `L' (a nil value)"},
     {"no unary bitwise operator", "return & 1", "t:1: unexpected symbol near `&'"},
     {"a wide literal is no call argument", "local f f L\"x\"", "t:1: syntax error near `L\"x\"'"},
-    {"a hexadecimal numeral stops after eight digits", "return 0x123456789",
-     "t:1: `<eof>' expected near `9'"},
+    {"a hexadecimal numeral stops after eight digits", "return 0x123456789", "t:1: `<eof>' expected near `9'"},
     {"malformed integer", "return 3x", "t:1: malformed integer near `3x'"},
     {"malformed number", "return 3.5x", "t:1: malformed number near `3.5x'"},
     {"malformed exponent", "return 1e", "t:1: malformed number near `1e'"},
@@ -216,12 +205,13 @@ const TCase kErrorCases[] = {
 class ErrorTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(ErrorTest, IsRefusedWithItsMessage) {
-  const TCase& c = GetParam();
-  for (TChunkForm form : {TChunkForm::kSource, TChunkForm::kWideSource}) {
-    TDialectHarness h;
-    EXPECT_EQ(h.Run(c.source, form), std::string("error: ") + c.expected)
-        << "form " << static_cast<int>(form) << "\n" << c.source;
-  }
+    const TCase& c = GetParam();
+    for (TChunkForm form : {TChunkForm::kSource, TChunkForm::kWideSource}) {
+        TDialectHarness h;
+        EXPECT_EQ(h.Run(c.source, form), std::string("error: ") + c.expected)
+            << "form " << static_cast<int>(form) << "\n"
+            << c.source;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorTest, ::testing::ValuesIn(kErrorCases), CaseName);

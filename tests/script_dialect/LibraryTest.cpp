@@ -8,9 +8,9 @@
 namespace {
 
 struct TCase {
-  const char* name;
-  const char* source;
-  const char* expected;
+    const char* name;
+    const char* source;
+    const char* expected;
 };
 
 const TCase kLibraryCases[] = {
@@ -50,15 +50,14 @@ const TCase kLibraryCases[] = {
      "false\tbad argument #2 to `?' (boolean expected, got number)"},
     {"format B without an argument", "return pcall(string.format, '%B')",
      "false\tbad argument #2 to `?' (boolean expected, got no value)"},
-    {"format Q of a wide string", "return string.format('%Q', L\"a\\\"\\x0001\\x263a\")",
-     "L\"a\\\"\\x0001\\x263a\""},
+    {"format Q of a wide string", "return string.format('%Q', L\"a\\\"\\x0001\\x263a\")", "L\"a\\\"\\x0001\\x263a\""},
     {"format Q of a string and a number", "return string.format('%Q|%Q', 'a\\tb\\\\\\128\\0\\27\\13', 12)",
      "\"a\\tb\\\\\\x80\\x00\\x1b\\r\"|\"12\""},
     {"format Q of control letters", "return string.format('%Q', '\\a\\b\\n\\v\\f')", "\"\\a\\b\\n\\v\\f\""},
     {"format Q refuses a table", "return pcall(string.format, '%Q', {})",
      "false\tbad argument #2 to `?' (string expected, got table)"},
-    {"format b writes raw bytes least significant first",
-     "return codes(string.format('%bw|%bd|%bb', 258, -2, 511.9))", "2 1 124 254 255 255 255 124 255"},
+    {"format b writes raw bytes least significant first", "return codes(string.format('%bw|%bd|%bb', 258, -2, 511.9))",
+     "2 1 124 254 255 255 255 124 255"},
     {"format b of floating point", "return codes(string.format('%bf', 1)), codes(string.format('%bF', -2))",
      "0 0 128 63\t0 0 0 0 0 0 0 192"},
     {"format b with another letter writes nothing", "return string.format('[%bq]', 1)", "[]"},
@@ -70,14 +69,14 @@ const TCase kLibraryCases[] = {
     {"lualex narrow", "return codes(string.lualex('a\\\\n\\\\x41z', 0))", "97 10 65 122"},
     {"lualex wide", "return codes(string.lualex('a\\\\n\\\\x41z', 1))", "97 0 10 0 65 0 122 0"},
     {"lualex wide reads four hex digits", "return codes(string.lualex('\\\\x41b', 1))", "27 4"},
-    {"lualex escapes", "return codes(string.lualex('\\\\a\\\\b\\\\f\\\\r\\\\t\\\\v\\\\xg\\\\300\\\\1234\\\\q\\\\\\\\'))",
+    {"lualex escapes",
+     "return codes(string.lualex('\\\\a\\\\b\\\\f\\\\r\\\\t\\\\v\\\\xg\\\\300\\\\1234\\\\q\\\\\\\\'))",
      "7 8 12 13 9 11 120 103 44 123 52 113 92"},
     {"lualex keeps a backslash at the end", "return codes(string.lualex('a\\\\'))", "97 92"},
 
     // pack and unpack
     {"pack and unpack a signed big-endian short", "return string.unpack(string.pack('>h', -2), '>h')", "3\t-2"},
-    {"pack big-endian bytes", "return codes(string.pack('>h', -2)), codes(string.pack('<H', 258))",
-     "255 254\t2 1"},
+    {"pack big-endian bytes", "return codes(string.pack('>h', -2)), codes(string.pack('<H', 258))", "255 254\t2 1"},
     {"pack pads an at-sign block", "return codes(string.pack('@4:255b@', 7))", "7 255 255 255"},
     {"pack block already full writes nothing", "return codes(string.pack('@2 h b@ b', 1, 2, 3))", "1 0 2 3"},
     {"pack refuses a huge block", "return pcall(string.pack, '@99999999999b@', 1)",
@@ -102,11 +101,13 @@ const TCase kLibraryCases[] = {
      "256"},
     {"pack wants its arguments", "return pcall(string.pack, 'bb', 1)",
      "false\tbad argument #3 to `?' (number expected, got no value)"},
-    {"unpack numbers", "return string.unpack(string.pack('c b B h H i I L f n', -1, 255, true, -3, 65535, -4, 4294967295, 7, 0.5, 1.25), 'c b B h H i I L f n')",
+    {"unpack numbers",
+     "return string.unpack(string.pack('c b B h H i I L f n', -1, 255, true, -3, 65535, -4, 4294967295, 7, 0.5, 1.25), 'c b B h H i I L f n')",
      "32\t-1\t255\ttrue\t-3\t65535\t-4\t4294967295\t7\t0.5\t1.25"},
     {"unpack strings", "return string.unpack('ab\\0\\1c\\2\\0de\\1\\0\\0\\0fgh', 'z p P a A2')",
      "17\tab\tc\tde\tf\tgh"},
-    {"unpack wide strings", "return string.unpack(string.pack('wz wa >wP', L\"ab\", L\"\\x263a\", L\"c\"), 'wz wa >wP')",
+    {"unpack wide strings",
+     "return string.unpack(string.pack('wz wa >wP', L\"ab\", L\"\\x263a\", L\"c\"), 'wz wa >wP')",
      "17\tL\"ab\"\tL\"\\u263a\"\tL\"c\""},
     {"unpack from a position", "return string.unpack('xyz\\5', 'b', 4)", "5\t5"},
     {"unpack stops at the first item that does not fit", "return string.unpack('\\1\\2\\3', 'b h h')", "4\t1\t770"},
@@ -140,48 +141,48 @@ const TCase kLibraryCases[] = {
 class LibraryTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(LibraryTest, GivesWhatTheLibrariesDefine) {
-  TDialectHarness h;
-  luaopen_base(h.State());
-  luaopen_string(h.State());
-  luaopen_table(h.State());
-  lua_settop(h.State(), 0);
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected);
+    TDialectHarness h;
+    luaopen_base(h.State());
+    luaopen_string(h.State());
+    luaopen_table(h.State());
+    lua_settop(h.State(), 0);
+    EXPECT_EQ(h.Run(GetParam().source), GetParam().expected);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c; c++) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-  return name;
+    std::string name;
+    for (const char* c = info.param.name; *c; c++) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryTest, ::testing::ValuesIn(kLibraryCases), CaseName);
 
 struct TPrintCase {
-  const char* source;
-  const char* output;
+    const char* source;
+    const char* output;
 };
 
 TEST(LibraryPrintTest, WritesWideStringsAsText) {
-  const TPrintCase cases[] = {
-      {"print(L\"x\", 1)", "x\t1\n"},
-      {"print(L\"caf\\xe9 \\x263a\", 'n', nil)", "caf\xc3\xa9 \xe2\x98\xba\tn\tnil\n"},
-      {"print(L\"\\xd83d\\xde00|\\xd800\")", "\xf0\x9f\x98\x80|\xef\xbf\xbd\n"},
-      {"print()", "\n"},
-      {"towstring = function() return 12 end print(L\"a\")", "12\n"},
-      {"towstring = function() return {} end print(L\"a\")", ""},
-  };
-  for (const TPrintCase& c : cases) {
-    TDialectHarness h;
-    luaopen_base(h.State());
-    lua_settop(h.State(), 0);
-    testing::internal::CaptureStdout();
-    std::string result = h.Run(c.source);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.source;
-    if (*c.output == '\0') {
-      EXPECT_EQ(result, "error: t:1: `tostring' must return a string to `print'") << c.source;
+    const TPrintCase cases[] = {
+        {"print(L\"x\", 1)", "x\t1\n"},
+        {"print(L\"caf\\xe9 \\x263a\", 'n', nil)", "caf\xc3\xa9 \xe2\x98\xba\tn\tnil\n"},
+        {"print(L\"\\xd83d\\xde00|\\xd800\")", "\xf0\x9f\x98\x80|\xef\xbf\xbd\n"},
+        {"print()", "\n"},
+        {"towstring = function() return 12 end print(L\"a\")", "12\n"},
+        {"towstring = function() return {} end print(L\"a\")", ""},
+    };
+    for (const TPrintCase& c : cases) {
+        TDialectHarness h;
+        luaopen_base(h.State());
+        lua_settop(h.State(), 0);
+        testing::internal::CaptureStdout();
+        std::string result = h.Run(c.source);
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.source;
+        if (*c.output == '\0') {
+            EXPECT_EQ(result, "error: t:1: `tostring' must return a string to `print'") << c.source;
+        }
     }
-  }
 }
 
 }  // namespace

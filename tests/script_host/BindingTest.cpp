@@ -71,8 +71,9 @@ protected:
         lua_State* L = script.GetState();
         lua_pushstring(L, "r");
         lua_gettable(L, LUA_GLOBALSINDEX);
-        std::string text = lua_isnil(L, -1) ? "nil" : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                                                           : lua_tostring(L, -1);
+        std::string text = lua_isnil(L, -1)       ? "nil"
+                           : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                                                  : lua_tostring(L, -1);
         lua_pop(L, 1);
         return text;
     }
@@ -88,9 +89,8 @@ TEST_F(BindingTest, NumbersBecomeIntegersByTruncation) {
         unsigned char asByte;
     };
     const Case cases[] = {
-        {"2.9", 2, 2},      {"-2.9", -2, 254},       {"300", 300, 44},      {"'17'", 17, 17},
-        {"'x'", 0, 0},      {"nil", 0, 0},           {"1e300", INT32_MAX, 255}, {"-1e300", INT32_MIN, 0},
-        {"0/0", 0, 0},
+        {"2.9", 2, 2}, {"-2.9", -2, 254},         {"300", 300, 44},         {"'17'", 17, 17}, {"'x'", 0, 0},
+        {"nil", 0, 0}, {"1e300", INT32_MAX, 255}, {"-1e300", INT32_MIN, 0}, {"0/0", 0, 0},
     };
     for (const Case& c : cases) {
         script.DoLuaString((std::string("TakeInt(") + c.arg + "); TakeByte(" + c.arg + ")").c_str());

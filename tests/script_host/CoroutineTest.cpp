@@ -77,8 +77,8 @@ TEST_F(CoroutineTest, BodyWaitsOnTheApplicationTime) {
         uint32_t now;
         bool a, b;
     };
-    const Pass passes[] = {{0, false, false}, {99, false, false}, {100, true, false},
-                           {149, true, false}, {150, true, true}};
+    const Pass passes[] = {
+        {0, false, false}, {99, false, false}, {100, true, false}, {149, true, false}, {150, true, true}};
     for (const Pass& p : passes) {
         time.Set(p.now);
         t.list.RunTasks(0);

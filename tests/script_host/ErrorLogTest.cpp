@@ -27,8 +27,8 @@ TEST_F(ErrorLogTest, DoLuaStringReportsEachKindOfError) {
     struct Case {
         const char* setUp;
         const char* code;
-        std::string logged;   // a line the log must hold, after the time stamp
-        std::string handed;   // what LuaErrorMessage gets; empty: it is not called
+        std::string logged;  // a line the log must hold, after the time stamp
+        std::string handed;  // what LuaErrorMessage gets; empty: it is not called
     };
     const Case cases[] = {
         {"", "x = ", "DoLuaString Lua Error: " + parse + "\n\twhen parsing x = ",

@@ -30,7 +30,8 @@ const HostCall kHostCalls[] = {
     {"DoLuaString past its text", [](TScript& s) { s.DoLuaString("y = 2", 5000); }},
     {"DoLuaFile", [](TScript& s) { s.DoLuaFile("balance/file.lua"); }},
     {"DoLuaFile missing", [](TScript& s) { s.DoLuaFile("balance/none.lua"); }},
-    {"RunFunction", [](TScript& s) {
+    {"RunFunction",
+     [](TScript& s) {
          lua_State* L = s.GetState();
          lua_pushstring(L, "tostring");
          lua_gettable(L, LUA_GLOBALSINDEX);
@@ -40,14 +41,16 @@ const HostCall kHostCalls[] = {
      }},
     {"Resume", [](TScript& s) { s.Resume(0); }},
     {"Step", [](TScript& s) { s.Step(); }},
-    {"TLuaFunction::Call", [](TScript& s) {
+    {"TLuaFunction::Call",
+     [](TScript& s) {
          lua_State* L = s.GetState();
          lua_pushstring(L, "tostring");
          lua_gettable(L, LUA_GLOBALSINDEX);
          TLuaFunction f(L);
          f.Call();
      }},
-    {"TLuaTable accessors", [](TScript& s) {
+    {"TLuaTable accessors",
+     [](TScript& s) {
          lua_State* L = s.GetState();
          s.DoLuaString("return {1, 'two', {3, 4}}");
          lua_newtable(L);

@@ -30,7 +30,8 @@ TEST_F(WrapperTest, AnchorsKeepValuesAliveUntilTheyGo) {
     TScript script;
     lua_State* L = script.GetState();
     script.DoLuaString(kWeak);
-    script.DoLuaString("weak[1] = function() called = true end; weak[2] = {}; weak[3] = coroutine.create(function() end)");
+    script.DoLuaString(
+        "weak[1] = function() called = true end; weak[2] = {}; weak[3] = coroutine.create(function() end)");
     lua_pushstring(L, "weak");
     lua_gettable(L, LUA_GLOBALSINDEX);
     lua_rawgeti(L, -1, 1);

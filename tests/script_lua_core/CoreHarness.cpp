@@ -8,147 +8,153 @@
 namespace {
 
 TCoreHarness* HarnessOf(lua_State* L) {
-  lua_pushlightuserdata(L, reinterpret_cast<void*>(&HarnessOf));
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  auto* h = static_cast<TCoreHarness*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  return h;
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&HarnessOf));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* h = static_cast<TCoreHarness*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return h;
 }
 
 std::string ValueText(lua_State* L, int i) {
-  switch (lua_type(L, i)) {
-    case LUA_TNIL: return "nil";
-    case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
-    case LUA_TNUMBER:
-    case LUA_TSTRING: {
-      lua_pushvalue(L, i);  // keep a number in its slot a number
-      std::string s(lua_tostring(L, -1), lua_strlen(L, -1));
-      lua_pop(L, 1);
-      return s;
+    switch (lua_type(L, i)) {
+        case LUA_TNIL: return "nil";
+        case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
+        case LUA_TNUMBER:
+        case LUA_TSTRING: {
+            lua_pushvalue(L, i);  // keep a number in its slot a number
+            std::string s(lua_tostring(L, -1), lua_strlen(L, -1));
+            lua_pop(L, 1);
+            return s;
+        }
+        default: return lua_typename(L, lua_type(L, i));
     }
-    default: return lua_typename(L, lua_type(L, i));
-  }
 }
 
 int Print(lua_State* L) {
-  std::string line;
-  for (int i = 1; i <= lua_gettop(L); i++) {
-    if (i > 1) line += "\t";
-    line += ValueText(L, i);
-  }
-  HarnessOf(L)->Append(line + "\n");
-  return 0;
+    std::string line;
+    for (int i = 1; i <= lua_gettop(L); i++) {
+        if (i > 1) line += "\t";
+        line += ValueText(L, i);
+    }
+    HarnessOf(L)->Append(line + "\n");
+    return 0;
 }
 
 int Pow(lua_State* L) {
-  lua_pushnumber(L, std::pow(lua_tonumber(L, 1), lua_tonumber(L, 2)));
-  return 1;
+    lua_pushnumber(L, std::pow(lua_tonumber(L, 1), lua_tonumber(L, 2)));
+    return 1;
 }
 
 int RaiseError(lua_State* L) {
-  lua_settop(L, 1);
-  return lua_error(L);
+    lua_settop(L, 1);
+    return lua_error(L);
 }
 
 int Pcall(lua_State* L) {
-  int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-  lua_pushboolean(L, status == 0);
-  lua_insert(L, 1);
-  return lua_gettop(L);
+    int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    lua_pushboolean(L, status == 0);
+    lua_insert(L, 1);
+    return lua_gettop(L);
 }
 
 int Next(lua_State* L) {
-  lua_settop(L, 2);
-  if (lua_next(L, 1)) return 2;
-  lua_pushnil(L);
-  return 1;
+    lua_settop(L, 2);
+    if (lua_next(L, 1)) return 2;
+    lua_pushnil(L);
+    return 1;
 }
 
 int SetMetatable(lua_State* L) {
-  lua_settop(L, 2);
-  lua_setmetatable(L, 1);
-  return 1;
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
 }
 
 int GetMetatable(lua_State* L) {
-  if (!lua_getmetatable(L, 1)) lua_pushnil(L);
-  return 1;
+    if (!lua_getmetatable(L, 1)) lua_pushnil(L);
+    return 1;
 }
 
 int Yield(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
 
 int Create(lua_State* L) {
-  lua_State* co = lua_newthread(L);
-  lua_pushvalue(L, 1);
-  lua_xmove(L, co, 1);
-  return 1;
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    return 1;
 }
 
 int Resume(lua_State* L) {
-  lua_State* co = lua_tothread(L, 1);
-  int n = lua_gettop(L) - 1;
-  lua_xmove(L, co, n);
-  int status = lua_resume(co, n);
-  int results = status == 0 ? lua_gettop(co) : 1;  // on failure only the message
-  lua_pushboolean(L, status == 0);
-  lua_xmove(co, L, results);
-  return results + 1;
+    lua_State* co = lua_tothread(L, 1);
+    int n = lua_gettop(L) - 1;
+    lua_xmove(L, co, n);
+    int status = lua_resume(co, n);
+    int results = status == 0 ? lua_gettop(co) : 1;  // on failure only the message
+    lua_pushboolean(L, status == 0);
+    lua_xmove(co, L, results);
+    return results + 1;
 }
 
 int Collect(lua_State* L) {
-  lua_setgcthreshold(L, 0);
-  return 0;
+    lua_setgcthreshold(L, 0);
+    return 0;
 }
 
 int GcCount(lua_State* L) {
-  lua_pushnumber(L, lua_getgccount(L));
-  return 1;
+    lua_pushnumber(L, lua_getgccount(L));
+    return 1;
 }
 
 int RawGet(lua_State* L) {
-  lua_settop(L, 2);
-  lua_rawget(L, 1);
-  return 1;
+    lua_settop(L, 2);
+    lua_rawget(L, 1);
+    return 1;
 }
 
 }  // namespace
 
 TCoreHarness::TCoreHarness() : mState(lua_open()) {
-  lua_State* L = mState;
-  lua_pushlightuserdata(L, reinterpret_cast<void*>(&HarnessOf));
-  lua_pushlightuserdata(L, this);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  const struct {
-    const char* name;
-    lua_CFunction f;
-  } functions[] = {{"print", Print},   {"__pow", Pow},         {"error", RaiseError},
-                   {"pcall", Pcall},   {"next", Next},         {"setmetatable", SetMetatable},
-                   {"getmetatable", GetMetatable}, {"yield", Yield}, {"create", Create},
-                   {"resume", Resume}, {"collect", Collect},   {"gccount", GcCount},
-                   {"rawget", RawGet}};
-  for (const auto& f : functions) lua_register(L, f.name, f.f);
+    lua_State* L = mState;
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(&HarnessOf));
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    const struct {
+        const char* name;
+        lua_CFunction f;
+    } functions[] = {{"print", Print},
+                     {"__pow", Pow},
+                     {"error", RaiseError},
+                     {"pcall", Pcall},
+                     {"next", Next},
+                     {"setmetatable", SetMetatable},
+                     {"getmetatable", GetMetatable},
+                     {"yield", Yield},
+                     {"create", Create},
+                     {"resume", Resume},
+                     {"collect", Collect},
+                     {"gccount", GcCount},
+                     {"rawget", RawGet}};
+    for (const auto& f : functions) lua_register(L, f.name, f.f);
 }
 
 TCoreHarness::~TCoreHarness() { lua_close(mState); }
 
 int TCoreHarness::Load(lua_State* L, const std::string& chunk, const char* name) {
-  return LoadChunkBytes(L, chunk, name);
+    return LoadChunkBytes(L, chunk, name);
 }
 
-std::string TCoreHarness::Dump(lua_State* L) {
-  return DumpChunkBytes(L);
-}
+std::string TCoreHarness::Dump(lua_State* L) { return DumpChunkBytes(L); }
 
 int TCoreHarness::Run(const std::string& source, const char* name) {
-  lua_State* L = mState;
-  int top = lua_gettop(L);
-  int status = Load(L, source, name);
-  if (status == 0) status = lua_pcall(L, 0, 0, 0);
-  mError.clear();
-  if (status != 0) {
-    const char* msg = lua_tostring(L, -1);
-    mError = msg ? msg : "(no message)";
-  }
-  lua_settop(L, top);
-  return status;
+    lua_State* L = mState;
+    int top = lua_gettop(L);
+    int status = Load(L, source, name);
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    mError.clear();
+    if (status != 0) {
+        const char* msg = lua_tostring(L, -1);
+        mError = msg ? msg : "(no message)";
+    }
+    lua_settop(L, top);
+    return status;
 }

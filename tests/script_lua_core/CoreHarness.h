@@ -8,28 +8,28 @@
 #include "script/lua/lua.h"
 
 class TCoreHarness {
- public:
-  TCoreHarness();
-  ~TCoreHarness();
-  TCoreHarness(const TCoreHarness&) = delete;
-  TCoreHarness& operator=(const TCoreHarness&) = delete;
+public:
+    TCoreHarness();
+    ~TCoreHarness();
+    TCoreHarness(const TCoreHarness&) = delete;
+    TCoreHarness& operator=(const TCoreHarness&) = delete;
 
-  lua_State* State() const { return mState; }
-  // Loads and runs source; returns the status and leaves what print wrote in Output().
-  int Run(const std::string& source, const char* name = "=test");
-  // The error message of the last failed Run.
-  const std::string& Error() const { return mError; }
-  const std::string& Output() const { return mOutput; }
-  void ClearOutput() { mOutput.clear(); }
-  void Append(const std::string& text) { mOutput += text; }
+    lua_State* State() const { return mState; }
+    // Loads and runs source; returns the status and leaves what print wrote in Output().
+    int Run(const std::string& source, const char* name = "=test");
+    // The error message of the last failed Run.
+    const std::string& Error() const { return mError; }
+    const std::string& Output() const { return mOutput; }
+    void ClearOutput() { mOutput.clear(); }
+    void Append(const std::string& text) { mOutput += text; }
 
-  static int Load(lua_State* L, const std::string& chunk, const char* name);
-  static std::string Dump(lua_State* L);  // the function on the top as a binary chunk
+    static int Load(lua_State* L, const std::string& chunk, const char* name);
+    static std::string Dump(lua_State* L);  // the function on the top as a binary chunk
 
- private:
-  lua_State* mState;
-  std::string mOutput;
-  std::string mError;
+private:
+    lua_State* mState;
+    std::string mOutput;
+    std::string mError;
 };
 
 #endif

@@ -6,24 +6,22 @@
 namespace {
 
 struct TCase {
-  const char* name;
-  const char* source;
-  const char* output;
+    const char* name;
+    const char* source;
+    const char* output;
 };
 
 const TCase kCases[] = {
-    {"arithmetic and coercion",
-     "print(1 + 2 * 3, 7 / 2, -2 ^ 2, 2 ^ 3 ^ 2, '10' + 1, 10 .. 20, 1e15, 0.1, -0.0 + 0)",
+    {"arithmetic and coercion", "print(1 + 2 * 3, 7 / 2, -2 ^ 2, 2 ^ 3 ^ 2, '10' + 1, 10 .. 20, 1e15, 0.1, -0.0 + 0)",
      "7\t3.5\t-4\t512\t11\t1020\t1e+15\t0.1\t0\n"},
     {"comparison and logic",
      "print(1 < 2, 'a' < 'b', 'Z' < 'a', 'abc' <= 'abd', 1 == '1', nil == false, 2 ~= 3)\n"
      "print(nil or 'x', false and 1, 1 and nil, not 0, 3 and 4 or 5, nil and nil or 6)",
      "true\ttrue\ttrue\ttrue\tfalse\tfalse\ttrue\nx\tfalse\tnil\tfalse\t4\t6\n"},
     {"strings with embedded zeros and escapes",
-     "local s = 'a\\0b\\65\\066\\n\\\\\\'' print(s == 'a\\0bAB\\n\\\\\\'', 'a\\0b' < 'a\\0c')",
-     "true\ttrue\n"},
-    {"long strings nest and drop the first newline",
-     "print([[\nline1\n[[inner]]\nline2]])", "line1\n[[inner]]\nline2\n"},
+     "local s = 'a\\0b\\65\\066\\n\\\\\\'' print(s == 'a\\0bAB\\n\\\\\\'', 'a\\0b' < 'a\\0c')", "true\ttrue\n"},
+    {"long strings nest and drop the first newline", "print([[\nline1\n[[inner]]\nline2]])",
+     "line1\n[[inner]]\nline2\n"},
     {"closures share upvalues and keep them after the frame ends",
      "local function counter() local n = 0 return function() n = n + 1 return n end, "
      "function() return n end end\n"
@@ -65,11 +63,9 @@ const TCase kCases[] = {
      "local n = 0 for k, v in t do n = n + v end print(n)",
      "140\n60\n"},
     {"tail calls do not grow the stack",
-     "local function loop(n) if n == 0 then return 'done' end return loop(n - 1) end print(loop(100000))",
-     "done\n"},
+     "local function loop(n) if n == 0 then return 'done' end return loop(n - 1) end print(loop(100000))", "done\n"},
     {"deep recursion of Lua functions",
-     "local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end print(depth(5000))",
-     "5000\n"},
+     "local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end print(depth(5000))", "5000\n"},
     {"__index and __newindex chains",
      "local base = {greet = 'hi'} local mid = setmetatable({}, {__index = base})\n"
      "local obj = setmetatable({}, {__index = mid}) print(obj.greet, obj.none)\n"
@@ -91,8 +87,7 @@ const TCase kCases[] = {
      "local lt = {__lt = function(x, y) return x.v < y.v end} local x, y = setmetatable({v=1}, lt), "
      "setmetatable({v=2}, lt) print(x <= y, y <= x)",
      "true\ttrue\tfalse\ttrue\nfalse\ttrue\ntrue\tfalse\n"},
-    {"numbers print with 14 significant digits",
-     "print(1/3, 100, -7.25, 2^53, 1e300 * 1e10, 123456789012345)",
+    {"numbers print with 14 significant digits", "print(1/3, 100, -7.25, 2^53, 1e300 * 1e10, 123456789012345)",
      "0.33333333333333\t100\t-7.25\t9.007199254741e+15\tinf\t1.2345678901234e+14\n"},
     {"numeric strings convert with hex, spaces and exponents",
      "print('0x10' + 0, ' 5 ' * 2, '1e2' + 0, pcall(function() return '5x' + 1 end))",
@@ -110,24 +105,23 @@ const TCase kCases[] = {
     {"an error inside a coroutine kills it",
      "local co = create(function() local x = nil return x.f end) print(resume(co)) print(resume(co))",
      "false\ttest:1: attempt to index local `x' (a nil value)\nfalse\tcannot resume dead coroutine\n"},
-    {"comments of both kinds",
-     "--[[ a long\ncomment ]] print(1) -- line comment\n--[[x]] print(2)", "1\n2\n"},
+    {"comments of both kinds", "--[[ a long\ncomment ]] print(1) -- line comment\n--[[x]] print(2)", "1\n2\n"},
 };
 
 class LanguageTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(LanguageTest, PrintsWhatTheLanguageDefines) {
-  TCoreHarness h;
-  ASSERT_EQ(h.Run(GetParam().source), 0) << h.Error();
-  EXPECT_EQ(h.Output(), GetParam().output);
+    TCoreHarness h;
+    ASSERT_EQ(h.Run(GetParam().source), 0) << h.Error();
+    EXPECT_EQ(h.Output(), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanguageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; p++)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
+                             std::string name;
+                             for (const char* p = info.param.name; *p; p++)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
                          });
 
 }  // namespace

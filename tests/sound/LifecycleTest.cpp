@@ -75,8 +75,8 @@ TEST_F(LifecycleTest, ALongSoundWithoutLoopPlaysThroughTheLoopingBufferAndDrains
 TEST_F(LifecycleTest, LoopsNeverEndByThemselves) {
     for (bool inMemory : {true, false}) {
         SCOPED_TRACE(inMemory);
-        std::shared_ptr<TSound> sound =
-            Load(std::string("music/loop") + (inMemory ? "1" : "0") + ".ogg", {.seconds = 0.7, .channels = 2, .rate = 44100}, inMemory);
+        std::shared_ptr<TSound> sound = Load(std::string("music/loop") + (inMemory ? "1" : "0") + ".ogg",
+                                             {.seconds = 0.7, .channels = 2, .rate = 44100}, inMemory);
         ASSERT_NE(sound, nullptr);
         std::shared_ptr<TSoundInstance> instance = sound->Play(true);
         EXPECT_EQ(PlayUntilFinished(*instance, 24), 0);
@@ -177,7 +177,8 @@ TEST_F(NoDeviceTest, SystemPauseHoldsTheClockButNotAProgramPause) {
     EXPECT_EQ(mManager.GetStreamCount(), 2u);
     Poll(1100);
     EXPECT_EQ(kept->GetStream() != nullptr, true);
-    EXPECT_EQ(mManager.GetStreamCount(), 1u) << "the system-paused stream ran on to its end, the program-paused one holds";
+    EXPECT_EQ(mManager.GetStreamCount(), 1u)
+        << "the system-paused stream ran on to its end, the program-paused one holds";
     EXPECT_TRUE(paused->GetStream()->IsPaused());
 }
 

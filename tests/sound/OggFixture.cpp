@@ -115,7 +115,8 @@ std::vector<uint8_t> DecodeOgg(const std::vector<uint8_t>& file) {
     char chunk[4096];
     int section = 0;
     long got;
-    while ((got = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0) pcm.insert(pcm.end(), chunk, chunk + got);
+    while ((got = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0)
+        pcm.insert(pcm.end(), chunk, chunk + got);
     ov_clear(&decoder);
     return pcm;
 }
@@ -139,7 +140,8 @@ std::vector<uint8_t> DamageOgg(std::vector<uint8_t> file) {
     return file;
 }
 
-TMemoryOgg::TMemoryOgg(std::string name, std::vector<uint8_t> bytes) : mName(std::move(name)), mBytes(std::move(bytes)) {
+TMemoryOgg::TMemoryOgg(std::string name, std::vector<uint8_t> bytes)
+    : mName(std::move(name)), mBytes(std::move(bytes)) {
     RegisterMemoryFile(mName.c_str(), mBytes.data(), mBytes.size());
 }
 

@@ -37,7 +37,8 @@ TEST_F(SpoolerTest, ALoopStartsOverInsideOneFillAndKeepsEverySample) {
     for (const Source& source : kSources) {
         SCOPED_TRACE(source.label);
         std::string name = std::string("loop/") + source.label + ".ogg";
-        std::shared_ptr<TSound> sound = Load(name, {.seconds = source.seconds, .channels = 2, .rate = 22050}, source.inMemory);
+        std::shared_ptr<TSound> sound =
+            Load(name, {.seconds = source.seconds, .channels = 2, .rate = 22050}, source.inMemory);
         ASSERT_NE(sound, nullptr);
         const std::vector<uint8_t> pcm = PcmOf(name);
         TMemSpooler spooler(sound->GetData());
@@ -60,7 +61,8 @@ TEST_F(SpoolerTest, WithoutLoopTheEndLeavesSilenceAndSaysSo) {
     for (const Source& source : kSources) {
         SCOPED_TRACE(source.label);
         std::string name = std::string("once/") + source.label + ".ogg";
-        std::shared_ptr<TSound> sound = Load(name, {.seconds = source.seconds, .channels = 1, .rate = 22050}, source.inMemory);
+        std::shared_ptr<TSound> sound =
+            Load(name, {.seconds = source.seconds, .channels = 1, .rate = 22050}, source.inMemory);
         ASSERT_NE(sound, nullptr);
         const std::vector<uint8_t> pcm = PcmOf(name);
         TMemSpooler spooler(sound->GetData());
@@ -80,7 +82,8 @@ TEST_F(SpoolerTest, SeekAndRewindMoveToTheSampleFrame) {
     for (const Source& source : kSources) {
         SCOPED_TRACE(source.label);
         std::string name = std::string("seek/") + source.label + ".ogg";
-        std::shared_ptr<TSound> sound = Load(name, {.seconds = source.seconds, .channels = 2, .rate = 22050}, source.inMemory);
+        std::shared_ptr<TSound> sound =
+            Load(name, {.seconds = source.seconds, .channels = 2, .rate = 22050}, source.inMemory);
         ASSERT_NE(sound, nullptr);
         const std::vector<uint8_t> pcm = PcmOf(name);
         TMemSpooler spooler(sound->GetData());

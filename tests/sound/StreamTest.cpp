@@ -52,8 +52,8 @@ class StreamTest : public SoundScene {
 protected:
     std::shared_ptr<RecordingStream> MakeStream(ScriptedSpooler::Record& record, int group = 1000, bool loop = true,
                                                 double seconds = 10.0) {
-        return TSoundStream::Create<RecordingStream>(&mManager, std::make_unique<ScriptedSpooler>(record, seconds), loop,
-                                                     group, std::weak_ptr<TSoundData>());
+        return TSoundStream::Create<RecordingStream>(&mManager, std::make_unique<ScriptedSpooler>(record, seconds),
+                                                     loop, group, std::weak_ptr<TSoundData>());
     }
     // Which half a fill wrote: 1 or 2.
     static int HalfOf(TSoundStream& stream, const uint8_t* destination) {
@@ -82,8 +82,8 @@ TEST_F(StreamTest, TheBufferHoldsTwoSecondsInWholeBlocks) {
         uint32_t bytes;
     };
     const Case cases[] = {
-        {44100, 2, 2.0, 352800}, {22050, 1, 2.0, 88200}, {22050, 2, 2.0, 176400},
-        {11025, 1, 2.0, 44104},  // 44100.5 bytes rounded up to a multiple of 8
+        {44100, 2, 2.0, 352800}, {22050, 1, 2.0, 88200},
+        {22050, 2, 2.0, 176400}, {11025, 1, 2.0, 44104},  // 44100.5 bytes rounded up to a multiple of 8
         {8000, 1, 0.0, 4},
     };
     for (const Case& c : cases) {
@@ -129,13 +129,13 @@ TEST_F(StreamTest, RefillsTheHalfThatIsNotPlaying) {
     stream->Play(false);
     RunSteps(*stream, record,
              {
-                 {0, 2, true},        // write cursor in the first half: the second is free
-                 {100000, 0, true},   // still the first half playing, the second already written
-                 {175000, 0, true},   // write cursor past the middle, play cursor not yet
-                 {176400, 0, true},   // play cursor exactly at the middle
-                 {176404, 1, true},   // both in the second half: the first is free
+                 {0, 2, true},       // write cursor in the first half: the second is free
+                 {100000, 0, true},  // still the first half playing, the second already written
+                 {175000, 0, true},  // write cursor past the middle, play cursor not yet
+                 {176400, 0, true},  // play cursor exactly at the middle
+                 {176404, 1, true},  // both in the second half: the first is free
                  {300000, 0, true},
-                 {352000, 2, true},   // write cursor wrapped to the start, play cursor at the end
+                 {352000, 2, true},  // write cursor wrapped to the start, play cursor at the end
                  {4, 0, true},
                  {200000, 1, true},
              },
@@ -150,9 +150,9 @@ TEST_F(StreamTest, AfterTheLastDataTheStreamPlaysOneMoreBufferAndStops) {
     stream->Play(false);
     RunSteps(*stream, record,
              {
-                 {0, 2, true},        // the end of the sound lands in the second half
-                 {200000, 1, true},   // silence behind it
-                 {10000, 0, false},   // the second half, with the end of the sound, has been heard
+                 {0, 2, true},       // the end of the sound lands in the second half
+                 {200000, 1, true},  // silence behind it
+                 {10000, 0, false},  // the second half, with the end of the sound, has been heard
              },
              HalfOf);
     EXPECT_FALSE(Status(*stream) & os::kAudioStatusPlaying);

@@ -11,7 +11,8 @@
 
 #include "os/display/PngFile.h"
 
-inline void ExpectGoldenImage(const std::string& name, const std::vector<std::uint32_t>& pixels, int width, int height) {
+inline void ExpectGoldenImage(const std::string& name, const std::vector<std::uint32_t>& pixels, int width,
+                              int height) {
     const std::string path = std::string(TEST_GOLDEN_DIR) + "/" + name + ".png";
     const char* update = std::getenv("UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {

@@ -167,17 +167,26 @@ TEST(FontConverter, GlyphsRenderLikeTheSourceFont) {
         std::uint32_t code;
         int pixels;
     } const cases[] = {
-        {kDejaVu, 'W', 16}, {kDejaVu, 'g', 16}, {kDejaVu, 0xE9, 16},
-        {kDejaVu, 'W', 48}, {kDejaVu, 'g', 48}, {kDejaVu, 0xE9, 48},
-        {kLiberation, 'W', 20}, {kLiberation, 'g', 20}, {kLiberation, 0xE9, 20},
+        {kDejaVu, 'W', 16},
+        {kDejaVu, 'g', 16},
+        {kDejaVu, 0xE9, 16},
+        {kDejaVu, 'W', 48},
+        {kDejaVu, 'g', 48},
+        {kDejaVu, 0xE9, 48},
+        {kLiberation, 'W', 20},
+        {kLiberation, 'g', 20},
+        {kLiberation, 0xE9, 20},
         {kLiberation, 0xE9, 64},
         // Parts that overlap: a ring touching its letter, cedillas and ogoneks drawn into theirs.
-        {kLiberation, 0xC5, 64}, {kDejaVu, 0xC7, 64}, {kDejaVu, 0x15F, 64}, {kDejaVu, 0x172, 64},
+        {kLiberation, 0xC5, 64},
+        {kDejaVu, 0xC7, 64},
+        {kDejaVu, 0x15F, 64},
+        {kDejaVu, 0x172, 64},
     };
     for (const auto& c : cases) {
         const TDifference d = CompareWithFreeType(c.font, c.code, c.code, c.pixels);
-        EXPECT_TRUE(LooksAlike(d)) << c.font << " U+" << std::hex << c.code << std::dec << " at " << c.pixels
-                                   << ": " << d.relative << ", " << d.largest;
+        EXPECT_TRUE(LooksAlike(d)) << c.font << " U+" << std::hex << c.code << std::dec << " at " << c.pixels << ": "
+                                   << d.relative << ", " << d.largest;
     }
 }
 
@@ -199,7 +208,8 @@ TEST(FontConverter, ReportsMissingGlyphsAndRefusesWhatIsNoFont) {
     ASSERT_TRUE(font.Load(c.image.data(), c.image.size()));
     EXPECT_EQ(font.GetGlyphCount(), 1);
 
-    for (const std::string& path : {std::string("/nonexistent/font.ttf"), std::string(TEST_DATA_DIR "/not-a-font.ttf")}) {
+    for (const std::string& path :
+         {std::string("/nonexistent/font.ttf"), std::string(TEST_DATA_DIR "/not-a-font.ttf")}) {
         error.clear();
         EXPECT_FALSE(ConvertFontToMvec(path, MvecGlyphCodes(), &c, &error)) << path;
         EXPECT_FALSE(error.empty()) << path;

@@ -95,7 +95,8 @@ TEST_F(MiniVecDeviceTest, CalibratedLinesLandWhereTheMemoryOutputPutsThem) {
     for (std::size_t i = 0; i < device.size(); ++i) {
         // The device blends with its own rounding; a step of one in a channel is the same pixel.
         for (int shift = 0; shift < 24; shift += 8) {
-            const int a = static_cast<int>((device[i] >> shift) & 0xFF), b = static_cast<int>((expected[i] >> shift) & 0xFF);
+            const int a = static_cast<int>((device[i] >> shift) & 0xFF),
+                      b = static_cast<int>((expected[i] >> shift) & 0xFF);
             if (std::abs(a - b) > 1 && ++differences <= 5) {
                 ADD_FAILURE() << "pixel (" << i % 1024 << ", " << i / 1024 << "): device " << std::hex << device[i]
                               << ", memory " << expected[i];

@@ -73,7 +73,9 @@ inline std::vector<std::uint8_t> BuildMvecImage(const std::vector<TTestGlyph>& g
         u16(static_cast<std::uint16_t>(v & 0xFFFF));
         u16(static_cast<std::uint16_t>(v >> 16));
     };
-    auto value = [&](double units) { u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(units * kMvecValuesPerUnit))); };
+    auto value = [&](double units) {
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(units * kMvecValuesPerUnit)));
+    };
     u16(static_cast<std::uint16_t>(glyphs.size()));
     image.resize(kMvecHeaderSize, 0);
     std::uint32_t offset = static_cast<std::uint32_t>(kMvecHeaderSize + kMvecRecordSize * glyphs.size());

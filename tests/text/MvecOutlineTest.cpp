@@ -84,8 +84,7 @@ TEST(MvecOutlineReader, StopsAtTheEndOfTheBytes) {
     for (const auto& bytes : streams) {
         TMvecOutlineReader reader(Span(bytes));
         TMvecCommand c;
-        while (reader.Next(&c)) {
-        }
+        while (reader.Next(&c)) {}
         EXPECT_EQ(reader.Stop(), TMvecStop::kTruncated) << bytes.size();
         EXPECT_LE(reader.Offset(), bytes.size());
     }

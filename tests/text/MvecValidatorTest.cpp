@@ -32,8 +32,15 @@ TEST(MvecValidator, AcceptsSoundFonts) {
                                        .Line(5, -7)
                                        .Line(3, -5)
                                        .End()),
-                        Glyph(0x2022, TOutlineBytes().NewPath().Color(1, 2, 3).RightFill(1).Move(1, -1).Line(9, -1)
-                                          .Line(9, -9).Line(1, -1).End())}),
+                        Glyph(0x2022, TOutlineBytes()
+                                          .NewPath()
+                                          .Color(1, 2, 3)
+                                          .RightFill(1)
+                                          .Move(1, -1)
+                                          .Line(9, -1)
+                                          .Line(9, -9)
+                                          .Line(1, -1)
+                                          .End())}),
               "");
 }
 
@@ -43,7 +50,8 @@ TEST(MvecValidator, NamesTheFirstFault) {
         TOutlineBytes outline;
     } const cases[] = {
         {"contour not closed", TOutlineBytes().Fill(1).Move(0, 0).Line(10, 0).Line(10, -10).End()},
-        {"contour not closed", TOutlineBytes().Fill(1).Move(0, 0).Line(10, 0).Line(10, -10).Move(0, 0).Line(1, 1).Line(0, 0).End()},
+        {"contour not closed",
+         TOutlineBytes().Fill(1).Move(0, 0).Line(10, 0).Line(10, -10).Move(0, 0).Line(1, 1).Line(0, 0).End()},
         {"edge before any move", TOutlineBytes().Fill(1).Line(10, 0).Line(0, 0).End()},
         {"without a fill", TOutlineBytes().Move(0, 0).Line(10, 0).Line(0, -10).Line(0, 0).End()},
         {"without a fill", TOutlineBytes().Fill(1).NewPath().Move(0, 0).Line(10, 0).Line(0, 0).End()},

@@ -29,15 +29,22 @@ TEST(GroupContoursIntoPaths, SeparatesOverlappingPartsOnly) {
         {"nothing", {}, {{}}, true},
         {"apart", {Square(0, 0, 100), Square(200, 0, 100)}, {{0, 1}}, true},
         {"with a hole", {Square(0, 0, 300), Square(100, 100, 100, false)}, {{0, 1}}, true},
-        {"island in a hole", {Square(0, 0, 500), Square(100, 100, 300, false), Square(200, 200, 100)}, {{0, 1, 2}}, true},
+        {"island in a hole",
+         {Square(0, 0, 500), Square(100, 100, 300, false), Square(200, 200, 100)},
+         {{0, 1, 2}},
+         true},
         {"overlapping", {Square(0, 0, 300), Square(200, 200, 300)}, {{0}, {1}}, true},
         // Its first point lies inside the other part, yet it is no hole of it.
         {"starting inside", {Square(0, 0, 300), Square(200, 200, 300, true, 0)}, {{0}, {1}}, true},
         {"ring and its hole with a part across it",
-         {Square(0, 0, 300), Square(100, 100, 100, false), Square(250, 120, 200)}, {{0, 1}, {2}}, true},
+         {Square(0, 0, 300), Square(100, 100, 100, false), Square(250, 120, 200)},
+         {{0, 1}, {2}},
+         true},
         {"touching edge to edge", {Square(0, 0, 300), Square(300, 0, 300)}, {{0, 1}}, true},
-        {"three on top of each other", {Square(0, 0, 300), Square(100, 100, 300), Square(200, 200, 300)},
-         {{0, 1, 2}}, false},
+        {"three on top of each other",
+         {Square(0, 0, 300), Square(100, 100, 300), Square(200, 200, 300)},
+         {{0, 1, 2}},
+         false},
     };
     for (const auto& c : cases) {
         const TPathGrouping g = GroupContoursIntoPaths(c.contours, 32, 2);
@@ -48,7 +55,8 @@ TEST(GroupContoursIntoPaths, SeparatesOverlappingPartsOnly) {
 
 // With room for three paths, three parts on top of each other each get one.
 TEST(GroupContoursIntoPaths, UsesMorePathsWhenAllowed) {
-    const TPathGrouping g = GroupContoursIntoPaths({Square(0, 0, 300), Square(100, 100, 300), Square(200, 200, 300)}, 32, 3);
+    const TPathGrouping g =
+        GroupContoursIntoPaths({Square(0, 0, 300), Square(100, 100, 300), Square(200, 200, 300)}, 32, 3);
     EXPECT_TRUE(g.exact);
     EXPECT_EQ(g.paths, (std::vector<std::vector<int>>{{0}, {1}, {2}}));
 }

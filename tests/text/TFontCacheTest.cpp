@@ -29,7 +29,8 @@ protected:
         return font.GetGlyphCount();
     }
 
-    const std::vector<std::uint8_t> mTwoGlyphs = BuildMvecImage({BoxGlyph('A', 0, 10, -20, 0, 12), BoxGlyph('W', 0, 14, -20, 0, 15)});
+    const std::vector<std::uint8_t> mTwoGlyphs =
+        BuildMvecImage({BoxGlyph('A', 0, 10, -20, 0, 12), BoxGlyph('W', 0, 14, -20, 0, 15)});
     const std::vector<std::uint8_t> mOneGlyph = BuildMvecImage({BoxGlyph('W', 0, 14, -20, 0, 15)});
 };
 

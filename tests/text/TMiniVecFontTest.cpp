@@ -17,11 +17,8 @@ namespace {
 // code above 2^31 (compared unsigned).
 std::vector<TTestGlyph> SmallFont() {
     return {
-        BoxGlyph('A', 0, 14, -20, 0, 15),
-        BoxGlyph('W', -0.5, 18, -20, 0, 18.5),
-        BoxGlyph('_', 0, 12, 2, 9, 12),
-        BoxGlyph('g', 1, 11, -10, 6, 12),
-        BoxGlyph(0xC9, 0, 14, -28, 0, 15),    // É: above 20 + 0.1875 × 26
+        BoxGlyph('A', 0, 14, -20, 0, 15),      BoxGlyph('W', -0.5, 18, -20, 0, 18.5), BoxGlyph('_', 0, 12, 2, 9, 12),
+        BoxGlyph('g', 1, 11, -10, 6, 12),      BoxGlyph(0xC9, 0, 14, -28, 0, 15),  // É: above 20 + 0.1875 × 26
         BoxGlyph(0x100, 0, 14, -10, 10, 15),  // Ā drawn deep: below 6 + 0.0625 × 26
         BoxGlyph(0x80000000u, 0, 4, -4, 0, 5),
     };
@@ -49,8 +46,13 @@ TEST(TMiniVecFont, GlyphsBeyondThePaddedLineBoxAreShrunkToFit) {
         unsigned code;
         float scale;
     } const cases[] = {
-        {'A', 1}, {'W', 1}, {'g', 1}, {'_', paddedDescent / 9},
-        {0xC9, paddedAscent / 28}, {0x100, paddedDescent / 10}, {0x80000000u, 1},
+        {'A', 1},
+        {'W', 1},
+        {'g', 1},
+        {'_', paddedDescent / 9},
+        {0xC9, paddedAscent / 28},
+        {0x100, paddedDescent / 10},
+        {0x80000000u, 1},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(font.GetGlyphScale(font.FindGlyph(c.code)), c.scale, 1e-6) << std::hex << c.code;
@@ -130,8 +132,8 @@ TEST(TMiniVecFont, WithoutWTheTallestAsciiGlyphGivesTheAscent) {
 // Fonts whose line box is empty or upside down must not divide by it.
 TEST(TMiniVecFont, DegenerateLineBoxGivesFiniteGlyphScales) {
     const std::vector<std::vector<TTestGlyph>> fonts = {
-        {BoxGlyph(0xE9, 0, 9, -11, 3, 10)},                             // no ASCII at all
-        {BoxGlyph(' ', 0, 0, 0, 0, 5), BoxGlyph(0x2014, 0, 9, -4, -3, 10)},  // only a blank
+        {BoxGlyph(0xE9, 0, 9, -11, 3, 10)},                                   // no ASCII at all
+        {BoxGlyph(' ', 0, 0, 0, 0, 5), BoxGlyph(0x2014, 0, 9, -4, -3, 10)},   // only a blank
         {BoxGlyph('W', 0, 9, 4, 8, 10), BoxGlyph(0x100, 0, 9, -20, 20, 10)},  // 'W' below the baseline
     };
     for (const auto& glyphs : fonts) {
@@ -158,14 +160,24 @@ TEST(TMiniVecFont, DamagedImagesAreRefusedWithALogLine) {
         {"header cut", [](auto& b) { b.resize(kMvecHeaderSize - 1); }},
         {"wrong magic", [](auto& b) { b[3] = '3'; }},
         {"record table cut", [](auto& b) { b.resize(kMvecHeaderSize + kMvecRecordSize * 3 + 5); }},
-        {"count beyond the table", [](auto& b) { b[4] = 0xFF; b[5] = 0xFF; }},
-        {"offset into the table", [](auto& b) { b[MvecOffsetField(2)] = 20; b[MvecOffsetField(2) + 1] = 0; }},
-        {"offset at the end", [&](auto& b) {
+        {"count beyond the table",
+         [](auto& b) {
+             b[4] = 0xFF;
+             b[5] = 0xFF;
+         }},
+        {"offset into the table",
+         [](auto& b) {
+             b[MvecOffsetField(2)] = 20;
+             b[MvecOffsetField(2) + 1] = 0;
+         }},
+        {"offset at the end",
+         [&](auto& b) {
              const auto end = static_cast<std::uint32_t>(b.size());
              std::memcpy(&b[MvecOffsetField(6)], &end, 4);  // the tests run little-endian
          }},
         {"offset far beyond", [](auto& b) { std::memset(&b[MvecOffsetField(0)], 0xFF, 4); }},
-        {"codes out of order", [](auto& b) { b[kMvecHeaderSize + kMvecRecordSize] = 'a'; }},  // 'W' becomes 'a', before '_'
+        {"codes out of order",
+         [](auto& b) { b[kMvecHeaderSize + kMvecRecordSize] = 'a'; }},  // 'W' becomes 'a', before '_'
         {"code repeated", [](auto& b) { b[kMvecHeaderSize + kMvecRecordSize] = 'A'; }},
     };
     for (const auto& c : cases) {
@@ -206,8 +218,7 @@ TEST(TMiniVecFont, EveryTruncationIsRefusedOrBounded) {
         for (int i = 0; i < font.GetGlyphCount(); ++i) {
             TMvecOutlineReader reader(font.GetGlyphOutline(i));
             TMvecCommand command;
-            while (reader.Next(&command)) {
-            }
+            while (reader.Next(&command)) {}
             EXPECT_NE(reader.Stop(), TMvecStop::kNotYet);
         }
     }

@@ -157,8 +157,8 @@ TEST(TQmMiniVecDraw, GlyphStylesMatchTheGoldenPicture) {
         float outline, bold;
     };
     const Style styles[] = {
-        {2, 4, 28, false, 0, 0, 0},      {3, 44.25f, 28, false, 0, 0, 0},  {3, 98.5f, 28.75f, true, 0, 0, 0},
-        {3, 160, 28, false, 30, 0, 0},   {3, 4, 80, false, 0, 1.5f, 0},   {3, 60, 80, false, 0, 1, 0.5f},
+        {2, 4, 28, false, 0, 0, 0},       {3, 44.25f, 28, false, 0, 0, 0}, {3, 98.5f, 28.75f, true, 0, 0, 0},
+        {3, 160, 28, false, 30, 0, 0},    {3, 4, 80, false, 0, 1.5f, 0},   {3, 60, 80, false, 0, 1, 0.5f},
         {1.25f, 120, 80, false, 0, 0, 0},
     };
     rig.draw.SetColor(255, TVec4(0.9f, 0.2f, 0.1f, 1), 1);
@@ -249,10 +249,13 @@ TEST(TQmMiniVecDraw, SettingsOutOfRangeDrawNothing) {
         float scaleX, scaleY, thickness, cos, sin, x;
     };
     const Case cases[] = {
-        {"no width", 0, 4, 0, 1, 0, 4},        {"scale not a number", nan, 4, 0, 1, 0, 4},
-        {"endless scale", 4, inf, 0, 1, 0, 4}, {"huge scale", 4, 1.0e6f, 0, 1, 0, 4},
+        {"no width", 0, 4, 0, 1, 0, 4},
+        {"scale not a number", nan, 4, 0, 1, 0, 4},
+        {"endless scale", 4, inf, 0, 1, 0, 4},
+        {"huge scale", 4, 1.0e6f, 0, 1, 0, 4},
         {"huge width", 1.0e7f, 4, 0, 1, 0, 4},
-        {"endless stroke", 4, 4, inf, 1, 0, 4}, {"rotation not a number", 4, 4, 0, nan, nan, 4},
+        {"endless stroke", 4, 4, inf, 1, 0, 4},
+        {"rotation not a number", 4, 4, 0, nan, nan, 4},
     };
     for (const Case& c : cases) {
         TDrawRig rig(16, 16);

@@ -18,10 +18,10 @@ protected:
     void SetUp() override { env.Provide("fonts/simple.mvec", SimpleFont("q")); }
 
     std::unique_ptr<TTextLayout, void (*)(TTextLayout*)> Make(const std::string& text, int width = 300,
-                                                               int height = 200, int flags = 0) {
-        return {TTextLayout::Create(TString(text.c_str()), width, height, flags, TString("fonts/simple.mvec"), 25,
-                                    kWhite),
-                &TTextLayout::Destroy};
+                                                              int height = 200, int flags = 0) {
+        return {
+            TTextLayout::Create(TString(text.c_str()), width, height, flags, TString("fonts/simple.mvec"), 25, kWhite),
+            &TTextLayout::Destroy};
     }
 
     TTestTextEnvironment env;
@@ -220,24 +220,31 @@ TEST_F(TTextLayoutTest, LinksAndTheirHitTest) {
 TEST_F(TTextLayoutTest, FallbackFontAndMissingGlyphs) {
     env.Provide("fonts/default.mvec", SimpleFont("", {BoxGlyph(0xE9, 0, 8, -16, 0, 20)}));
     // 'q' is not in the simple font, 'é' only in the fallback, U+2603 in neither.
-    auto layout = Make("aq\xC3\xA9" "b\xE2\x98\x83" "c");
+    auto layout = Make(
+        "aq\xC3\xA9"
+        "b\xE2\x98\x83"
+        "c");
     ASSERT_EQ(layout->GetLineCount(), 1);
     const auto& runs = layout->GetLine(0).runs;
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(LineText(*layout, 0), "aq\xC3\xA9" "b\xE2\x98\x83" "c");
-    EXPECT_EQ(runs[0].last, 0);                  // "a"
-    EXPECT_NE(runs[1].markupFont, nullptr);       // "qé" from the fallback
+    EXPECT_EQ(LineText(*layout, 0),
+              "aq\xC3\xA9"
+              "b\xE2\x98\x83"
+              "c");
+    EXPECT_EQ(runs[0].last, 0);              // "a"
+    EXPECT_NE(runs[1].markupFont, nullptr);  // "qé" from the fallback
     EXPECT_EQ(runs[1].startX, 11);
     EXPECT_EQ(runs[1].endX, 11 + 10 + 20);
-    EXPECT_EQ(runs[2].markupFont, nullptr);       // back to the face for "b", the snowman, "c"
-    EXPECT_EQ(runs[2].endX, 41 + 10 + 10);        // the snowman takes no room
+    EXPECT_EQ(runs[2].markupFont, nullptr);  // back to the face for "b", the snowman, "c"
+    EXPECT_EQ(runs[2].endX, 41 + 10 + 10);   // the snowman takes no room
 }
 
 TEST_F(TTextLayoutTest, FontsWithoutHeightDivideByNothing) {
     // No 'W' and nothing above or below the baseline: ascent and descent are both 0.
     env.Provide("fonts/flat.mvec", BuildMvecImage({BoxGlyph('a', 0, 8, 0, 0, 10)}));
     auto layout = std::unique_ptr<TTextLayout, void (*)(TTextLayout*)>(
-        TTextLayout::Create(TString("aaa"), 100, 100, 0, TString("fonts/flat.mvec"), 25, kWhite), &TTextLayout::Destroy);
+        TTextLayout::Create(TString("aaa"), 100, 100, 0, TString("fonts/flat.mvec"), 25, kWhite),
+        &TTextLayout::Destroy);
     ASSERT_EQ(layout->GetLineCount(), 1);
     EXPECT_EQ(layout->GetLine(0).runs[0].scale, 0);
     EXPECT_EQ(layout->GetLine(0).height, 25);

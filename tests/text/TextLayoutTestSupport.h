@@ -65,8 +65,8 @@ inline std::string LineText(const TTextLayout& layout, int index) {
     const std::string text = layout.GetText().CStr();
     std::string out;
     for (const TTextRun& run : layout.GetLine(index).runs) {
-        if (run.last >= run.first) out += text.substr(static_cast<std::size_t>(run.first),
-                                                      static_cast<std::size_t>(run.last - run.first + 1));
+        if (run.last >= run.first)
+            out += text.substr(static_cast<std::size_t>(run.first), static_cast<std::size_t>(run.last - run.first + 1));
     }
     return out;
 }

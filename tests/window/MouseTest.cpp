@@ -35,7 +35,7 @@ TEST_F(MouseTest, ButtonsBecomeButtonMessagesWithKeyFlags) {
         EXPECT_EQ(PointParamY(messages[1].lParam), 40) << c.name;
         EXPECT_EQ(messages[2].message, c.up) << c.name;
         EXPECT_EQ(messages[2].wParam, kKeyFlagShift | (c.highWord << 16)) << c.name;  // released
-        EXPECT_TRUE(ReceivedOf(kMsgMouseActivate).empty()) << c.name;  // long after activation
+        EXPECT_TRUE(ReceivedOf(kMsgMouseActivate).empty()) << c.name;                 // long after activation
         TearDown();
     }
 }

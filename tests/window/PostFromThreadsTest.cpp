@@ -24,7 +24,8 @@ TEST(PostFromThreads, EveryPostedMessageArrivesOnceInPostingOrder) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([window, t] {
-            for (int i = 0; i < kEach; ++i) EXPECT_TRUE(PostMessage(window, kMsgUser + t, static_cast<uintptr_t>(i), 0));
+            for (int i = 0; i < kEach; ++i)
+                EXPECT_TRUE(PostMessage(window, kMsgUser + t, static_cast<uintptr_t>(i), 0));
         });
     }
     std::vector<int> next(kThreads, 0);

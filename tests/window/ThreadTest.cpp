@@ -8,14 +8,17 @@ namespace os {
 namespace {
 
 TEST(Thread, RunsItsBodyAtEveryPriorityAndJoins) {
-    for (TThreadPriority priority : {TThreadPriority::kIdle, TThreadPriority::kNormal, TThreadPriority::kTimeCritical}) {
+    for (TThreadPriority priority :
+         {TThreadPriority::kIdle, TThreadPriority::kNormal, TThreadPriority::kTimeCritical}) {
         std::atomic<bool> release{false};
         std::atomic<int> runs{0};
         TThread thread;
-        ASSERT_TRUE(thread.Start([&] {
-            while (!release) std::this_thread::yield();
-            ++runs;
-        }, priority));
+        ASSERT_TRUE(thread.Start(
+            [&] {
+                while (!release) std::this_thread::yield();
+                ++runs;
+            },
+            priority));
         EXPECT_TRUE(thread.IsRunning());
         EXPECT_FALSE(thread.Start([] {}));  // one body per thread at a time
         release = true;

@@ -24,10 +24,9 @@ struct TImage {
 
 // The arrow: 'X' outline, '.' fill, blank transparent. The hotspot is the top-left pixel.
 const char* const kArrow[] = {
-    "X",          "XX",          "X.X",          "X..X",         "X...X",        "X....X",
-    "X.....X",    "X......X",    "X.......X",    "X........X",   "X.........X",  "X......XXXXX",
-    "X...X..X",   "X..XX..X",    "X.X  X..X",    "XX   X..X",    "X     X..X",   "      X..X",
-    "       X..X", "       X..X", "        XX",
+    "X",         "XX",        "X.X",        "X..X",        "X...X",        "X....X",      "X.....X",
+    "X......X",  "X.......X", "X........X", "X.........X", "X......XXXXX", "X...X..X",    "X..XX..X",
+    "X.X  X..X", "XX   X..X", "X     X..X", "      X..X",  "       X..X",  "       X..X", "        XX",
 };
 
 TImage DrawArrow() {

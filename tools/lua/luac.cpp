@@ -12,48 +12,48 @@ namespace {
 constexpr const char* kProgram = "tessavale-luac";
 
 int collectChunk(lua_State*, const void* p, size_t size, void* ud) {
-  static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-  return 0;
+    static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
+    return 0;
 }
 
 bool writeFile(const std::string& path, const std::string& data) {
-  std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+    std::string temporary = path + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-    std::fprintf(stderr, "usage: %s -o OUT FILE\n", kProgram);
-    return 1;
-  }
-  const char* output = argv[2];
-  const char* input = argv[3];
-  luaL_usediskpaths(1);  // names on the command line and in its scripts are disk paths
-  lua_State* L = lua_open();
-  if (!L) {
-    std::fprintf(stderr, "%s: cannot create a state\n", kProgram);
-    return 1;
-  }
-  if (luaL_loadfile(L, input) != 0) {
-    const char* msg = lua_tostring(L, -1);
-    std::fprintf(stderr, "%s: %s\n", kProgram, msg ? msg : "cannot load the file");
+    if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
+        std::fprintf(stderr, "usage: %s -o OUT FILE\n", kProgram);
+        return 1;
+    }
+    const char* output = argv[2];
+    const char* input = argv[3];
+    luaL_usediskpaths(1);  // names on the command line and in its scripts are disk paths
+    lua_State* L = lua_open();
+    if (!L) {
+        std::fprintf(stderr, "%s: cannot create a state\n", kProgram);
+        return 1;
+    }
+    if (luaL_loadfile(L, input) != 0) {
+        const char* msg = lua_tostring(L, -1);
+        std::fprintf(stderr, "%s: %s\n", kProgram, msg ? msg : "cannot load the file");
+        lua_close(L);
+        return 1;
+    }
+    std::string chunk;
+    lua_dump(L, collectChunk, &chunk);
     lua_close(L);
-    return 1;
-  }
-  std::string chunk;
-  lua_dump(L, collectChunk, &chunk);
-  lua_close(L);
-  if (chunk.empty() || !writeFile(output, chunk)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", kProgram, output);
-    return 1;
-  }
-  return 0;
+    if (chunk.empty() || !writeFile(output, chunk)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kProgram, output);
+        return 1;
+    }
+    return 0;
 }

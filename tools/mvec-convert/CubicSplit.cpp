@@ -45,7 +45,8 @@ std::vector<TQuadPiece> SplitCubic(TCurvePoint p0, TCurvePoint c1, TCurvePoint c
     for (int i = 0; i < pieces; ++i) {
         TCurvePoint s[4];
         SubCubic(p, static_cast<double>(i) / pieces, static_cast<double>(i + 1) / pieces, s);
-        TCurvePoint control{(3 * (s[1].x + s[2].x) - s[0].x - s[3].x) / 4, (3 * (s[1].y + s[2].y) - s[0].y - s[3].y) / 4};
+        TCurvePoint control{(3 * (s[1].x + s[2].x) - s[0].x - s[3].x) / 4,
+                            (3 * (s[1].y + s[2].y) - s[0].y - s[3].y) / 4};
         quads.push_back({control, i + 1 == pieces ? p3 : s[3]});
     }
     return quads;

@@ -253,8 +253,8 @@ bool FitsInt16(double v) {
     return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
 }
 
-bool ConvertGlyph(FT_Face face, std::uint32_t code, FT_UInt index, double scale, TConvertedGlyph* glyph,
-                  bool* exact, std::string* error) {
+bool ConvertGlyph(FT_Face face, std::uint32_t code, FT_UInt index, double scale, TConvertedGlyph* glyph, bool* exact,
+                  std::string* error) {
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         *error = GlyphError(code, "has no outline");

@@ -18,7 +18,8 @@
 namespace {
 
 std::string CppSource(const std::vector<std::uint8_t>& image, const std::string& fontPath) {
-    std::string text = "// Made at build time by mvec-convert from " + std::filesystem::path(fontPath).filename().string() +
+    std::string text = "// Made at build time by mvec-convert from " +
+                       std::filesystem::path(fontPath).filename().string() +
                        ".\n#include \"text/BuiltinFont.h\"\n\nnamespace {\nalignas(4) const std::uint8_t kImage[] = {";
     char number[8];
     for (std::size_t i = 0; i < image.size(); ++i) {
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (std::uint32_t code : conversion.inexact) {
-        std::fprintf(stderr, "mvec-convert: %s: warning: glyph U+%04X overlaps itself in more places than two paths can hold\n",
+        std::fprintf(stderr,
+                     "mvec-convert: %s: warning: glyph U+%04X overlaps itself in more places than two paths can hold\n",
                      args[0].c_str(), static_cast<unsigned>(code));
     }
     error = ValidateMvecFont(conversion.image.data(), conversion.image.size());

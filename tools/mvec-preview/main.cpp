@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
     double pen = kMargin;
     for (int index : glyphs) {
         const TMvecRecord record = MvecReadRecord(image.data(), static_cast<std::size_t>(index));
-        FillMvecOutline({image.data() + record.outlineOffset, image.data() + image.size()}, scale, pen, baseline, &bitmap);
+        FillMvecOutline({image.data() + record.outlineOffset, image.data() + image.size()}, scale, pen, baseline,
+                        &bitmap);
         pen += record.advance * scale;
     }
     if (!WritePng(argv[3], bitmap)) {

@@ -44,8 +44,8 @@ TAudioResult TAudioBuffer::SetCurrentPosition(uint32_t offset) {
     return kAudioOk;
 }
 
-TAudioResult TAudioBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
-                                void** part2, uint32_t* bytes2, uint32_t flags) {
+TAudioResult TAudioBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
+                                uint32_t* bytes2, uint32_t flags) {
     if (!mVoice) return kAudioErrInvalidCall;
     if (!part1 || !bytes1 || (flags & ~kKnownLockFlags)) return kAudioErrInvalidParam;
     const uint32_t size = mVoice->Bytes();

@@ -39,8 +39,8 @@ public:
     // the end, the second part is the rest from the start of the ring (part2 null and bytes2 0
     // when it does not wrap, and left out altogether when part2/bytes2 are null). The memory is
     // written without any lock held; Unlock with the same part pointers publishes it.
-    TAudioResult Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                      uint32_t* bytes2, uint32_t flags);
+    TAudioResult Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2,
+                      uint32_t flags);
     // `bytes1`/`bytes2` are the amounts written, at most what Lock handed out.
     TAudioResult Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
 

@@ -49,8 +49,7 @@ void MixVoiceSameRate(TAudioVoice& voice, uint32_t outChannels, float* acc, uint
 }
 
 // Adds up to `frames` frames of one voice into the slice accumulator.
-void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc,
-                   uint32_t frames) {
+void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc, uint32_t frames) {
     const uint32_t inChannels = voice.mFormat.channels;
     const uint64_t step = (uint64_t{voice.mFormat.samplesPerSecond} << 32) / outRate;
     if (step == (uint64_t{1} << 32) && (voice.mPosition & 0xFFFFFFFFu) == 0) {
@@ -87,16 +86,14 @@ void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, f
 
 }  // namespace
 
-void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& output, int16_t* out,
-               uint32_t frames) {
+void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& output, int16_t* out, uint32_t frames) {
     const uint32_t channels = output.channels;
     float acc[kSliceFrames * 2];
     while (frames > 0) {
         uint32_t slice = std::min(frames, kSliceFrames);
         std::fill(acc, acc + size_t{slice} * channels, 0.0f);
         for (TAudioVoice* voice : voices) {
-            if (voice->mPlaying && !voice->mLost)
-                MixVoiceSlice(*voice, channels, output.samplesPerSecond, acc, slice);
+            if (voice->mPlaying && !voice->mLost) MixVoiceSlice(*voice, channels, output.samplesPerSecond, acc, slice);
         }
         for (uint32_t i = 0; i < slice * channels; ++i) {
             // Clamped first, then rounded half away from zero: cheaper than a library call.

@@ -14,7 +14,6 @@ namespace os {
 // resampled to the output rate by linear interpolation, scaled by its gain, mono spread to
 // both channels or stereo averaged to one, and the sum clamped to the 16-bit range. Lost and
 // stopped voices are skipped. The caller holds the core's mutex. Allocates nothing.
-void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& output, int16_t* out,
-               uint32_t frames);
+void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& output, int16_t* out, uint32_t frames);
 
 }  // namespace os

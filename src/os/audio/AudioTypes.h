@@ -15,7 +15,7 @@ constexpr TAudioResult kAudioErrInvalidCall = -3;         // not an operation of
 constexpr TAudioResult kAudioErrBadFormat = -4;           // a format the mixer cannot play
 constexpr TAudioResult kAudioErrControlUnavailable = -5;  // volume on a buffer made without kAudioBufferCtrlVolume
 constexpr TAudioResult kAudioErrOutOfMemory = -6;
-constexpr TAudioResult kAudioErrNoDriver = -7;            // the sound output could not be opened
+constexpr TAudioResult kAudioErrNoDriver = -7;  // the sound output could not be opened
 
 inline bool AudioFailed(TAudioResult result) { return result < 0; }
 

@@ -13,9 +13,7 @@ TAudioVoice::TAudioVoice(const TAudioFormat& format, uint32_t bytes, uint32_t fl
       mFrames(bytes / format.blockAlign),
       mWriteGap(AudioWriteGapBytes(format, bytes)) {}
 
-uint32_t TAudioVoice::PlayCursor() const {
-    return static_cast<uint32_t>(mPosition >> 32) * mFormat.blockAlign;
-}
+uint32_t TAudioVoice::PlayCursor() const { return static_cast<uint32_t>(mPosition >> 32) * mFormat.blockAlign; }
 
 uint32_t TAudioVoice::WriteCursor() const {
     uint32_t play = PlayCursor();

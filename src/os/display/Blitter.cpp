@@ -18,8 +18,8 @@ void FillRect(const TSurfaceView& dest, const TDisplayRect& rect, uint32_t store
     }
 }
 
-void CopyRect(const TSurfaceView& dest, const TDisplayRect& to, const TSurfaceView& source,
-              const TDisplayRect& from, const TColorKey* key) {
+void CopyRect(const TSurfaceView& dest, const TDisplayRect& to, const TSurfaceView& source, const TDisplayRect& from,
+              const TColorKey* key) {
     const int64_t tw = to.Width(), th = to.Height(), fw = from.Width(), fh = from.Height();
     if (tw <= 0 || th <= 0 || fw <= 0 || fh <= 0) return;
     const int32_t x0 = std::max(to.left, 0), x1 = std::min(to.right, dest.mWidth);

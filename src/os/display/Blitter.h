@@ -13,7 +13,7 @@ void FillRect(const TSurfaceView& dest, const TDisplayRect& rect, uint32_t store
 // which only the part inside the destination surface is written. When the sizes differ each
 // destination pixel takes the source pixel under its centre. `key` (stored source values
 // mLow..mHigh) marks source pixels that are skipped; null copies everything.
-void CopyRect(const TSurfaceView& dest, const TDisplayRect& to, const TSurfaceView& source,
-              const TDisplayRect& from, const TColorKey* key);
+void CopyRect(const TSurfaceView& dest, const TDisplayRect& to, const TSurfaceView& source, const TDisplayRect& from,
+              const TColorKey* key);
 
 }  // namespace os::display

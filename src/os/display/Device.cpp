@@ -78,8 +78,8 @@ TResult TDevice::GetCaps(TDeviceDesc& desc) const {
 }
 
 TResult TDevice::EnumTextureFormats(std::vector<TPixelFormat>& formats) const {
-    formats = {FormatA8R8G8B8(), FormatX8R8G8B8(), FormatR5G6B5(), FormatA4R4G4B4(), FormatX1R5G5B5(),
-               FormatA1R5G5B5()};
+    formats = {FormatA8R8G8B8(), FormatX8R8G8B8(), FormatR5G6B5(),
+               FormatA4R4G4B4(), FormatX1R5G5B5(), FormatA1R5G5B5()};
     return kDisplayOk;
 }
 
@@ -300,7 +300,8 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     if (TSurfaceAccess::Format(target).mAlphaMask == 0 && st.mTarget.mCodec->mBytes == 4) st.mStoreMask = 0x00FFFFFFu;
     st.mClipLeft = static_cast<int32_t>(std::min<uint32_t>(mViewport.mX, st.mTarget.mWidth));
     st.mClipTop = static_cast<int32_t>(std::min<uint32_t>(mViewport.mY, st.mTarget.mHeight));
-    st.mClipRight = static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mX} + mViewport.mWidth, st.mTarget.mWidth));
+    st.mClipRight =
+        static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mX} + mViewport.mWidth, st.mTarget.mWidth));
     st.mClipBottom =
         static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mY} + mViewport.mHeight, st.mTarget.mHeight));
     const TSpanFunction spans = SelectSpanFunction(st);
@@ -313,57 +314,57 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     };
 
     switch (type) {
-    case TPrimitiveType::kPointList:
-        for (uint32_t i = 0; i < count; ++i) RasterPoint(st, spans, vertex(i));
-        break;
-    case TPrimitiveType::kLineList:
-        for (uint32_t i = 0; i + 1 < count; i += 2) {
-            const TRasterVertex a = vertex(i), b = vertex(i + 1);
-            RasterLine(st, spans, a, b, a);
+        case TPrimitiveType::kPointList:
+            for (uint32_t i = 0; i < count; ++i) RasterPoint(st, spans, vertex(i));
+            break;
+        case TPrimitiveType::kLineList:
+            for (uint32_t i = 0; i + 1 < count; i += 2) {
+                const TRasterVertex a = vertex(i), b = vertex(i + 1);
+                RasterLine(st, spans, a, b, a);
+            }
+            break;
+        case TPrimitiveType::kLineStrip: {
+            TRasterVertex a = vertex(0);
+            for (uint32_t i = 1; i < count; ++i) {
+                const TRasterVertex b = vertex(i);
+                RasterLine(st, spans, a, b, a);
+                a = b;
+            }
+            break;
         }
-        break;
-    case TPrimitiveType::kLineStrip: {
-        TRasterVertex a = vertex(0);
-        for (uint32_t i = 1; i < count; ++i) {
-            const TRasterVertex b = vertex(i);
-            RasterLine(st, spans, a, b, a);
-            a = b;
+        case TPrimitiveType::kTriangleList: {
+            TTriangleBatch batch(st, spans, rows);
+            for (uint32_t i = 0; i + 2 < count; i += 3) batch.Add(vertex(i), vertex(i + 1), vertex(i + 2), 0);
+            break;
         }
-        break;
-    }
-    case TPrimitiveType::kTriangleList: {
-        TTriangleBatch batch(st, spans, rows);
-        for (uint32_t i = 0; i + 2 < count; i += 3) batch.Add(vertex(i), vertex(i + 1), vertex(i + 2), 0);
-        break;
-    }
-    case TPrimitiveType::kTriangleStrip: {
-        if (count < 3) break;
-        TTriangleBatch batch(st, spans, rows);
-        TRasterVertex a = vertex(0), b = vertex(1);
-        for (uint32_t i = 2; i < count; ++i) {
-            const TRasterVertex c = vertex(i);
-            // Every second triangle of a strip runs the other way round; swapping keeps one winding.
-            if (i % 2 == 0)
-                batch.Add(a, b, c, 0);
-            else
-                batch.Add(b, a, c, 1);
-            a = b;
-            b = c;
+        case TPrimitiveType::kTriangleStrip: {
+            if (count < 3) break;
+            TTriangleBatch batch(st, spans, rows);
+            TRasterVertex a = vertex(0), b = vertex(1);
+            for (uint32_t i = 2; i < count; ++i) {
+                const TRasterVertex c = vertex(i);
+                // Every second triangle of a strip runs the other way round; swapping keeps one winding.
+                if (i % 2 == 0)
+                    batch.Add(a, b, c, 0);
+                else
+                    batch.Add(b, a, c, 1);
+                a = b;
+                b = c;
+            }
+            break;
         }
-        break;
-    }
-    case TPrimitiveType::kTriangleFan: {
-        if (count < 3) break;
-        TTriangleBatch batch(st, spans, rows);
-        const TRasterVertex centre = vertex(0);
-        TRasterVertex b = vertex(1);
-        for (uint32_t i = 2; i < count; ++i) {
-            const TRasterVertex c = vertex(i);
-            batch.Add(centre, b, c, 1);
-            b = c;
+        case TPrimitiveType::kTriangleFan: {
+            if (count < 3) break;
+            TTriangleBatch batch(st, spans, rows);
+            const TRasterVertex centre = vertex(0);
+            TRasterVertex b = vertex(1);
+            for (uint32_t i = 2; i < count; ++i) {
+                const TRasterVertex c = vertex(i);
+                batch.Add(centre, b, c, 1);
+                b = c;
+            }
+            break;
         }
-        break;
-    }
     }
     TSurfaceAccess::Touch(target);
     return kDisplayOk;

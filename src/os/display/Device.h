@@ -56,8 +56,8 @@ private:
     friend class TDirect3D;
     TDevice();
 
-    TResult Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
-                 const uint16_t* indices, uint32_t count);
+    TResult Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                 uint32_t count);
 
     std::shared_ptr<TDisplayShared> mShared;
     std::shared_ptr<TSurface> mTarget;

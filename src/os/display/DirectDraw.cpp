@@ -114,7 +114,8 @@ TResult TDirectDraw::SetDisplayMode(int32_t width, int32_t height, int32_t bitsP
     std::vector<TSurfaceDesc> modes;
     EnumDisplayModes(modes);
     const bool offered = std::any_of(modes.begin(), modes.end(), [&](const TSurfaceDesc& m) {
-        return m.mWidth == width && m.mHeight == height && static_cast<int32_t>(m.mPixelFormat.mBitCount) == bitsPerPixel;
+        return m.mWidth == width && m.mHeight == height &&
+               static_cast<int32_t>(m.mPixelFormat.mBitCount) == bitsPerPixel;
     });
     if (!offered) return kDisplayErrInvalidMode;
     mMode = {width, height, bitsPerPixel};
@@ -132,8 +133,8 @@ TResult TDirectDraw::CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSu
     GetDisplayMode(mode);
     TSurfaceCaps caps = desc.mCaps;
     const bool primary = caps.mCaps & kCapsPrimarySurface;
-    const bool flipChain = primary && (caps.mCaps & kCapsFlip) && (desc.mFlags & kSdBackBufferCount) &&
-                           desc.mBackBufferCount > 0;
+    const bool flipChain =
+        primary && (caps.mCaps & kCapsFlip) && (desc.mFlags & kSdBackBufferCount) && desc.mBackBufferCount > 0;
     const bool zBuffer = caps.mCaps & kCapsZBuffer;
     int32_t width, height;
     TPixelFormat format;

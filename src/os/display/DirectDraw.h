@@ -56,7 +56,7 @@ private:
     uint32_t mCooperativeFlags = 0;
     uint32_t mExclusiveGeneration = 0;  // another program took the screen since we asked for it
     uint32_t mDesktopGeneration = 0;
-    TDisplayMode mMode;       // set by SetDisplayMode; zero while the desktop's applies
+    TDisplayMode mMode;  // set by SetDisplayMode; zero while the desktop's applies
     std::shared_ptr<TDirect3D> mDirect3D;
 };
 

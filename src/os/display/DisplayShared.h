@@ -23,11 +23,11 @@ struct TDisplayShared {
     TDisplayFaults mFaults;
     uint64_t mVideoUsed = 0;
     std::vector<TSurface*> mSurfaces;
-    bool mExclusiveTaken = false;     // another program owns the screen
-    uint32_t mExclusiveGeneration = 0;  // grows each time it takes it
-    uint32_t mDesktopGeneration = 0;  // grows when the desktop mode changes
+    bool mExclusiveTaken = false;                // another program owns the screen
+    uint32_t mExclusiveGeneration = 0;           // grows each time it takes it
+    uint32_t mDesktopGeneration = 0;             // grows when the desktop mode changes
     TDesktopInfo mDesktopOverride{0, 0, 0, -1};  // from ChangeDesktopMode, 0 fields: not overridden
-    bool mFullScreenOwner = false;    // one of our DirectDraw objects is exclusive
+    bool mFullScreenOwner = false;               // one of our DirectDraw objects is exclusive
 
     std::atomic<bool> mFlipPending{false};
     std::atomic<bool> mPrimaryDirty{false};
@@ -55,9 +55,7 @@ struct TSurfaceAccess {
                                             int32_t height, const TPixelFormat& format, const TSurfaceCaps& caps,
                                             uint64_t videoBytes, bool cleared = true);
     static std::mutex& Mutex(TSurface& s) { return s.mMutex; }
-    static TSurfaceView View(TSurface& s) {
-        return {s.mPixels.data(), s.mPitch, s.mWidth, s.mHeight, &s.mCodec};
-    }
+    static TSurfaceView View(TSurface& s) { return {s.mPixels.data(), s.mPitch, s.mWidth, s.mHeight, &s.mCodec}; }
     static bool Locked(const TSurface& s) { return s.mLocked; }
     static bool Lost(const TSurface& s) { return s.mLost.load(); }
     static void SetLost(TSurface& s, bool lost) { s.mLost.store(lost); }

@@ -57,7 +57,7 @@ constexpr uint32_t kPfLuminance = 0x20000;
 struct TPixelFormat {
     uint32_t mFlags = 0;
     uint32_t mBitCount = 0;
-    uint32_t mRedMask = 0;    // or the z-buffer's depth mask
+    uint32_t mRedMask = 0;  // or the z-buffer's depth mask
     uint32_t mGreenMask = 0;
     uint32_t mBlueMask = 0;
     uint32_t mAlphaMask = 0;
@@ -109,10 +109,10 @@ struct TSurfaceDesc {
     uint32_t mFlags = 0;
     int32_t mWidth = 0;
     int32_t mHeight = 0;
-    int32_t mPitch = 0;          // bytes from one row to the next, at least width x bytes per pixel
+    int32_t mPitch = 0;  // bytes from one row to the next, at least width x bytes per pixel
     int32_t mBackBufferCount = 0;
     int32_t mMipMapCount = 0;
-    void* mSurface = nullptr;    // the pixels while locked
+    void* mSurface = nullptr;  // the pixels while locked
     TColorKey mSourceColorKey;
     TPixelFormat mPixelFormat;
     TSurfaceCaps mCaps;
@@ -205,7 +205,7 @@ constexpr uint32_t kDepthBits32 = 0x100;
 constexpr uint32_t kDepthBits8 = 0x800;
 
 struct TDeviceDesc {
-    uint32_t mDeviceId = 0;         // handed back to CreateDevice and EnumZBufferFormats
+    uint32_t mDeviceId = 0;  // handed back to CreateDevice and EnumZBufferFormats
     char mName[32] = {};
     uint32_t mDevCaps = 0;
     uint32_t mTextureCaps = 0;
@@ -251,12 +251,12 @@ constexpr uint32_t kCullNone = 1;
 constexpr uint32_t kCullClockwise = 2;
 constexpr uint32_t kCullCounterClockwise = 3;
 // kAlphaFunc values.
-constexpr uint32_t kCmpNever = 1, kCmpLess = 2, kCmpEqual = 3, kCmpLessEqual = 4, kCmpGreater = 5,
-                   kCmpNotEqual = 6, kCmpGreaterEqual = 7, kCmpAlways = 8;
+constexpr uint32_t kCmpNever = 1, kCmpLess = 2, kCmpEqual = 3, kCmpLessEqual = 4, kCmpGreater = 5, kCmpNotEqual = 6,
+                   kCmpGreaterEqual = 7, kCmpAlways = 8;
 // Blend factors.
 constexpr uint32_t kBlendZero = 1, kBlendOne = 2, kBlendSourceColor = 3, kBlendInvSourceColor = 4,
-                   kBlendSourceAlpha = 5, kBlendInvSourceAlpha = 6, kBlendDestAlpha = 7,
-                   kBlendInvDestAlpha = 8, kBlendDestColor = 9, kBlendInvDestColor = 10;
+                   kBlendSourceAlpha = 5, kBlendInvSourceAlpha = 6, kBlendDestAlpha = 7, kBlendInvDestAlpha = 8,
+                   kBlendDestColor = 9, kBlendInvDestColor = 10;
 // Material sources.
 constexpr uint32_t kMaterialSourceMaterial = 0, kMaterialSourceColor1 = 1, kMaterialSourceColor2 = 2;
 
@@ -336,9 +336,9 @@ constexpr uint32_t kFvfDiffuse = 0x40;
 constexpr uint32_t kFvfSpecular = 0x80;
 constexpr uint32_t kFvfTex1 = 0x100;
 // The three layouts the engine draws with.
-constexpr uint32_t kFvfModelVertex = kFvfXyz | kFvfNormal | kFvfTex1;                                  // 0x112
-constexpr uint32_t kFvfLitVertex = kFvfXyz | kFvfReserved1 | kFvfDiffuse | kFvfSpecular | kFvfTex1;   // 0x1E2
-constexpr uint32_t kFvfScreenVertex = kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | kFvfTex1;             // 0x1C4
+constexpr uint32_t kFvfModelVertex = kFvfXyz | kFvfNormal | kFvfTex1;                                // 0x112
+constexpr uint32_t kFvfLitVertex = kFvfXyz | kFvfReserved1 | kFvfDiffuse | kFvfSpecular | kFvfTex1;  // 0x1E2
+constexpr uint32_t kFvfScreenVertex = kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | kFvfTex1;            // 0x1C4
 
 // Clear flags.
 constexpr uint32_t kClearTarget = 0x1;

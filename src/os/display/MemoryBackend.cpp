@@ -31,8 +31,8 @@ void TMemoryBackend::Present(const uint32_t* pixels, int32_t width, int32_t heig
     std::lock_guard<std::mutex> lock(mMutex);
     mFrame.resize(static_cast<size_t>(width) * height);
     for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* row =
-            reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes);
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                                static_cast<size_t>(y) * pitchBytes);
         for (int32_t x = 0; x < width; ++x) mFrame[static_cast<size_t>(y) * width + x] = row[x] | 0xFF000000u;
     }
     mFrameWidth = width;

@@ -29,7 +29,7 @@ struct TFormatCodec {
     uint32_t mShift[4] = {};  // blue, green, red, alpha
     uint32_t mBits[4] = {};
     uint32_t mMask[4] = {};
-    bool mIsArgb32 = false;   // A8R8G8B8 or X8R8G8B8: stored words are the computing words
+    bool mIsArgb32 = false;  // A8R8G8B8 or X8R8G8B8: stored words are the computing words
     bool mHasAlpha = false;
 
     static TFormatCodec For(const TPixelFormat& format);

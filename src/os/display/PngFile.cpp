@@ -68,7 +68,8 @@ bool ReadPng(const std::string& path, TPngImage& image, std::string* error) {
     TFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return fail("cannot open file");
     png_byte signature[8];
-    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return fail("not a PNG file");
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        return fail("not a PNG file");
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {

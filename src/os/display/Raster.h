@@ -26,7 +26,7 @@ struct TSampler {
 
 struct TRasterState {
     TSurfaceView mTarget;
-    uint32_t mStoreMask = 0xFFFFFFFFu;  // X8R8G8B8 targets keep their unused byte 0
+    uint32_t mStoreMask = 0xFFFFFFFFu;                                     // X8R8G8B8 targets keep their unused byte 0
     int32_t mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // right/bottom exclusive
     TSampler mSampler;
     uint32_t mColorOp = kTopModulate, mColorArg1 = kTaTexture, mColorArg2 = kTaCurrent;
@@ -104,8 +104,8 @@ struct TRasterTriangle {
 };
 
 // Triangles use the flat colour of `flat` when the state is not Gouraud.
-void RasterTriangle(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a,
-                    const TRasterVertex& b, const TRasterVertex& c, const TRasterVertex& flat);
+void RasterTriangle(const TRasterState& state, TSpanFunction spans, const TRasterVertex& a, const TRasterVertex& b,
+                    const TRasterVertex& c, const TRasterVertex& flat);
 // Where `rows` is given and the triangle's spans suit it (linear, one flat colour), the
 // triangle goes to it in batches of rows; otherwise span by span to `spans`.
 void RasterTriangle(const TRasterState& state, TSpanFunction spans, TRowSpansFunction rows,

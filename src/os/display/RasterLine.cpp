@@ -20,8 +20,7 @@ bool Usable(const TRasterVertex& v) {
            std::fabs(v.y) < kCoordinateLimit;
 }
 
-void Shade(const TRasterState& st, TSpanFunction spans, int64_t x, int64_t y, const float colour[4], float u,
-           float v) {
+void Shade(const TRasterState& st, TSpanFunction spans, int64_t x, int64_t y, const float colour[4], float u, float v) {
     if (x < st.mClipLeft || x >= st.mClipRight || y < st.mClipTop || y >= st.mClipBottom) return;
     TSpan span;
     span.mDest = st.mTarget.Row(static_cast<int32_t>(y)) + x * st.mTarget.mCodec->mBytes;
@@ -31,7 +30,8 @@ void Shade(const TRasterState& st, TSpanFunction spans, int64_t x, int64_t y, co
         span.mU = RoundToInt(double(u) * st.mSampler.mWidth * 65536.0);
         span.mV = RoundToInt(double(v) * st.mSampler.mHeight * 65536.0);
     }
-    for (int i = 0; i < 4; ++i) span.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(RoundToInt(colour[i] * 65536.0), 0, 255 << 16));
+    for (int i = 0; i < 4; ++i)
+        span.mC[i] = static_cast<int32_t>(std::clamp<int64_t>(RoundToInt(colour[i] * 65536.0), 0, 255 << 16));
     spans(st, span);
 }
 
@@ -68,8 +68,8 @@ void RasterLine(const TRasterState& st, TSpanFunction spans, const TRasterVertex
 
 void RasterPoint(const TRasterState& st, TSpanFunction spans, const TRasterVertex& a) {
     if (!Usable(a)) return;
-    Shade(st, spans, static_cast<int64_t>(std::floor(a.x + 0.5)), static_cast<int64_t>(std::floor(a.y + 0.5)), a.c,
-          a.u, a.v);
+    Shade(st, spans, static_cast<int64_t>(std::floor(a.x + 0.5)), static_cast<int64_t>(std::floor(a.y + 0.5)), a.c, a.u,
+          a.v);
 }
 
 }  // namespace os::display

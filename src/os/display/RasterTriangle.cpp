@@ -12,7 +12,7 @@
 namespace os::display {
 namespace {
 
-constexpr int64_t kSub = 16;            // sub-pixel steps per pixel
+constexpr int64_t kSub = 16;                 // sub-pixel steps per pixel
 constexpr float kCoordinateLimit = 1 << 20;  // far beyond any target; keeps edge products exact
 
 bool Usable(const TRasterVertex& v) {
@@ -181,8 +181,8 @@ bool TTriangleScan::Setup(const TRasterState& st, const TRasterTriangle& t) {
     mPv = MakePlane(v[0]->v * sv, v[1]->v * sv, v[2]->v * sv, x10, y10, x20, y20, area);
     for (int i = 0; i < 4; ++i) {
         if (st.mGouraud)
-            mPc[i] = MakePlane(v[0]->c[i] * 65536.0, v[1]->c[i] * 65536.0, v[2]->c[i] * 65536.0, x10, y10, x20, y20,
-                               area);
+            mPc[i] =
+                MakePlane(v[0]->c[i] * 65536.0, v[1]->c[i] * 65536.0, v[2]->c[i] * 65536.0, x10, y10, x20, y20, area);
         else
             mPc[i].mBase = t.mFlat->c[i] * 65536.0;
     }
@@ -295,7 +295,7 @@ public:
     TRowBatch(const TRasterState& st, TRowSpansFunction rows, const TSpan& first, const TSpan& second)
         : mState(st), mFunction(rows) {
         mHeader = {first.mDu, first.mDv, second.mDu, second.mDv, {first.mC[0], first.mC[1], first.mC[2], first.mC[3]},
-                   mRows, 0};
+                   mRows,     0};
     }
     TRowBatch(const TRowBatch&) = delete;
     TRowBatch& operator=(const TRowBatch&) = delete;

@@ -12,18 +12,17 @@ namespace os::display {
 
 inline int32_t AddressTexel(int64_t i, int32_t size, uint32_t mode) {
     switch (mode) {
-    case kAddressWrap: {
-        int64_t m = i % size;
-        return static_cast<int32_t>(m < 0 ? m + size : m);
-    }
-    case kAddressMirror: {
-        const int64_t period = 2 * static_cast<int64_t>(size);
-        int64_t m = i % period;
-        if (m < 0) m += period;
-        return static_cast<int32_t>(m < size ? m : period - 1 - m);
-    }
-    default:
-        return static_cast<int32_t>(std::clamp<int64_t>(i, 0, size - 1));
+        case kAddressWrap: {
+            int64_t m = i % size;
+            return static_cast<int32_t>(m < 0 ? m + size : m);
+        }
+        case kAddressMirror: {
+            const int64_t period = 2 * static_cast<int64_t>(size);
+            int64_t m = i % period;
+            if (m < 0) m += period;
+            return static_cast<int32_t>(m < size ? m : period - 1 - m);
+        }
+        default: return static_cast<int32_t>(std::clamp<int64_t>(i, 0, size - 1));
     }
 }
 

@@ -16,9 +16,7 @@ inline int32_t Clamp(int64_t v, int32_t last) { return static_cast<int32_t>(v < 
 
 // x / 255 rounded in every 16-bit lane, for x up to 255 x 255: with y = x + 128,
 // (y + (y >> 8)) >> 8 equals (y x 257) >> 16, one high multiply.
-inline __m128i Div255(__m128i x) {
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-}
+inline __m128i Div255(__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257)); }
 
 // Four pixels at a time, each as two 16-bit lanes of two vectors: "rb" holds blue and red (the
 // word masked with 0x00FF00FF), "ag" green and alpha (the word shifted right by 8 in each
@@ -43,7 +41,8 @@ inline __m128i Weights(__m128i fractions) {
 // halves of its lane: their bits 8..15 are the weight, and wrapping 16-bit arithmetic keeps
 // those bits exact.
 inline __m128i Fractions(int64_t c, int64_t step) {
-    const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(step)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+    const __m128i steps =
+        _mm_mullo_epi16(_mm_set1_epi16(static_cast<short>(step)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
     return _mm_add_epi16(_mm_set1_epi16(static_cast<short>(c)), steps);
 }
 
@@ -91,7 +90,8 @@ inline TTexelQuads Fetch(const TTexelRows& t, int64_t u, int64_t du, int64_t v, 
         const __m128 top01 = _mm_castsi128_ps(twoPairs(p[0], p[1])), top23 = _mm_castsi128_ps(twoPairs(p[2], p[3]));
         const __m128 bottom01 = _mm_castsi128_ps(twoPairs(p[0] + below, p[1] + below));
         const __m128 bottom23 = _mm_castsi128_ps(twoPairs(p[2] + below, p[3] + below));
-        return {_mm_castps_si128(_mm_shuffle_ps(top01, top23, 0x88)), _mm_castps_si128(_mm_shuffle_ps(top01, top23, 0xDD)),
+        return {_mm_castps_si128(_mm_shuffle_ps(top01, top23, 0x88)),
+                _mm_castps_si128(_mm_shuffle_ps(top01, top23, 0xDD)),
                 _mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, 0x88)),
                 _mm_castps_si128(_mm_shuffle_ps(bottom01, bottom23, 0xDD))};
     }
@@ -100,7 +100,9 @@ inline TTexelQuads Fetch(const TTexelRows& t, int64_t u, int64_t du, int64_t v, 
 // Four 8.16 colour channels of four pixels (blue, green, red, alpha vectors) as clamped bytes
 // in the rb and ag layout.
 inline void DiffuseLanes(const __m128i c[4], __m128i& rb, __m128i& ag) {
-    auto clampBytes = [](__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255)); };
+    auto clampBytes = [](__m128i x) {
+        return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255));
+    };
     const __m128i bg = clampBytes(_mm_packs_epi32(_mm_srai_epi32(c[0], 16), _mm_srai_epi32(c[1], 16)));
     const __m128i ra = clampBytes(_mm_packs_epi32(_mm_srai_epi32(c[2], 16), _mm_srai_epi32(c[3], 16)));
     rb = _mm_unpacklo_epi16(bg, ra);
@@ -201,7 +203,8 @@ void DrawSpan(const TRasterState& st, const TSpan& s) {
         const __m128i bottomRb = Lerp(Rb(q.t01), Rb(q.t11), wu), bottomAg = Lerp(Ag(q.t01), Ag(q.t11), wu);
         const __m128i colourRb = Div255(_mm_mullo_epi16(Lerp(topRb, bottomRb, wv), diffuseRb));
         __m128i colourAg = Div255(_mm_mullo_epi16(Lerp(topAg, bottomAg, wv), diffuseAg));
-        if constexpr (kAlphaFactor) colourAg = _mm_or_si128(_mm_and_si128(colourAg, _mm_set1_epi32(0xFFFF)), factorAlpha);
+        if constexpr (kAlphaFactor)
+            colourAg = _mm_or_si128(_mm_and_si128(colourAg, _mm_set1_epi32(0xFFFF)), factorAlpha);
         __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colourAg, 0xF5), 0xF5);
         // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
         const __m128i passes = _mm_cmpgt_epi16(alpha, refMinusOne);

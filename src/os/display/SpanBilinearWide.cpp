@@ -143,7 +143,8 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
         __m256i c[4];
         if constexpr (!kFlat)
             for (int i = 0; i < 4; ++i)
-                c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
+                c[i] = _mm256_add_epi32(_mm256_set1_epi32(r.mC[i]),
+                                        _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.mDc[i])));
         const int32_t count = row.mCount;
         uint32_t* const dest = reinterpret_cast<uint32_t*>(row.mDest);
         for (int32_t n = 0; n < count; n += 8) {
@@ -165,7 +166,8 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
             const __m256i column = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastX1);
             const __m256i line = _mm256_min_epi32(_mm256_max_epi32(y, zero), lastY1);
             alignas(32) uint32_t offsets[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_madd_epi16(line, pitch), column));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                               _mm256_add_epi32(_mm256_madd_epi16(line, pitch), column));
             // Read back through memory: eight loads are cheaper than extracting each lane.
             asm("" : "+m"(offsets));
             __m256i t00, t10, t01, t11;
@@ -195,8 +197,9 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
                 if constexpr (kAlphaFactor) colourAg = _mm256_blend_epi16(colourAg, factorAlpha, 0xAA);
                 __m256i alpha = _mm256_shuffle_epi8(colourAg, alphaPick);
                 // Lanes past the end are masked off only in the last eight, which is rarely whole.
-                __m256i old = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
-                                        : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
+                __m256i old = left >= 8
+                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
+                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
                 old = _mm256_or_si256(old, keepMask);
                 const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
                 __m256i outRb, outAg;
@@ -204,8 +207,10 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
                     // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
                     if (maskFailures) alpha = _mm256_and_si256(alpha, _mm256_cmpgt_epi16(alpha, refMinusOne));
                     const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
-                    outRb = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
-                    outAg = Div255(_mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
+                    outRb = Div255(
+                        _mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
+                    outAg = Div255(
+                        _mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
                 } else {
                     const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
                     outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);

@@ -41,8 +41,8 @@ inline bool WideTextureFits(int32_t width, int32_t height, int32_t pitch) {
 inline bool WideCoordinatesFit(int64_t u, int64_t v, int64_t du, int64_t dv, int32_t count) {
     constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
     const int64_t uLast = u + du * (count - 1), vLast = v + dv * (count - 1);
-    return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh &&
-           vLast >= kLow && vLast <= kHigh;
+    return u >= kLow && u <= kHigh && uLast >= kLow && uLast <= kHigh && v >= kLow && v <= kHigh && vLast >= kLow &&
+           vLast <= kHigh;
 }
 
 // The texture must fit (WideTextureFits) and so must each span of the rows (WideCoordinatesFit).

@@ -23,9 +23,9 @@ inline uint32_t Diffuse(const int32_t c[4]) {
 uint32_t StageArgument(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t factor) {
     uint32_t v;
     switch (arg & kTaSelectMask) {
-    case kTaTexture: v = texel; break;
-    case kTaTextureFactor: v = factor; break;
-    default: v = diffuse; break;  // diffuse, and the current colour of stage 0
+        case kTaTexture: v = texel; break;
+        case kTaTextureFactor: v = factor; break;
+        default: v = diffuse; break;  // diffuse, and the current colour of stage 0
     }
     if (arg & kTaComplement) v = ~v;
     if (arg & kTaAlphaReplicate) {
@@ -37,46 +37,46 @@ uint32_t StageArgument(uint32_t arg, uint32_t texel, uint32_t diffuse, uint32_t 
 
 uint32_t StageOperation(uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t diffuse) {
     switch (op) {
-    case kTopSelectArg1: return arg1;
-    case kTopSelectArg2: return arg2;
-    case kTopModulate: return Modulate(arg1, arg2);
-    default: return diffuse;
+        case kTopSelectArg1: return arg1;
+        case kTopSelectArg2: return arg2;
+        case kTopModulate: return Modulate(arg1, arg2);
+        default: return diffuse;
     }
 }
 
 bool AlphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
     switch (func) {
-    case kCmpNever: return false;
-    case kCmpLess: return a < ref;
-    case kCmpEqual: return a == ref;
-    case kCmpLessEqual: return a <= ref;
-    case kCmpGreater: return a > ref;
-    case kCmpNotEqual: return a != ref;
-    case kCmpGreaterEqual: return a >= ref;
-    default: return true;
+        case kCmpNever: return false;
+        case kCmpLess: return a < ref;
+        case kCmpEqual: return a == ref;
+        case kCmpLessEqual: return a <= ref;
+        case kCmpGreater: return a > ref;
+        case kCmpNotEqual: return a != ref;
+        case kCmpGreaterEqual: return a >= ref;
+        default: return true;
     }
 }
 
 uint32_t BlendFactor(uint32_t factor, int i, uint32_t s, uint32_t d) {
     switch (factor) {
-    case kBlendZero: return 0;
-    case kBlendSourceColor: return Channel(s, i);
-    case kBlendInvSourceColor: return 255 - Channel(s, i);
-    case kBlendSourceAlpha: return s >> 24;
-    case kBlendInvSourceAlpha: return 255 - (s >> 24);
-    case kBlendDestAlpha: return d >> 24;
-    case kBlendInvDestAlpha: return 255 - (d >> 24);
-    case kBlendDestColor: return Channel(d, i);
-    case kBlendInvDestColor: return 255 - Channel(d, i);
-    default: return 255;  // one
+        case kBlendZero: return 0;
+        case kBlendSourceColor: return Channel(s, i);
+        case kBlendInvSourceColor: return 255 - Channel(s, i);
+        case kBlendSourceAlpha: return s >> 24;
+        case kBlendInvSourceAlpha: return 255 - (s >> 24);
+        case kBlendDestAlpha: return d >> 24;
+        case kBlendInvDestAlpha: return 255 - (d >> 24);
+        case kBlendDestColor: return Channel(d, i);
+        case kBlendInvDestColor: return 255 - Channel(d, i);
+        default: return 255;  // one
     }
 }
 
 uint32_t BlendGeneral(const TRasterState& st, uint32_t s, uint32_t d) {
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i) {
-        uint32_t x = Channel(s, i) * BlendFactor(st.mSourceBlend, i, s, d) +
-                     Channel(d, i) * BlendFactor(st.mDestBlend, i, s, d);
+        uint32_t x =
+            Channel(s, i) * BlendFactor(st.mSourceBlend, i, s, d) + Channel(d, i) * BlendFactor(st.mDestBlend, i, s, d);
         uint32_t v = Div255(x);
         out |= (v > 255 ? 255 : v) << (8 * i);
     }
@@ -99,7 +99,8 @@ inline uint32_t FetchClamped(const TSampler& s, int64_t x, int64_t y) {
 // Texels stored with their alpha replaced: an opaque picture drawn at its own size.
 void CopyWithAlpha(const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t alpha, uint32_t mask) {
     const uint32_t keep = 0xFFFFFFu & mask, add = alpha & mask;
-    const __m128i keepWide = _mm_set1_epi32(static_cast<int32_t>(keep)), addWide = _mm_set1_epi32(static_cast<int32_t>(add));
+    const __m128i keepWide = _mm_set1_epi32(static_cast<int32_t>(keep)),
+                  addWide = _mm_set1_epi32(static_cast<int32_t>(add));
     int32_t n = 0;
     for (; n + 4 <= count; n += 4) {
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
@@ -209,10 +210,12 @@ void GeneralSpan(const TRasterState& st, const TSpan& in) {
     for (int32_t n = 0; n < s.mCount; ++n, Step(s)) {
         const uint32_t texel = Sample(st.mSampler, s.mU, s.mV, s.mLinear);
         const uint32_t diffuse = Diffuse(s.mC);
-        const uint32_t colour = StageOperation(st.mColorOp, StageArgument(st.mColorArg1, texel, diffuse, st.mTextureFactor),
-                                               StageArgument(st.mColorArg2, texel, diffuse, st.mTextureFactor), diffuse);
-        const uint32_t alpha = StageOperation(st.mAlphaOp, StageArgument(st.mAlphaArg1, texel, diffuse, st.mTextureFactor),
-                                              StageArgument(st.mAlphaArg2, texel, diffuse, st.mTextureFactor), diffuse);
+        const uint32_t colour =
+            StageOperation(st.mColorOp, StageArgument(st.mColorArg1, texel, diffuse, st.mTextureFactor),
+                           StageArgument(st.mColorArg2, texel, diffuse, st.mTextureFactor), diffuse);
+        const uint32_t alpha =
+            StageOperation(st.mAlphaOp, StageArgument(st.mAlphaArg1, texel, diffuse, st.mTextureFactor),
+                           StageArgument(st.mAlphaArg2, texel, diffuse, st.mTextureFactor), diffuse);
         uint32_t out = (colour & 0xFFFFFFu) | (alpha & 0xFF000000u);
         if (st.mAlphaTest && !AlphaPasses(st.mAlphaFunc, out >> 24, st.mAlphaRef)) continue;
         uint8_t* p = s.mDest + static_cast<ptrdiff_t>(n) * bytes;

@@ -65,7 +65,8 @@ bool BilinearModulateRows(const TRasterState& st, const TRowSpans& rows) {
         }
         if (waiting) BilinearModulateWide<kBlend, kAlphaFactor>(run, rows.mRows + i - waiting, waiting);
         waiting = 0;
-        ForEachSpanOfRow(rows, rows.mRows[i], [&](const TSpan& span) { BilinearModulateSpan<kBlend, kAlphaFactor>(st, span); });
+        ForEachSpanOfRow(rows, rows.mRows[i],
+                         [&](const TSpan& span) { BilinearModulateSpan<kBlend, kAlphaFactor>(st, span); });
     }
     if (waiting) BilinearModulateWide<kBlend, kAlphaFactor>(run, rows.mRows + rows.mCount - waiting, waiting);
     return true;

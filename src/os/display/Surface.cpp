@@ -24,8 +24,8 @@ bool Inside(const TDisplayRect& r, int32_t width, int32_t height) {
 }  // namespace
 
 std::shared_ptr<TSurface> TSurfaceAccess::Create(const std::shared_ptr<TDisplayShared>& shared, int32_t width,
-                                                 int32_t height, const TPixelFormat& format,
-                                                 const TSurfaceCaps& caps, uint64_t videoBytes, bool cleared) {
+                                                 int32_t height, const TPixelFormat& format, const TSurfaceCaps& caps,
+                                                 uint64_t videoBytes, bool cleared) {
     std::shared_ptr<TSurface> s(new TSurface());
     s->mShared = shared;
     s->mFormat = format;
@@ -127,8 +127,8 @@ TResult TSurface::Lock(const TDisplayRect* rect, TSurfaceDesc& desc, uint32_t) {
     TDisplayRect r = rect ? *rect : TDisplayRect{0, 0, mWidth, mHeight};
     if (!Inside(r, mWidth, mHeight)) return kDisplayErrInvalidRect;
     GetSurfaceDesc(desc);
-    desc.mSurface = mPixels.data() + static_cast<ptrdiff_t>(r.top) * mPitch +
-                    static_cast<ptrdiff_t>(r.left) * mCodec.mBytes;
+    desc.mSurface =
+        mPixels.data() + static_cast<ptrdiff_t>(r.top) * mPitch + static_cast<ptrdiff_t>(r.left) * mCodec.mBytes;
     mLocked = true;
     return kDisplayOk;
 }

@@ -6,7 +6,8 @@
 namespace os::display {
 
 bool DescribeVertexFormat(uint32_t fvf, TVertexLayout& layout) {
-    constexpr uint32_t kKnown = kFvfXyz | kFvfXyzRhw | kFvfNormal | kFvfReserved1 | kFvfDiffuse | kFvfSpecular | kFvfTex1;
+    constexpr uint32_t kKnown =
+        kFvfXyz | kFvfXyzRhw | kFvfNormal | kFvfReserved1 | kFvfDiffuse | kFvfSpecular | kFvfTex1;
     if (fvf & ~kKnown) return false;
     const bool xyz = fvf & kFvfXyz, rhw = fvf & kFvfXyzRhw;
     if (xyz == rhw) return false;

@@ -17,8 +17,7 @@ constexpr size_t kMaxAgentLength = 256;
 
 class HttpSession : public HttpObject {
 public:
-    explicit HttpSession(std::shared_ptr<const HttpSettings> settings)
-        : mSettings(std::move(settings)) {}
+    explicit HttpSession(std::shared_ptr<const HttpSettings> settings) : mSettings(std::move(settings)) {}
     std::shared_ptr<const HttpSettings> mSettings;
 };
 
@@ -33,8 +32,7 @@ public:
 
 class HttpRequest : public HttpObject {
 public:
-    HttpRequest(std::shared_ptr<const HttpSettings> settings, std::string url, bool post,
-                uint32_t flags)
+    HttpRequest(std::shared_ptr<const HttpSettings> settings, std::string url, bool post, uint32_t flags)
         : mTransfer(std::move(settings), std::move(url), post, flags) {}
 
     void Abort() override { mTransfer.Abort(); }
@@ -94,8 +92,7 @@ HttpHandle HttpConnect(HttpHandle session, const char* host, uint16_t port) {
     return RegisterHttpObject(std::make_shared<HttpConnection>(parent->mSettings, host, port));
 }
 
-HttpHandle HttpOpenRequest(HttpHandle connection, const char* verb, const char* path,
-                           uint32_t flags) {
+HttpHandle HttpOpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) {
     std::shared_ptr<HttpConnection> parent = FindHttpObjectOf<HttpConnection>(connection);
     if (!parent) return kNoHttpHandle;
     bool post = verb && std::strcmp(verb, "POST") == 0;
@@ -104,29 +101,24 @@ HttpHandle HttpOpenRequest(HttpHandle connection, const char* verb, const char* 
         return kNoHttpHandle;
     }
     std::string url;
-    HttpError error =
-        BuildUrl((flags & kHttpFlagSecure) != 0, parent->mHost, parent->mPort, path, &url);
+    HttpError error = BuildUrl((flags & kHttpFlagSecure) != 0, parent->mHost, parent->mPort, path, &url);
     if (error != kHttpOk) {
         Fail(error);
         return kNoHttpHandle;
     }
     SetLastHttpError(kHttpOk);
-    return RegisterHttpObject(
-        std::make_shared<HttpRequest>(parent->mSettings, std::move(url), post, flags));
+    return RegisterHttpObject(std::make_shared<HttpRequest>(parent->mSettings, std::move(url), post, flags));
 }
 
 bool HttpSetReplyLimit(HttpHandle request, uint64_t maxBytes) {
     return UseRequest(request, [&](HttpTransfer& t) { return t.SetReplyLimit(maxBytes); });
 }
 
-bool HttpSendRequest(HttpHandle request, const char* headers, const void* body,
-                     uint32_t bodyLength) {
-    return UseRequest(request,
-                      [&](HttpTransfer& t) { return t.Send(headers, body, bodyLength); });
+bool HttpSendRequest(HttpHandle request, const char* headers, const void* body, uint32_t bodyLength) {
+    return UseRequest(request, [&](HttpTransfer& t) { return t.Send(headers, body, bodyLength); });
 }
 
-HttpHandle HttpOpenUrl(HttpHandle session, const char* url, const char* headers,
-                       uint32_t flags) {
+HttpHandle HttpOpenUrl(HttpHandle session, const char* url, const char* headers, uint32_t flags) {
     std::shared_ptr<HttpSession> parent = FindHttpObjectOf<HttpSession>(session);
     if (!parent) return kNoHttpHandle;
     std::string normalised;
@@ -137,8 +129,8 @@ HttpHandle HttpOpenUrl(HttpHandle session, const char* url, const char* headers,
         return kNoHttpHandle;
     }
     flags = secure ? (flags | kHttpFlagSecure) : (flags & ~uint32_t{kHttpFlagSecure});
-    HttpHandle request = RegisterHttpObject(
-        std::make_shared<HttpRequest>(parent->mSettings, std::move(normalised), false, flags));
+    HttpHandle request =
+        RegisterHttpObject(std::make_shared<HttpRequest>(parent->mSettings, std::move(normalised), false, flags));
     if (HttpSendRequest(request, headers, nullptr, 0)) return request;
     uint32_t sendError = HttpGetLastError();
     HttpCloseHandle(request);

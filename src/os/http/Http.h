@@ -69,8 +69,7 @@ HttpHandle HttpConnect(HttpHandle session, const char* host, uint16_t port);
 
 // Prepares one exchange on a connection; no network traffic yet. `verb` is "GET" or "POST";
 // `path` starts with '/' and may carry a query.
-HttpHandle HttpOpenRequest(HttpHandle connection, const char* verb, const char* path,
-                           uint32_t flags);
+HttpHandle HttpOpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags);
 
 // Lowers or raises the reply size limit of a request before it is sent; 0 means no limit.
 bool HttpSetReplyLimit(HttpHandle request, uint64_t maxBytes);
@@ -78,8 +77,7 @@ bool HttpSetReplyLimit(HttpHandle request, uint64_t maxBytes);
 // Sends the request and waits until the reply's status and headers are in (redirects
 // followed). `headers` holds "Name: value" lines separated by CR LF, or is null. A body is
 // allowed for POST only.
-bool HttpSendRequest(HttpHandle request, const char* headers, const void* body,
-                     uint32_t bodyLength);
+bool HttpSendRequest(HttpHandle request, const char* headers, const void* body, uint32_t bodyLength);
 
 // A GET of an absolute http or https URL in one call: open and send. The handle exists only
 // once the reply has started, so a worker that must be stoppable while it connects uses

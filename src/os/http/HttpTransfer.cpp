@@ -48,46 +48,45 @@ uint32_t ParseStatusLine(std::string_view line) {
 
 HttpError MapCurlResult(CURLcode code) {
     switch (code) {
-    case CURLE_OK: return kHttpOk;
-    case CURLE_URL_MALFORMAT: return kHttpBadUrl;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return kHttpResolveFailed;
-    case CURLE_COULDNT_CONNECT: return kHttpConnectFailed;
-    case CURLE_OPERATION_TIMEDOUT: return kHttpTimeout;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED: return kHttpTlsFailed;
-    case CURLE_TOO_MANY_REDIRECTS: return kHttpTooManyRedirects;
-    case CURLE_FILESIZE_EXCEEDED: return kHttpReplyTooLarge;
-    case CURLE_SEND_ERROR: return kHttpSendFailed;
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING: return kHttpReceiveFailed;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3:
-    case CURLE_BAD_CONTENT_ENCODING: return kHttpProtocolError;
-    case CURLE_OUT_OF_MEMORY: return kHttpOutOfMemory;
-    default: return kHttpTransferFailed;
+        case CURLE_OK: return kHttpOk;
+        case CURLE_URL_MALFORMAT: return kHttpBadUrl;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return kHttpResolveFailed;
+        case CURLE_COULDNT_CONNECT: return kHttpConnectFailed;
+        case CURLE_OPERATION_TIMEDOUT: return kHttpTimeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CLIENTCERT:
+        case CURLE_USE_SSL_FAILED: return kHttpTlsFailed;
+        case CURLE_TOO_MANY_REDIRECTS: return kHttpTooManyRedirects;
+        case CURLE_FILESIZE_EXCEEDED: return kHttpReplyTooLarge;
+        case CURLE_SEND_ERROR: return kHttpSendFailed;
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING: return kHttpReceiveFailed;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_HTTP3:
+        case CURLE_BAD_CONTENT_ENCODING: return kHttpProtocolError;
+        case CURLE_OUT_OF_MEMORY: return kHttpOutOfMemory;
+        default: return kHttpTransferFailed;
     }
 }
 
 }  // namespace
 
-HttpTransfer::HttpTransfer(std::shared_ptr<const HttpSettings> settings, std::string url,
-                           bool post, uint32_t flags)
+HttpTransfer::HttpTransfer(std::shared_ptr<const HttpSettings> settings, std::string url, bool post, uint32_t flags)
     : mSettings(std::move(settings)),
       mUrl(std::move(url)),
       mPost(post),
@@ -137,9 +136,7 @@ HttpError HttpTransfer::Configure(const char* headers, const void* body, uint32_
 
     const HttpSessionOptions& options = mSettings->options;
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(mEasy, option, value) == CURLE_OK;
-    };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(mEasy, option, value) == CURLE_OK; };
     set(CURLOPT_URL, mUrl.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -159,8 +156,8 @@ HttpError HttpTransfer::Configure(const char* headers, const void* body, uint32_
     }
     if (mReplyLimit > 0) {
         // Refuses a reply whose announced length is already too large; TakeBody counts the rest.
-        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(
-            std::min<uint64_t>(mReplyLimit, std::numeric_limits<curl_off_t>::max())));
+        set(CURLOPT_MAXFILESIZE_LARGE,
+            static_cast<curl_off_t>(std::min<uint64_t>(mReplyLimit, std::numeric_limits<curl_off_t>::max())));
     }
     set(CURLOPT_HTTPHEADER, mHeaderList);
     set(CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
@@ -270,11 +267,11 @@ HttpError HttpTransfer::Result() const {
     if (mHeadersTooLarge) return kHttpProtocolError;
     bool redirecting = mBlockStatus >= 300 && mBlockStatus < 400 && mBlockHasLocation;
     switch (mCurlResult) {
-    // Both a redirect to a scheme we do not speak and a reply in no known protocol.
-    case CURLE_UNSUPPORTED_PROTOCOL: return redirecting ? kHttpSchemeRefused : kHttpProtocolError;
-    // curl's answer to a header line too long to hold.
-    case CURLE_OUT_OF_MEMORY: return mHeadersDone ? kHttpOutOfMemory : kHttpProtocolError;
-    default: return MapCurlResult(mCurlResult);
+        // Both a redirect to a scheme we do not speak and a reply in no known protocol.
+        case CURLE_UNSUPPORTED_PROTOCOL: return redirecting ? kHttpSchemeRefused : kHttpProtocolError;
+        // curl's answer to a header line too long to hold.
+        case CURLE_OUT_OF_MEMORY: return mHeadersDone ? kHttpOutOfMemory : kHttpProtocolError;
+        default: return MapCurlResult(mCurlResult);
     }
 }
 
@@ -299,8 +296,8 @@ size_t HttpTransfer::TakeHeader(const char* data, size_t length) {
         mBlockHasLocation = false;
     } else if (line == "\r\n" || line == "\n") {
         // The end of one reply's headers; a redirect that curl follows is not the reply.
-        bool redirect = mBlockStatus >= 300 && mBlockStatus < 400 && mBlockHasLocation &&
-                        mSettings->options.maxRedirects > 0;
+        bool redirect =
+            mBlockStatus >= 300 && mBlockStatus < 400 && mBlockHasLocation && mSettings->options.maxRedirects > 0;
         if (!mHeadersDone && mBlockStatus >= 200 && !redirect) {
             mHeadersDone = true;
             mStatus = mBlockStatus;

@@ -22,8 +22,7 @@ struct HttpSettings {
 
 class HttpTransfer {
 public:
-    HttpTransfer(std::shared_ptr<const HttpSettings> settings, std::string url, bool post,
-                 uint32_t flags);
+    HttpTransfer(std::shared_ptr<const HttpSettings> settings, std::string url, bool post, uint32_t flags);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;

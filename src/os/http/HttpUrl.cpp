@@ -34,13 +34,12 @@ bool HasControlOrBlank(const char* text) {
 }
 
 bool IsHostNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
 }
 
 bool IsIpv6Char(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-           c == ':' || c == '.';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
 }
 
 }  // namespace
@@ -84,8 +83,7 @@ HttpError NormaliseUrl(const char* url, std::string* normalised, bool* secure) {
     return kHttpOk;
 }
 
-HttpError BuildUrl(bool secure, const std::string& host, uint16_t port, const char* path,
-                   std::string* url) {
+HttpError BuildUrl(bool secure, const std::string& host, uint16_t port, const char* path, std::string* url) {
     if (!IsValidHost(host.c_str()) || !path || path[0] != '/') return kHttpBadUrl;
     if (port == 0) port = secure ? 443 : 80;
     std::string text = secure ? "https://" : "http://";

@@ -14,8 +14,7 @@ namespace os::http_internal {
 HttpError NormaliseUrl(const char* url, std::string* normalised, bool* secure);
 
 // "scheme://host:port/path" from a connection's parts; port 0 is the scheme's default.
-HttpError BuildUrl(bool secure, const std::string& host, uint16_t port, const char* path,
-                   std::string* url);
+HttpError BuildUrl(bool secure, const std::string& host, uint16_t port, const char* path, std::string* url);
 
 // A host name, IPv4 address or bracketed IPv6 address, and nothing else.
 bool IsValidHost(const char* host);

@@ -27,8 +27,7 @@ std::vector<SDL_MessageBoxButtonData> Buttons(TMessageBoxButtons buttons) {
     constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     auto id = [](TMessageBoxAnswer answer) { return static_cast<int>(answer); };
     switch (buttons) {
-        case TMessageBoxButtons::kOk:
-            return {{kEnter | kEscape, id(TMessageBoxAnswer::kOk), "OK"}};
+        case TMessageBoxButtons::kOk: return {{kEnter | kEscape, id(TMessageBoxAnswer::kOk), "OK"}};
         case TMessageBoxButtons::kOkCancel:
             return {{kEnter, id(TMessageBoxAnswer::kOk), "OK"}, {kEscape, id(TMessageBoxAnswer::kCancel), "Cancel"}};
         case TMessageBoxButtons::kYesNo:
@@ -56,8 +55,8 @@ Uint32 IconFlags(TMessageBoxIcon icon) {
 
 }  // namespace
 
-TMessageBoxAnswer ShowMessageBox(const std::string& text, const std::string& caption,
-                                 TMessageBoxButtons buttons, TMessageBoxIcon icon) {
+TMessageBoxAnswer ShowMessageBox(const std::string& text, const std::string& caption, TMessageBoxButtons buttons,
+                                 TMessageBoxIcon icon) {
     TAutoAnswer& state = Auto();
     {
         std::lock_guard lock(state.mutex);

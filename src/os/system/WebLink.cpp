@@ -40,8 +40,7 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     // Someone must collect the opener when it ends, or it stays behind as a zombie.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

@@ -36,16 +36,10 @@ intptr_t DefWindowProc(TWindowHandle window, uint32_t message, uintptr_t wParam,
         case kMsgSysCommand:
             if ((wParam & 0xFFF0) == kSysCommandClose) SendMessage(window, kMsgClose, 0, 0);
             return 0;
-        case kMsgClose:
-            DestroyWindow(window);
-            return 0;
-        case kMsgPaint:
-            record->paintPending = false;
-            return 0;
-        case kMsgEraseBackground:
-            return 1;
-        case kMsgMouseActivate:
-            return kMouseActivate;
+        case kMsgClose: DestroyWindow(window); return 0;
+        case kMsgPaint: record->paintPending = false; return 0;
+        case kMsgEraseBackground: return 1;
+        case kMsgMouseActivate: return kMouseActivate;
         case kMsgNcHitTest: {
             TPoint point{PointParamX(lParam), PointParamY(lParam)};
             const TRect& r = record->rect;
@@ -58,8 +52,7 @@ intptr_t DefWindowProc(TWindowHandle window, uint32_t message, uintptr_t wParam,
                 return 1;
             }
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

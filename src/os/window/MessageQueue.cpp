@@ -8,8 +8,7 @@
 namespace os {
 namespace detail {
 
-void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
-             bool atFront) {
+void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool atFront) {
     TWindowSystem& sys = System();
     TMsg msg;
     msg.window = window;
@@ -84,8 +83,7 @@ bool TakeQueued(TMsg& msg, TWindowHandle window, uint32_t first, uint32_t last, 
 bool TakePaint(TMsg& msg, TWindowHandle window, uint32_t first, uint32_t last) {
     if (!InRange(kMsgPaint, first, last)) return false;
     for (auto& [id, record] : System().windows) {
-        if (record.paintPending && record.visible && !record.minimized &&
-            (!window || record.handle == window)) {
+        if (record.paintPending && record.visible && !record.minimized && (!window || record.handle == window)) {
             // The paint stays due until the window is validated, as the host would repeat it.
             msg = {};
             msg.window = record.handle;

@@ -9,18 +9,18 @@ namespace os {
 // Window messages.
 inline constexpr uint32_t kMsgNull = 0x0000;
 inline constexpr uint32_t kMsgDestroy = 0x0002;
-inline constexpr uint32_t kMsgSize = 0x0005;            // wParam kSize*, lParam width | height << 16
+inline constexpr uint32_t kMsgSize = 0x0005;  // wParam kSize*, lParam width | height << 16
 inline constexpr uint32_t kMsgSetFocus = 0x0007;
 inline constexpr uint32_t kMsgKillFocus = 0x0008;
 inline constexpr uint32_t kMsgPaint = 0x000F;
 inline constexpr uint32_t kMsgClose = 0x0010;
-inline constexpr uint32_t kMsgQuit = 0x0012;            // wParam the exit code
+inline constexpr uint32_t kMsgQuit = 0x0012;  // wParam the exit code
 inline constexpr uint32_t kMsgEraseBackground = 0x0014;
-inline constexpr uint32_t kMsgActivateApp = 0x001C;     // wParam 1 active, 0 inactive
-inline constexpr uint32_t kMsgSetCursor = 0x0020;       // lParam hit test | mouse message << 16
-inline constexpr uint32_t kMsgMouseActivate = 0x0021;   // lParam hit test | mouse message << 16
-inline constexpr uint32_t kMsgDisplayChange = 0x007E;   // wParam bits per pixel, lParam w | h << 16
-inline constexpr uint32_t kMsgNcHitTest = 0x0084;       // lParam screen x | y << 16
+inline constexpr uint32_t kMsgActivateApp = 0x001C;    // wParam 1 active, 0 inactive
+inline constexpr uint32_t kMsgSetCursor = 0x0020;      // lParam hit test | mouse message << 16
+inline constexpr uint32_t kMsgMouseActivate = 0x0021;  // lParam hit test | mouse message << 16
+inline constexpr uint32_t kMsgDisplayChange = 0x007E;  // wParam bits per pixel, lParam w | h << 16
+inline constexpr uint32_t kMsgNcHitTest = 0x0084;      // lParam screen x | y << 16
 inline constexpr uint32_t kMsgKeyDown = 0x0100;
 inline constexpr uint32_t kMsgKeyUp = 0x0101;
 inline constexpr uint32_t kMsgChar = 0x0102;
@@ -29,17 +29,17 @@ inline constexpr uint32_t kMsgSysKeyUp = 0x0105;
 inline constexpr uint32_t kMsgSysChar = 0x0106;
 inline constexpr uint32_t kMsgKeyFirst = kMsgKeyDown;
 inline constexpr uint32_t kMsgKeyLast = 0x0109;
-inline constexpr uint32_t kMsgSysCommand = 0x0112;      // wParam kSysCommand*
+inline constexpr uint32_t kMsgSysCommand = 0x0112;  // wParam kSysCommand*
 inline constexpr uint32_t kMsgInitMenuPopup = 0x0117;
-inline constexpr uint32_t kMsgMouseMove = 0x0200;       // wParam key flags, lParam client x | y << 16
+inline constexpr uint32_t kMsgMouseMove = 0x0200;  // wParam key flags, lParam client x | y << 16
 inline constexpr uint32_t kMsgLButtonDown = 0x0201;
 inline constexpr uint32_t kMsgLButtonUp = 0x0202;
 inline constexpr uint32_t kMsgRButtonDown = 0x0204;
 inline constexpr uint32_t kMsgRButtonUp = 0x0205;
 inline constexpr uint32_t kMsgMButtonDown = 0x0207;
 inline constexpr uint32_t kMsgMButtonUp = 0x0208;
-inline constexpr uint32_t kMsgMouseWheel = 0x020A;      // wParam key flags | delta << 16, lParam screen
-inline constexpr uint32_t kMsgXButtonDown = 0x020B;     // wParam key flags | kXButton* << 16
+inline constexpr uint32_t kMsgMouseWheel = 0x020A;   // wParam key flags | delta << 16, lParam screen
+inline constexpr uint32_t kMsgXButtonDown = 0x020B;  // wParam key flags | kXButton* << 16
 inline constexpr uint32_t kMsgXButtonUp = 0x020C;
 inline constexpr uint32_t kMsgMouseFirst = kMsgMouseMove;
 inline constexpr uint32_t kMsgMouseLast = kMsgXButtonUp;
@@ -48,7 +48,7 @@ inline constexpr uint32_t kMsgMouseHover = 0x02A1;      // wParam key flags, lPa
 inline constexpr uint32_t kMsgMouseLeave = 0x02A3;
 // One byte of typed text, as the host delivered it; TranslateMessage turns it into a
 // character message. Our own number, outside the ranges above.
-inline constexpr uint32_t kMsgTextInput = 0x03F0;       // wParam the byte, lParam as a key message
+inline constexpr uint32_t kMsgTextInput = 0x03F0;  // wParam the byte, lParam as a key message
 inline constexpr uint32_t kMsgUser = 0x0400;
 
 // kMsgSize kinds.

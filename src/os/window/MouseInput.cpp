@@ -97,8 +97,8 @@ void HostMouseButton(TWindowHandle window, THostButton button, bool down, int32_
     TWindowHandle target = NotePointer(*record, x, y);
     TButtonMessages messages = ButtonMessages(button);
     if (down) {
-        bool activating = sys.activeWindow != window ||
-                          (sys.activationClickPending && Now() - sys.activatedAt <= kActivationClickMs);
+        bool activating =
+            sys.activeWindow != window || (sys.activationClickPending && Now() - sys.activatedAt <= kActivationClickMs);
         sys.activationClickPending = false;
         if (activating) {
             SendMessage(window, kMsgMouseActivate, reinterpret_cast<uintptr_t>(window),

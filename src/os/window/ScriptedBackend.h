@@ -14,8 +14,21 @@
 namespace os {
 
 enum class TScriptedKind {
-    kPost, kSend, kKey, kText, kMouseMove, kMouseButton, kWheel, kMouseLeave,
-    kFocus, kMinimize, kMove, kResize, kCloseRequest, kExpose, kDisplayChange
+    kPost,
+    kSend,
+    kKey,
+    kText,
+    kMouseMove,
+    kMouseButton,
+    kWheel,
+    kMouseLeave,
+    kFocus,
+    kMinimize,
+    kMove,
+    kResize,
+    kCloseRequest,
+    kExpose,
+    kDisplayChange
 };
 
 // One step of the script. `time` is the virtual millisecond at which it happens; steps of
@@ -27,11 +40,11 @@ struct TScriptedInput {
     uint32_t message = 0;  // kPost, kSend
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
-    int key = 0;           // kKey
+    int key = 0;  // kKey
     bool extended = false;
-    bool on = false;       // key down, button down, focus gained, minimised
+    bool on = false;  // key down, button down, focus gained, minimised
     THostButton button = THostButton::kLeft;
-    int32_t x = 0;         // position, size, wheel notches, bits per pixel
+    int32_t x = 0;  // position, size, wheel notches, bits per pixel
     int32_t y = 0;
     int32_t z = 0;
     std::string text;

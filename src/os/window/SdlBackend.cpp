@@ -180,30 +180,22 @@ private:
                 const SDL_Keysym& key = event.key.keysym;
                 TMappedKey mapped = MapSdlKey(key.scancode, key.sym, (key.mod & KMOD_NUM) != 0);
                 if (mapped.virtualKey != 0) {
-                    HostKey(FromId(event.key.windowID), mapped.virtualKey, mapped.extended,
-                            event.type == SDL_KEYDOWN, event.key.repeat != 0);
+                    HostKey(FromId(event.key.windowID), mapped.virtualKey, mapped.extended, event.type == SDL_KEYDOWN,
+                            event.key.repeat != 0);
                 }
                 break;
             }
-            case SDL_TEXTINPUT:
-                HostText(FromId(event.text.windowID), event.text.text);
-                break;
-            case SDL_MOUSEMOTION:
-                HostMouseMove(FromId(event.motion.windowID), event.motion.x, event.motion.y);
-                break;
+            case SDL_TEXTINPUT: HostText(FromId(event.text.windowID), event.text.text); break;
+            case SDL_MOUSEMOTION: HostMouseMove(FromId(event.motion.windowID), event.motion.x, event.motion.y); break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                HandleButton(event.button);
-                break;
+            case SDL_MOUSEBUTTONUP: HandleButton(event.button); break;
             case SDL_MOUSEWHEEL: {
                 int notches = event.wheel.y;
                 if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
                 HostMouseWheel(FromId(event.wheel.windowID), notches);
                 break;
             }
-            case SDL_WINDOWEVENT:
-                HandleWindowEvent(event.window);
-                break;
+            case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
             case SDL_DISPLAYEVENT: {
                 SDL_DisplayMode mode;
                 if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -218,8 +210,7 @@ private:
                 for (TWindowHandle handle : windows) HostCloseRequest(handle);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 

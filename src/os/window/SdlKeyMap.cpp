@@ -74,11 +74,11 @@ struct TKeypadEntry {
 };
 
 constexpr TKeypadEntry kKeypad[] = {
-    {SDL_SCANCODE_KP_0, kKeyNumpad0 + 0, kKeyInsert}, {SDL_SCANCODE_KP_1, kKeyNumpad0 + 1, kKeyEnd},
-    {SDL_SCANCODE_KP_2, kKeyNumpad0 + 2, kKeyDown},   {SDL_SCANCODE_KP_3, kKeyNumpad0 + 3, kKeyNext},
-    {SDL_SCANCODE_KP_4, kKeyNumpad0 + 4, kKeyLeft},   {SDL_SCANCODE_KP_5, kKeyNumpad0 + 5, kKeyClear},
-    {SDL_SCANCODE_KP_6, kKeyNumpad0 + 6, kKeyRight},  {SDL_SCANCODE_KP_7, kKeyNumpad0 + 7, kKeyHome},
-    {SDL_SCANCODE_KP_8, kKeyNumpad0 + 8, kKeyUp},     {SDL_SCANCODE_KP_9, kKeyNumpad0 + 9, kKeyPrior},
+    {SDL_SCANCODE_KP_0, kKeyNumpad0 + 0, kKeyInsert},  {SDL_SCANCODE_KP_1, kKeyNumpad0 + 1, kKeyEnd},
+    {SDL_SCANCODE_KP_2, kKeyNumpad0 + 2, kKeyDown},    {SDL_SCANCODE_KP_3, kKeyNumpad0 + 3, kKeyNext},
+    {SDL_SCANCODE_KP_4, kKeyNumpad0 + 4, kKeyLeft},    {SDL_SCANCODE_KP_5, kKeyNumpad0 + 5, kKeyClear},
+    {SDL_SCANCODE_KP_6, kKeyNumpad0 + 6, kKeyRight},   {SDL_SCANCODE_KP_7, kKeyNumpad0 + 7, kKeyHome},
+    {SDL_SCANCODE_KP_8, kKeyNumpad0 + 8, kKeyUp},      {SDL_SCANCODE_KP_9, kKeyNumpad0 + 9, kKeyPrior},
     {SDL_SCANCODE_KP_PERIOD, kKeyDecimal, kKeyDelete},
 };
 
@@ -92,7 +92,8 @@ TMappedKey MapSdlKey(int scancode, int32_t keycode, bool numLock) {
     }
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return {'1' + (scancode - SDL_SCANCODE_1), false};
     if (scancode == SDL_SCANCODE_0) return {'0', false};
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return {kKeyF1 + (scancode - SDL_SCANCODE_F1), false};
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+        return {kKeyF1 + (scancode - SDL_SCANCODE_F1), false};
     if (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24) {
         return {kKeyF1 + 12 + (scancode - SDL_SCANCODE_F13), false};
     }

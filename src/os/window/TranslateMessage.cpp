@@ -23,9 +23,7 @@ bool TranslateMessage(const TMsg& msg) {
     int character = 0;
     bool alt = false;
     switch (msg.message) {
-        case kMsgKeyDown:
-            character = ControlCharacter(msg.wParam);
-            break;
+        case kMsgKeyDown: character = ControlCharacter(msg.wParam); break;
         case kMsgSysKeyDown:
             character = ControlCharacter(msg.wParam);
             alt = (msg.lParam & kKeyBitAltContext) != 0;
@@ -34,13 +32,11 @@ bool TranslateMessage(const TMsg& msg) {
             character = static_cast<int>(msg.wParam & 0xFF);
             alt = (msg.lParam & kKeyBitAltContext) != 0;
             break;
-        default:
-            return false;
+        default: return false;
     }
     if (character == 0) return false;
     // The character belongs to the key just taken, so it comes out of the queue next.
-    detail::Enqueue(msg.window, alt ? kMsgSysChar : kMsgChar, static_cast<uintptr_t>(character),
-                    msg.lParam, true);
+    detail::Enqueue(msg.window, alt ? kMsgSysChar : kMsgChar, static_cast<uintptr_t>(character), msg.lParam, true);
     return true;
 }
 

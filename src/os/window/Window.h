@@ -27,7 +27,7 @@ struct TWindowCreateInfo {
     std::string title;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t width = 0;   // the client area
+    int32_t width = 0;  // the client area
     int32_t height = 0;
     uint32_t style = kStyleCaption | kStyleSysMenu | kStyleMinimizeBox;
     uint32_t exStyle = 0;
@@ -128,8 +128,7 @@ inline constexpr uint32_t kPosNoZOrder = 0x0004;
 inline constexpr uint32_t kPosNoActivate = 0x0010;
 inline constexpr uint32_t kPosShowWindow = 0x0040;
 // Moves and sizes the client area; a new size is sent as kMsgSize.
-bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
-                  uint32_t flags);
+bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
 bool SetWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle);
 uint32_t GetWindowStyle(TWindowHandle window);
 uint32_t GetWindowExStyle(TWindowHandle window);

@@ -79,8 +79,7 @@ void HostDisplayChanged(int32_t bitsPerPixel, int32_t width, int32_t height) {
     std::vector<TWindowHandle> windows;
     for (auto& [id, record] : System().windows) windows.push_back(record.handle);
     for (TWindowHandle window : windows) {
-        SendMessage(window, kMsgDisplayChange, static_cast<uintptr_t>(bitsPerPixel),
-                    MakePointParam(width, height));
+        SendMessage(window, kMsgDisplayChange, static_cast<uintptr_t>(bitsPerPixel), MakePointParam(width, height));
     }
 }
 
@@ -90,9 +89,7 @@ bool ShowWindow(TWindowHandle window, int command) {
     bool wasVisible = record->visible;
     System().backend->ShowHostWindow(window, command);
     switch (command) {
-        case kShowHide:
-            record->visible = false;
-            break;
+        case kShowHide: record->visible = false; break;
         case kShowMinimize:
         case kShowMinimized:
             record->visible = true;
@@ -103,9 +100,7 @@ bool ShowWindow(TWindowHandle window, int command) {
             record->visible = true;
             HostMinimized(window, false);
             break;
-        default:
-            record->visible = true;
-            break;
+        default: record->visible = true; break;
     }
     if (FindRecord(window) && record->visible && !wasVisible) record->paintPending = true;
     return wasVisible;

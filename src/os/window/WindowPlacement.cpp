@@ -20,8 +20,7 @@ bool GetClientRect(TWindowHandle window, TRect& rect) {
     return true;
 }
 
-bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
-                  uint32_t flags) {
+bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
     TWindowRecord* record = FindRecord(window);
     if (!record) return false;
     TRect rect = record->rect;

@@ -92,9 +92,7 @@ void SetWindowUserData(TWindowHandle window, void* data) {
 
 uintptr_t WindowHandleToNumber(TWindowHandle window) { return reinterpret_cast<uintptr_t>(window); }
 
-TWindowHandle WindowHandleFromNumber(uintptr_t number) {
-    return reinterpret_cast<TWindowHandle>(number);
-}
+TWindowHandle WindowHandleFromNumber(uintptr_t number) { return reinterpret_cast<TWindowHandle>(number); }
 
 void SetWindowBackend(std::unique_ptr<TWindowBackend> backend) {
     TWindowSystem& sys = System();

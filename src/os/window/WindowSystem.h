@@ -77,8 +77,7 @@ TWindowSystem& System();
 TWindowRecord* FindRecord(TWindowHandle window);
 uint32_t Now();
 // Queues a message stamped with the clock and the pointer; `atFront` puts it before the others.
-void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
-             bool atFront = false);
+void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool atFront = false);
 // Posts kMsgMouseHover when the pointer has rested long enough.
 void CheckHover();
 // Milliseconds until the armed hover is due (UINT32_MAX when none is armed).

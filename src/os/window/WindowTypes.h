@@ -37,7 +37,6 @@ struct TMsg {
 };
 
 // The window procedure: receives every dispatched and every sent message of its window.
-using TWindowProcedure = intptr_t (*)(TWindowHandle window, uint32_t message, uintptr_t wParam,
-                                      intptr_t lParam);
+using TWindowProcedure = intptr_t (*)(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 }  // namespace os

@@ -28,545 +28,540 @@ namespace {
 // Runs f; an error with no protected call around it goes to the panic function.
 template <typename F>
 void guarded(lua_State* L, F&& f) {
-  global_State* g = G(L);
-  if (g->protectDepth > 0) {
-    f();
-    return;
-  }
-  // The outermost entry: entries called further in (by C functions this one runs) see a
-  // protected region and let errors travel here.
-  ptrdiff_t oldtop = savestack(L, L->top);
-  ptrdiff_t oldci = L->ci - L->base_ci;
-  int oldnny = L->nny;
-  int status = 0;
-  g->protectDepth++;
-  try {
-    f();
-  } catch (const LuaThrow& e) {
-    status = e.status;
-  } catch (const std::bad_alloc&) {
-    status = LUA_ERRMEM;
-  } catch (const std::exception& e) {
-    status = foreignerror(L, e.what());
-  } catch (...) {
-    status = foreignerror(L, "unknown C++ exception");
-  }
-  g->protectDepth--;
-  if (status == 0) return;
-  g->nCcalls = 0;
-  L->nny = oldnny;
-  TValue* top = restorestack(L, oldtop);
-  if (top > L->top) top = L->top;
-  closeupvals(L, top);
-  seterrorobj(L, status, top);
-  L->ci = L->base_ci + oldci;
-  L->base = L->ci->base;
-  if (g->panic) g->panic(L);
+    global_State* g = G(L);
+    if (g->protectDepth > 0) {
+        f();
+        return;
+    }
+    // The outermost entry: entries called further in (by C functions this one runs) see a
+    // protected region and let errors travel here.
+    ptrdiff_t oldtop = savestack(L, L->top);
+    ptrdiff_t oldci = L->ci - L->base_ci;
+    int oldnny = L->nny;
+    int status = 0;
+    g->protectDepth++;
+    try {
+        f();
+    } catch (const LuaThrow& e) {
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        status = LUA_ERRMEM;
+    } catch (const std::exception& e) {
+        status = foreignerror(L, e.what());
+    } catch (...) {
+        status = foreignerror(L, "unknown C++ exception");
+    }
+    g->protectDepth--;
+    if (status == 0) return;
+    g->nCcalls = 0;
+    L->nny = oldnny;
+    TValue* top = restorestack(L, oldtop);
+    if (top > L->top) top = L->top;
+    closeupvals(L, top);
+    seterrorobj(L, status, top);
+    L->ci = L->base_ci + oldci;
+    L->base = L->ci->base;
+    if (g->panic) g->panic(L);
 }
 
 TValue* negindex(lua_State* L, int idx) {
-  if (idx > LUA_REGISTRYINDEX) {
-    TValue* o = L->top + idx;
-    return idx != 0 && o >= L->base ? o : nullptr;
-  }
-  if (idx < LUA_REGISTRYINTINDEX) {
-    // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
-    const TValue* r = registry(L);
-    if (!ttistable(r)) return nullptr;
-    const TValue* o = getnum(hvalue(r), LUA_REGISTRYINTINDEX - idx);
-    return ttisnil(o) ? nullptr : const_cast<TValue*>(o);
-  }
-  switch (idx) {
-    case LUA_REGISTRYINDEX:
-      return registry(L);
-    case LUA_GLOBALSINDEX:
-      return gt(L);
-    default: {
-      CallInfo* ci = L->ci;
-      if (ci == L->base_ci || !ttisfunction(ci->func)) return nullptr;
-      Closure* func = clvalue(ci->func);
-      idx = LUA_GLOBALSINDEX - idx;
-      if (func->c.isC && idx <= func->c.nupvalues) return &func->c.upvalue[idx - 1];
-      return nullptr;
+    if (idx > LUA_REGISTRYINDEX) {
+        TValue* o = L->top + idx;
+        return idx != 0 && o >= L->base ? o : nullptr;
     }
-  }
+    if (idx < LUA_REGISTRYINTINDEX) {
+        // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
+        const TValue* r = registry(L);
+        if (!ttistable(r)) return nullptr;
+        const TValue* o = getnum(hvalue(r), LUA_REGISTRYINTINDEX - idx);
+        return ttisnil(o) ? nullptr : const_cast<TValue*>(o);
+    }
+    switch (idx) {
+        case LUA_REGISTRYINDEX: return registry(L);
+        case LUA_GLOBALSINDEX: return gt(L);
+        default: {
+            CallInfo* ci = L->ci;
+            if (ci == L->base_ci || !ttisfunction(ci->func)) return nullptr;
+            Closure* func = clvalue(ci->func);
+            idx = LUA_GLOBALSINDEX - idx;
+            if (func->c.isC && idx <= func->c.nupvalues) return &func->c.upvalue[idx - 1];
+            return nullptr;
+        }
+    }
 }
 
 // The address of an acceptable index, or null when it names no value.
 TValue* index2adr(lua_State* L, int idx) {
-  if (idx > 0) {
-    TValue* o = L->base + (idx - 1);
-    return o >= L->top ? nullptr : o;
-  }
-  return negindex(L, idx);
+    if (idx > 0) {
+        TValue* o = L->base + (idx - 1);
+        return o >= L->top ? nullptr : o;
+    }
+    return negindex(L, idx);
 }
 
 // For reads: a valid address or the shared nil.
 const TValue* index2val(lua_State* L, int idx) {
-  const TValue* o = index2adr(L, idx);
-  return o ? o : &kNilObject;
+    const TValue* o = index2adr(L, idx);
+    return o ? o : &kNilObject;
 }
 
 inline void apiincrtop(lua_State* L) {
-  if (L->top >= L->stack_last) growstack(L, 1);
-  L->top++;
+    if (L->top >= L->stack_last) growstack(L, 1);
+    L->top++;
 }
 
 Table* getcurrenv(lua_State* L) {
-  if (L->ci == L->base_ci) return hvalue(gt(L));
-  return clvalue(L->ci->func)->c.env;
+    if (L->ci == L->base_ci) return hvalue(gt(L));
+    return clvalue(L->ci->func)->c.env;
 }
 
 }  // namespace
 
 lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf) {
-  lua_CFunction old = G(L)->panic;
-  G(L)->panic = panicf;
-  return old;
+    lua_CFunction old = G(L)->panic;
+    G(L)->panic = panicf;
+    return old;
 }
 
 lua_State* lua_newthread(lua_State* L) {
-  lua_State* L1 = nullptr;
-  guarded(L, [&] {
-    gccheck(L);
-    L1 = newthread(L);
-    setthvalue(L->top, L1);
-    apiincrtop(L);
-  });
-  return L1;
+    lua_State* L1 = nullptr;
+    guarded(L, [&] {
+        gccheck(L);
+        L1 = newthread(L);
+        setthvalue(L->top, L1);
+        apiincrtop(L);
+    });
+    return L1;
 }
 
 int lua_gettop(lua_State* L) { return static_cast<int>(L->top - L->base); }
 
 void lua_settop(lua_State* L, int idx) {
-  if (idx >= 0) {
-    while (L->top < L->base + idx) setnilvalue(L->top++);
-    L->top = L->base + idx;
-  } else {
-    L->top += idx + 1;
-    if (L->top < L->base) L->top = L->base;  // popping more than there is empties the frame
-  }
+    if (idx >= 0) {
+        while (L->top < L->base + idx) setnilvalue(L->top++);
+        L->top = L->base + idx;
+    } else {
+        L->top += idx + 1;
+        if (L->top < L->base) L->top = L->base;  // popping more than there is empties the frame
+    }
 }
 
 // Only real stack slots can be removed or inserted at.
 static TValue* stackslot(lua_State* L, int idx) {
-  TValue* p = idx > LUA_REGISTRYINDEX ? index2adr(L, idx) : nullptr;
-  return p != nullptr && p >= L->base && p < L->top ? p : nullptr;
+    TValue* p = idx > LUA_REGISTRYINDEX ? index2adr(L, idx) : nullptr;
+    return p != nullptr && p >= L->base && p < L->top ? p : nullptr;
 }
 
 void lua_remove(lua_State* L, int idx) {
-  TValue* p = stackslot(L, idx);
-  if (p == nullptr) return;
-  while (++p < L->top) setobj(p - 1, p);
-  L->top--;
+    TValue* p = stackslot(L, idx);
+    if (p == nullptr) return;
+    while (++p < L->top) setobj(p - 1, p);
+    L->top--;
 }
 
 void lua_insert(lua_State* L, int idx) {
-  TValue* p = stackslot(L, idx);
-  if (p == nullptr) return;
-  for (TValue* q = L->top; q > p; q--) setobj(q, q - 1);
-  setobj(p, L->top);
+    TValue* p = stackslot(L, idx);
+    if (p == nullptr) return;
+    for (TValue* q = L->top; q > p; q--) setobj(q, q - 1);
+    setobj(p, L->top);
 }
 
 void lua_replace(lua_State* L, int idx) {
-  // The registry's integer indices are for reading: replacing through one changes nothing.
-  TValue* o = idx < LUA_REGISTRYINTINDEX ? nullptr : index2adr(L, idx);
-  if (o != nullptr && !(idx == LUA_GLOBALSINDEX && !ttistable(L->top - 1))) setobj(o, L->top - 1);
-  L->top--;
+    // The registry's integer indices are for reading: replacing through one changes nothing.
+    TValue* o = idx < LUA_REGISTRYINTINDEX ? nullptr : index2adr(L, idx);
+    if (o != nullptr && !(idx == LUA_GLOBALSINDEX && !ttistable(L->top - 1))) setobj(o, L->top - 1);
+    L->top--;
 }
 
 void lua_pushvalue(lua_State* L, int idx) {
-  guarded(L, [&] {
-    setobj(L->top, index2val(L, idx));
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        setobj(L->top, index2val(L, idx));
+        apiincrtop(L);
+    });
 }
 
 int lua_checkstack(lua_State* L, int size) {
-  if (size < 0 || (L->top - L->base) + size > kMaxStackSize) return 0;
-  int ok = 1;
-  guarded(L, [&] {
-    if (L->stack_last - L->top <= size) {
-      try {
-        growstack(L, size);
-      } catch (const LuaThrow&) {
-        ok = 0;
-        return;
-      }
-    }
-    if (L->ci->top < L->top + size) L->ci->top = L->top + size;
-  });
-  return ok;
+    if (size < 0 || (L->top - L->base) + size > kMaxStackSize) return 0;
+    int ok = 1;
+    guarded(L, [&] {
+        if (L->stack_last - L->top <= size) {
+            try {
+                growstack(L, size);
+            } catch (const LuaThrow&) {
+                ok = 0;
+                return;
+            }
+        }
+        if (L->ci->top < L->top + size) L->ci->top = L->top + size;
+    });
+    return ok;
 }
 
 void lua_xmove(lua_State* from, lua_State* to, int n) {
-  if (from == to || n <= 0) return;
-  guarded(to, [&] {
-    checkstack(to, n);
-    from->top -= n;
-    for (int i = 0; i < n; i++) setobj(to->top++, from->top + i);
-  });
+    if (from == to || n <= 0) return;
+    guarded(to, [&] {
+        checkstack(to, n);
+        from->top -= n;
+        for (int i = 0; i < n; i++) setobj(to->top++, from->top + i);
+    });
 }
 
 // ---- access ------------------------------------------------------------------------------
 
 int lua_type(lua_State* L, int idx) {
-  const TValue* o = index2adr(L, idx);
-  if (o == nullptr) return idx < LUA_REGISTRYINTINDEX ? LUA_TNIL : LUA_TNONE;
-  return o->tt;
+    const TValue* o = index2adr(L, idx);
+    if (o == nullptr) return idx < LUA_REGISTRYINTINDEX ? LUA_TNIL : LUA_TNONE;
+    return o->tt;
 }
 
 const char* lua_typename(lua_State*, int t) {
-  if (t == LUA_TNONE) return "no value";
-  if (t < 0 || t > LUA_TWSTRING) return "?";
-  return typenameof(t);
+    if (t == LUA_TNONE) return "no value";
+    if (t < 0 || t > LUA_TWSTRING) return "?";
+    return typenameof(t);
 }
 
 int lua_iscfunction(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  return ttisfunction(o) && clvalue(o)->c.isC;
+    const TValue* o = index2val(L, idx);
+    return ttisfunction(o) && clvalue(o)->c.isC;
 }
 
 int lua_isnumber(lua_State* L, int idx) {
-  TValue n;
-  return tonumber(index2val(L, idx), &n) != nullptr;
+    TValue n;
+    return tonumber(index2val(L, idx), &n) != nullptr;
 }
 
 int lua_isstring(lua_State* L, int idx) {
-  int t = lua_type(L, idx);
-  return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TWSTRING;
+    int t = lua_type(L, idx);
+    return t == LUA_TSTRING || t == LUA_TNUMBER || t == LUA_TWSTRING;
 }
 
 int lua_isuserdata(lua_State* L, int idx) {
-  int t = lua_type(L, idx);
-  return t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA;
+    int t = lua_type(L, idx);
+    return t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA;
 }
 
 int lua_rawequal(lua_State* L, int index1, int index2) {
-  const TValue* o1 = index2adr(L, index1);
-  const TValue* o2 = index2adr(L, index2);
-  return o1 && o2 && rawequalobj(o1, o2);
+    const TValue* o1 = index2adr(L, index1);
+    const TValue* o2 = index2adr(L, index2);
+    return o1 && o2 && rawequalobj(o1, o2);
 }
 
 int lua_equal(lua_State* L, int index1, int index2) {
-  const TValue* o1 = index2adr(L, index1);
-  const TValue* o2 = index2adr(L, index2);
-  if (!o1 || !o2) return 0;
-  int r = 0;
-  guarded(L, [&] { r = equalobj(L, o1, o2); });
-  return r;
+    const TValue* o1 = index2adr(L, index1);
+    const TValue* o2 = index2adr(L, index2);
+    if (!o1 || !o2) return 0;
+    int r = 0;
+    guarded(L, [&] { r = equalobj(L, o1, o2); });
+    return r;
 }
 
 int lua_lessthan(lua_State* L, int index1, int index2) {
-  const TValue* o1 = index2adr(L, index1);
-  const TValue* o2 = index2adr(L, index2);
-  if (!o1 || !o2) return 0;
-  int r = 0;
-  guarded(L, [&] { r = lessthan(L, o1, o2); });
-  return r;
+    const TValue* o1 = index2adr(L, index1);
+    const TValue* o2 = index2adr(L, index2);
+    if (!o1 || !o2) return 0;
+    int r = 0;
+    guarded(L, [&] { r = lessthan(L, o1, o2); });
+    return r;
 }
 
 lua_Number lua_tonumber(lua_State* L, int idx) {
-  TValue n;
-  const TValue* o = tonumber(index2val(L, idx), &n);
-  return o ? nvalue(o) : 0;
+    TValue n;
+    const TValue* o = tonumber(index2val(L, idx), &n);
+    return o ? nvalue(o) : 0;
 }
 
 int lua_toboolean(lua_State* L, int idx) { return !l_isfalse(index2val(L, idx)); }
 
 const char* lua_tostring(lua_State* L, int idx) {
-  TValue* o = index2adr(L, idx);
-  if (o == nullptr) return nullptr;
-  if (ttisstring(o)) return getstr(tsvalue(o));
-  if (!ttisnumber(o)) return nullptr;
-  const char* s = nullptr;
-  guarded(L, [&] {
-    gccheck(L);
-    tostring(L, o);
-    s = getstr(tsvalue(o));
-  });
-  return s;
+    TValue* o = index2adr(L, idx);
+    if (o == nullptr) return nullptr;
+    if (ttisstring(o)) return getstr(tsvalue(o));
+    if (!ttisnumber(o)) return nullptr;
+    const char* s = nullptr;
+    guarded(L, [&] {
+        gccheck(L);
+        tostring(L, o);
+        s = getstr(tsvalue(o));
+    });
+    return s;
 }
 
 size_t lua_strlen(lua_State* L, int idx) {
-  TValue* o = index2adr(L, idx);
-  if (o == nullptr) return 0;
-  if (ttisstring(o) || ttiswstring(o)) return tsvalue(o)->len;  // a wide string: its units
-  if (!ttisnumber(o)) return 0;
-  size_t len = 0;
-  guarded(L, [&] {
-    tostring(L, o);
-    len = tsvalue(o)->len;
-  });
-  return len;
+    TValue* o = index2adr(L, idx);
+    if (o == nullptr) return 0;
+    if (ttisstring(o) || ttiswstring(o)) return tsvalue(o)->len;  // a wide string: its units
+    if (!ttisnumber(o)) return 0;
+    size_t len = 0;
+    guarded(L, [&] {
+        tostring(L, o);
+        len = tsvalue(o)->len;
+    });
+    return len;
 }
 
 lua_CFunction lua_tocfunction(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  return ttisfunction(o) && clvalue(o)->c.isC ? clvalue(o)->c.f : nullptr;
+    const TValue* o = index2val(L, idx);
+    return ttisfunction(o) && clvalue(o)->c.isC ? clvalue(o)->c.f : nullptr;
 }
 
 void* lua_touserdata(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  switch (o->tt) {
-    case kTUserdata: {
-      Udata* u = uvalue(o);
-      if (u->len & 1) {
-        // A reference: the block holds the pointer it refers to.
-        void* p;
-        std::memcpy(&p, u->data(), sizeof(p));
-        return p;
-      }
-      return u->data();
+    const TValue* o = index2val(L, idx);
+    switch (o->tt) {
+        case kTUserdata: {
+            Udata* u = uvalue(o);
+            if (u->len & 1) {
+                // A reference: the block holds the pointer it refers to.
+                void* p;
+                std::memcpy(&p, u->data(), sizeof(p));
+                return p;
+            }
+            return u->data();
+        }
+        case kTLightUserdata: return o->v.p;
+        default: return nullptr;
     }
-    case kTLightUserdata: return o->v.p;
-    default: return nullptr;
-  }
 }
 
 const lua_WChar* lua_towstring(lua_State* L, int idx) {
-  TValue* o = index2adr(L, idx);
-  if (o == nullptr) return nullptr;
-  if (ttiswstring(o)) return tsvalue(o)->units();
-  if (!ttisnumber(o)) return nullptr;
-  const lua_WChar* s = nullptr;
-  guarded(L, [&] {
-    gccheck(L);
-    towide(L, o);
-    s = tsvalue(o)->units();
-  });
-  return s;
+    TValue* o = index2adr(L, idx);
+    if (o == nullptr) return nullptr;
+    if (ttiswstring(o)) return tsvalue(o)->units();
+    if (!ttisnumber(o)) return nullptr;
+    const lua_WChar* s = nullptr;
+    guarded(L, [&] {
+        gccheck(L);
+        towide(L, o);
+        s = tsvalue(o)->units();
+    });
+    return s;
 }
 
 lua_State* lua_tothread(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  return ttisthread(o) ? thvalue(o) : nullptr;
+    const TValue* o = index2val(L, idx);
+    return ttisthread(o) ? thvalue(o) : nullptr;
 }
 
 const void* lua_topointer(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  switch (o->tt) {
-    case kTTable:
-    case kTFunction:
-    case kTThread:
-      return o->v.gc;
-    case kTUserdata:
-    case kTLightUserdata:
-      return lua_touserdata(L, idx);
-    default:
-      return nullptr;
-  }
+    const TValue* o = index2val(L, idx);
+    switch (o->tt) {
+        case kTTable:
+        case kTFunction:
+        case kTThread: return o->v.gc;
+        case kTUserdata:
+        case kTLightUserdata: return lua_touserdata(L, idx);
+        default: return nullptr;
+    }
 }
 
 // ---- push --------------------------------------------------------------------------------
 
 void lua_pushnil(lua_State* L) {
-  guarded(L, [&] {
-    setnilvalue(L->top);
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        setnilvalue(L->top);
+        apiincrtop(L);
+    });
 }
 
 void lua_pushnumber(lua_State* L, lua_Number n) {
-  guarded(L, [&] {
-    setnvalue(L->top, n);
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        setnvalue(L->top, n);
+        apiincrtop(L);
+    });
 }
 
 void lua_pushlstring(lua_State* L, const char* s, size_t len) {
-  guarded(L, [&] {
-    gccheck(L);
-    setsvalue(L->top, newlstr(L, s, len));
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        gccheck(L);
+        setsvalue(L->top, newlstr(L, s, len));
+        apiincrtop(L);
+    });
 }
 
 void lua_pushstring(lua_State* L, const char* s) {
-  if (s == nullptr) {
-    lua_pushnil(L);
-  } else {
-    lua_pushlstring(L, s, std::strlen(s));
-  }
+    if (s == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_pushlstring(L, s, std::strlen(s));
+    }
 }
 
 const char* lua_pushvfstring(lua_State* L, const char* fmt, va_list argp) {
-  const char* ret = nullptr;
-  guarded(L, [&] {
-    gccheck(L);
-    checkstack(L, 2 * static_cast<int>(std::strlen(fmt)) + 4);
-    va_list copy;
-    va_copy(copy, argp);
-    ret = pushvfstring(L, fmt, copy);
-    va_end(copy);
-  });
-  return ret;
+    const char* ret = nullptr;
+    guarded(L, [&] {
+        gccheck(L);
+        checkstack(L, 2 * static_cast<int>(std::strlen(fmt)) + 4);
+        va_list copy;
+        va_copy(copy, argp);
+        ret = pushvfstring(L, fmt, copy);
+        va_end(copy);
+    });
+    return ret;
 }
 
 const char* lua_pushfstring(lua_State* L, const char* fmt, ...) {
-  va_list argp;
-  va_start(argp, fmt);
-  const char* ret = lua_pushvfstring(L, fmt, argp);
-  va_end(argp);
-  return ret;
+    va_list argp;
+    va_start(argp, fmt);
+    const char* ret = lua_pushvfstring(L, fmt, argp);
+    va_end(argp);
+    return ret;
 }
 
 void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n) {
-  if (n < 0 || n > 255 || n > L->top - L->base) return;
-  guarded(L, [&] {
-    gccheck(L);
-    Closure* cl = newCclosure(L, n, getcurrenv(L));
-    cl->c.f = fn;
-    L->top -= n;
-    for (int i = 0; i < n; i++) setobj(&cl->c.upvalue[i], L->top + i);
-    setclvalue(L->top, cl);
-    apiincrtop(L);
-  });
+    if (n < 0 || n > 255 || n > L->top - L->base) return;
+    guarded(L, [&] {
+        gccheck(L);
+        Closure* cl = newCclosure(L, n, getcurrenv(L));
+        cl->c.f = fn;
+        L->top -= n;
+        for (int i = 0; i < n; i++) setobj(&cl->c.upvalue[i], L->top + i);
+        setclvalue(L->top, cl);
+        apiincrtop(L);
+    });
 }
 
 void lua_pushboolean(lua_State* L, int b) {
-  guarded(L, [&] {
-    setbvalue(L->top, b);
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        setbvalue(L->top, b);
+        apiincrtop(L);
+    });
 }
 
 void lua_pushlightuserdata(lua_State* L, void* p) {
-  guarded(L, [&] {
-    setpvalue(L->top, p);
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        setpvalue(L->top, p);
+        apiincrtop(L);
+    });
 }
 
 // ---- get ---------------------------------------------------------------------------------
 
 void lua_gettable(lua_State* L, int idx) {
-  guarded(L, [&] {
-    const TValue* t = index2val(L, idx);
-    vgettable(L, t, L->top - 1, L->top - 1);
-  });
+    guarded(L, [&] {
+        const TValue* t = index2val(L, idx);
+        vgettable(L, t, L->top - 1, L->top - 1);
+    });
 }
 
 void lua_rawget(lua_State* L, int idx) {
-  const TValue* t = index2val(L, idx);
-  if (!ttistable(t)) {
-    setnilvalue(L->top - 1);
-    return;
-  }
-  setobj(L->top - 1, get(hvalue(t), L->top - 1));
+    const TValue* t = index2val(L, idx);
+    if (!ttistable(t)) {
+        setnilvalue(L->top - 1);
+        return;
+    }
+    setobj(L->top - 1, get(hvalue(t), L->top - 1));
 }
 
 void lua_rawgeti(lua_State* L, int idx, int n) {
-  guarded(L, [&] {
-    const TValue* o = index2val(L, idx);
-    if (ttistable(o)) {
-      setobj(L->top, getnum(hvalue(o), n));
-    } else {
-      setnilvalue(L->top);
-    }
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        const TValue* o = index2val(L, idx);
+        if (ttistable(o)) {
+            setobj(L->top, getnum(hvalue(o), n));
+        } else {
+            setnilvalue(L->top);
+        }
+        apiincrtop(L);
+    });
 }
 
 void lua_newtable(lua_State* L) {
-  guarded(L, [&] {
-    gccheck(L);
-    sethvalue(L->top, newtable(L, 0, 0));
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        gccheck(L);
+        sethvalue(L->top, newtable(L, 0, 0));
+        apiincrtop(L);
+    });
 }
 
 int lua_getmetatable(lua_State* L, int objindex) {
-  const TValue* obj = index2val(L, objindex);
-  Table* mt = nullptr;
-  if (ttistable(obj) || ttisuserdata(obj)) {
-    mt = ttistable(obj) ? hvalue(obj)->metatable : uvalue(obj)->metatable;
-    if (mt == nullptr) mt = G(L)->defaultmt;
-  } else if (ttistable(&G(L)->typemt[obj->tt])) {
-    mt = hvalue(&G(L)->typemt[obj->tt]);  // other values report their type table
-  }
-  if (mt == nullptr) return 0;
-  int res = 0;
-  guarded(L, [&] {
-    sethvalue(L->top, mt);
-    apiincrtop(L);
-    res = 1;
-  });
-  return res;
+    const TValue* obj = index2val(L, objindex);
+    Table* mt = nullptr;
+    if (ttistable(obj) || ttisuserdata(obj)) {
+        mt = ttistable(obj) ? hvalue(obj)->metatable : uvalue(obj)->metatable;
+        if (mt == nullptr) mt = G(L)->defaultmt;
+    } else if (ttistable(&G(L)->typemt[obj->tt])) {
+        mt = hvalue(&G(L)->typemt[obj->tt]);  // other values report their type table
+    }
+    if (mt == nullptr) return 0;
+    int res = 0;
+    guarded(L, [&] {
+        sethvalue(L->top, mt);
+        apiincrtop(L);
+        res = 1;
+    });
+    return res;
 }
 
 void lua_getfenv(lua_State* L, int idx) {
-  guarded(L, [&] {
-    const TValue* o = index2val(L, idx);
-    if (ttisfunction(o) && clvalue(o)->c.env != nullptr) {
-      sethvalue(L->top, clvalue(o)->c.env);
-    } else if (ttisthread(o)) {
-      setobj(L->top, &thvalue(o)->gt);
-    } else {
-      setobj(L->top, gt(L));
-    }
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        const TValue* o = index2val(L, idx);
+        if (ttisfunction(o) && clvalue(o)->c.env != nullptr) {
+            sethvalue(L->top, clvalue(o)->c.env);
+        } else if (ttisthread(o)) {
+            setobj(L->top, &thvalue(o)->gt);
+        } else {
+            setobj(L->top, gt(L));
+        }
+        apiincrtop(L);
+    });
 }
 
 // ---- set ---------------------------------------------------------------------------------
 
 void lua_settable(lua_State* L, int idx) {
-  guarded(L, [&] {
-    const TValue* t = index2val(L, idx);
-    vsettable(L, t, L->top - 2, L->top - 1);
-    L->top -= 2;
-  });
+    guarded(L, [&] {
+        const TValue* t = index2val(L, idx);
+        vsettable(L, t, L->top - 2, L->top - 1);
+        L->top -= 2;
+    });
 }
 
 void lua_rawset(lua_State* L, int idx) {
-  guarded(L, [&] {
-    const TValue* t = index2val(L, idx);
-    if (ttistable(t)) setobj(settable(L, hvalue(t), L->top - 2), L->top - 1);
-    L->top -= 2;
-  });
+    guarded(L, [&] {
+        const TValue* t = index2val(L, idx);
+        if (ttistable(t)) setobj(settable(L, hvalue(t), L->top - 2), L->top - 1);
+        L->top -= 2;
+    });
 }
 
 void lua_rawseti(lua_State* L, int idx, int n) {
-  guarded(L, [&] {
-    const TValue* o = index2val(L, idx);
-    if (ttistable(o)) setobj(setnum(L, hvalue(o), n), L->top - 1);
-    L->top--;
-  });
+    guarded(L, [&] {
+        const TValue* o = index2val(L, idx);
+        if (ttistable(o)) setobj(setnum(L, hvalue(o), n), L->top - 1);
+        L->top--;
+    });
 }
 
 int lua_setmetatable(lua_State* L, int objindex) {
-  TValue* obj = index2adr(L, objindex);
-  TValue* mt = L->top - 1;
-  int res = 1;
-  Table* m = ttistable(mt) ? hvalue(mt) : nullptr;
-  if (!ttisnil(mt) && m == nullptr) {
-    res = 0;
-  } else if (obj && ttistable(obj)) {
-    hvalue(obj)->metatable = m;
-  } else if (obj && ttisuserdata(obj)) {
-    uvalue(obj)->metatable = m;
-  } else {
-    res = 0;
-  }
-  L->top--;
-  return res;
+    TValue* obj = index2adr(L, objindex);
+    TValue* mt = L->top - 1;
+    int res = 1;
+    Table* m = ttistable(mt) ? hvalue(mt) : nullptr;
+    if (!ttisnil(mt) && m == nullptr) {
+        res = 0;
+    } else if (obj && ttistable(obj)) {
+        hvalue(obj)->metatable = m;
+    } else if (obj && ttisuserdata(obj)) {
+        uvalue(obj)->metatable = m;
+    } else {
+        res = 0;
+    }
+    L->top--;
+    return res;
 }
 
 int lua_setfenv(lua_State* L, int idx) {
-  TValue* o = index2adr(L, idx);
-  int res = 0;
-  if (o && ttistable(L->top - 1)) {
-    if (ttisfunction(o)) {
-      clvalue(o)->c.env = hvalue(L->top - 1);
-      res = 1;
-    } else if (ttisthread(o)) {
-      setobj(&thvalue(o)->gt, L->top - 1);
-      res = 1;
+    TValue* o = index2adr(L, idx);
+    int res = 0;
+    if (o && ttistable(L->top - 1)) {
+        if (ttisfunction(o)) {
+            clvalue(o)->c.env = hvalue(L->top - 1);
+            res = 1;
+        } else if (ttisthread(o)) {
+            setobj(&thvalue(o)->gt, L->top - 1);
+            res = 1;
+        }
     }
-  }
-  L->top--;
-  return res;
+    L->top--;
+    return res;
 }
 
 // ---- calls -------------------------------------------------------------------------------
@@ -574,152 +569,155 @@ int lua_setfenv(lua_State* L, int idx) {
 namespace {
 
 void adjustresults(lua_State* L, int nres) {
-  if (nres == LUA_MULTRET && L->top >= L->ci->top) L->ci->top = L->top;
+    if (nres == LUA_MULTRET && L->top >= L->ci->top) L->ci->top = L->top;
 }
 
 struct CallS {
-  ptrdiff_t func;
-  int nresults;
+    ptrdiff_t func;
+    int nresults;
 };
 
 void fcall(lua_State* L, void* ud) {
-  CallS* c = static_cast<CallS*>(ud);
-  call(L, restorestack(L, c->func), c->nresults);
+    CallS* c = static_cast<CallS*>(ud);
+    call(L, restorestack(L, c->func), c->nresults);
 }
 
 struct CCallS {
-  lua_CFunction func;
-  void* ud;
+    lua_CFunction func;
+    void* ud;
 };
 
 void fCcall(lua_State* L, void* ud) {
-  CCallS* c = static_cast<CCallS*>(ud);
-  Closure* cl = newCclosure(L, 0, getcurrenv(L));
-  cl->c.f = c->func;
-  setclvalue(L->top, cl);
-  incr_top(L);
-  setpvalue(L->top, c->ud);
-  incr_top(L);
-  call(L, L->top - 2, 0);
+    CCallS* c = static_cast<CCallS*>(ud);
+    Closure* cl = newCclosure(L, 0, getcurrenv(L));
+    cl->c.f = c->func;
+    setclvalue(L->top, cl);
+    incr_top(L);
+    setpvalue(L->top, c->ud);
+    incr_top(L);
+    call(L, L->top - 2, 0);
 }
 
 struct ParserS {
-  ZIO* z;
-  const char* name;
-  bool binary;
+    ZIO* z;
+    const char* name;
+    bool binary;
 };
 
 void fparser(lua_State* L, void* ud) {
-  ParserS* p = static_cast<ParserS*>(ud);
-  gccheck(L);
-  Proto* tf;
-  {
-    GCBlock block(L);
-    tf = p->binary ? undump(L, p->z, p->name) : parse(L, p->z, p->name);
-    Closure* cl = newLclosure(L, tf->nups, hvalue(gt(L)));
-    cl->l.p = tf;
-    for (int i = 0; i < tf->nups; i++) {
-      UpVal* uv = static_cast<UpVal*>(mrealloc(L, nullptr, 0, sizeof(UpVal)));
-      uv->tt = kTUpval;
-      uv->marked = 0;
-      setnilvalue(&uv->value);
-      uv->v = &uv->value;
-      uv->next = G(L)->rootgc;
-      G(L)->rootgc = reinterpret_cast<GCObject*>(uv);
-      cl->l.upvals[i] = uv;
+    ParserS* p = static_cast<ParserS*>(ud);
+    gccheck(L);
+    Proto* tf;
+    {
+        GCBlock block(L);
+        tf = p->binary ? undump(L, p->z, p->name) : parse(L, p->z, p->name);
+        Closure* cl = newLclosure(L, tf->nups, hvalue(gt(L)));
+        cl->l.p = tf;
+        for (int i = 0; i < tf->nups; i++) {
+            UpVal* uv = static_cast<UpVal*>(mrealloc(L, nullptr, 0, sizeof(UpVal)));
+            uv->tt = kTUpval;
+            uv->marked = 0;
+            setnilvalue(&uv->value);
+            uv->v = &uv->value;
+            uv->next = G(L)->rootgc;
+            G(L)->rootgc = reinterpret_cast<GCObject*>(uv);
+            cl->l.upvals[i] = uv;
+        }
+        setclvalue(L->top, cl);
+        incr_top(L);
     }
-    setclvalue(L->top, cl);
-    incr_top(L);
-  }
 }
 
 }  // namespace
 
 void lua_call(lua_State* L, int nargs, int nresults) {
-  guarded(L, [&] {
-    TValue* func = L->top - (nargs + 1);
-    call(L, func, nresults);
-    adjustresults(L, nresults);
-  });
+    guarded(L, [&] {
+        TValue* func = L->top - (nargs + 1);
+        call(L, func, nresults);
+        adjustresults(L, nresults);
+    });
 }
 
 int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
-  ptrdiff_t func = 0;
-  if (errfunc != 0) {
-    TValue* o = index2adr(L, errfunc);
-    if (o == nullptr) return LUA_ERRERR;
-    func = savestack(L, o);
-  }
-  CallS c;
-  c.func = savestack(L, L->top - (nargs + 1));
-  c.nresults = nresults;
-  int status = pcall(L, fcall, &c, c.func, func);
-  adjustresults(L, nresults);
-  return status;
+    ptrdiff_t func = 0;
+    if (errfunc != 0) {
+        TValue* o = index2adr(L, errfunc);
+        if (o == nullptr) return LUA_ERRERR;
+        func = savestack(L, o);
+    }
+    CallS c;
+    c.func = savestack(L, L->top - (nargs + 1));
+    c.nresults = nresults;
+    int status = pcall(L, fcall, &c, c.func, func);
+    adjustresults(L, nresults);
+    return status;
 }
 
 int lua_cpcall(lua_State* L, lua_CFunction func, void* ud) {
-  CCallS c{func, ud};
-  return pcall(L, fCcall, &c, savestack(L, L->top), 0);
+    CCallS c{func, ud};
+    return pcall(L, fCcall, &c, savestack(L, L->top), 0);
 }
 
 int lua_load(lua_State* L, lua_Chunkreader reader, void* data, const char* chunkname) {
-  if (chunkname == nullptr) chunkname = "?";
-  ZIO z;
-  initzio(L, &z, reader, data, chunkname);
-  ParserS p;
-  p.z = &z;
-  p.name = chunkname;
-  p.binary = false;
-  int status = pcall(L, [](lua_State* L1, void* ud) {
-    ParserS* ps = static_cast<ParserS*>(ud);
-    ps->binary = ps->z->lookahead() == LUA_SIGNATURE[0];
-    fparser(L1, ud);
-  }, &p, savestack(L, L->top), 0);
-  if (status == LUA_ERRRUN) status = LUA_ERRSYNTAX;  // a refused binary chunk
-  return status;
+    if (chunkname == nullptr) chunkname = "?";
+    ZIO z;
+    initzio(L, &z, reader, data, chunkname);
+    ParserS p;
+    p.z = &z;
+    p.name = chunkname;
+    p.binary = false;
+    int status = pcall(
+        L,
+        [](lua_State* L1, void* ud) {
+            ParserS* ps = static_cast<ParserS*>(ud);
+            ps->binary = ps->z->lookahead() == LUA_SIGNATURE[0];
+            fparser(L1, ud);
+        },
+        &p, savestack(L, L->top), 0);
+    if (status == LUA_ERRRUN) status = LUA_ERRSYNTAX;  // a refused binary chunk
+    return status;
 }
 
 int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data) {
-  TValue* o = L->top - 1;
-  if (L->top <= L->base || !ttisfunction(o) || clvalue(o)->c.isC) return 0;
-  return dump(L, clvalue(o)->l.p, writer, data) == 0 ? 1 : 0;
+    TValue* o = L->top - 1;
+    if (L->top <= L->base || !ttisfunction(o) || clvalue(o)->c.isC) return 0;
+    return dump(L, clvalue(o)->l.p, writer, data) == 0 ? 1 : 0;
 }
 
 // ---- coroutines --------------------------------------------------------------------------
 
 int lua_resume(lua_State* L, int nargs) {
-  if (nargs < 0 || nargs > L->top - L->base) return LUA_ERRRUN;
-  int status = LUA_ERRRUN;
-  guarded(L, [&] { status = resume(L, nargs); });
-  return status;
+    if (nargs < 0 || nargs > L->top - L->base) return LUA_ERRRUN;
+    int status = LUA_ERRRUN;
+    guarded(L, [&] { status = resume(L, nargs); });
+    return status;
 }
 
 int lua_yield(lua_State* L, int nresults) {
-  if (L->nny > 0) {
-    guarded(L, [&] { runerror(L, "attempt to yield across metamethod/C-call boundary"); });
-    return 0;
-  }
-  if (nresults < 0 || nresults > L->top - L->base) nresults = static_cast<int>(L->top - L->base);
-  L->base = L->top - nresults;  // only the yielded values stay visible to the resumer
-  L->status = kThreadYield;
-  L->ci->yielded = 1;
-  return -1;
+    if (L->nny > 0) {
+        guarded(L, [&] { runerror(L, "attempt to yield across metamethod/C-call boundary"); });
+        return 0;
+    }
+    if (nresults < 0 || nresults > L->top - L->base) nresults = static_cast<int>(L->top - L->base);
+    L->base = L->top - nresults;  // only the yielded values stay visible to the resumer
+    L->status = kThreadYield;
+    L->ci->yielded = 1;
+    return -1;
 }
 
 // ---- garbage collection ------------------------------------------------------------------
 
 int lua_getgcthreshold(lua_State* L) {
-  size_t t = G(L)->GCthreshold >> 10;
-  return t > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t);
+    size_t t = G(L)->GCthreshold >> 10;
+    return t > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(t);
 }
 
 int lua_getgccount(lua_State* L) { return static_cast<int>(G(L)->nblocks >> 10); }
 
 void lua_setgcthreshold(lua_State* L, int newthreshold) {
-  if (newthreshold < 0) newthreshold = 0;
-  G(L)->GCthreshold = static_cast<size_t>(newthreshold) << 10;
-  guarded(L, [&] { gccheck(L); });
+    if (newthreshold < 0) newthreshold = 0;
+    G(L)->GCthreshold = static_cast<size_t>(newthreshold) << 10;
+    guarded(L, [&] { gccheck(L); });
 }
 
 // ---- miscellaneous -----------------------------------------------------------------------
@@ -727,142 +725,142 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
 const char* lua_version(void) { return LUA_VERSION; }
 
 int lua_error(lua_State* L) {
-  guarded(L, [&] { errormsg(L); });
-  return 0;
+    guarded(L, [&] { errormsg(L); });
+    return 0;
 }
 
 int lua_next(lua_State* L, int idx) {
-  int more = 0;
-  guarded(L, [&] {
-    const TValue* t = index2val(L, idx);
-    if (!ttistable(t)) runerror(L, "table expected");
-    checkstack(L, 1);
-    more = next(L, hvalue(t), L->top - 1);
-    if (more) {
-      L->top++;
-    } else {
-      L->top--;
-    }
-  });
-  return more;
+    int more = 0;
+    guarded(L, [&] {
+        const TValue* t = index2val(L, idx);
+        if (!ttistable(t)) runerror(L, "table expected");
+        checkstack(L, 1);
+        more = next(L, hvalue(t), L->top - 1);
+        if (more) {
+            L->top++;
+        } else {
+            L->top--;
+        }
+    });
+    return more;
 }
 
 void lua_concat(lua_State* L, int n) {
-  guarded(L, [&] {
-    if (n >= 2) {
-      gccheck(L);
-      concat(L, n, static_cast<int>(L->top - L->base) - 1);
-      L->top -= n - 1;
-    } else if (n == 0) {
-      setsvalue(L->top, newlstr(L, "", 0));
-      apiincrtop(L);
-    }
-  });
+    guarded(L, [&] {
+        if (n >= 2) {
+            gccheck(L);
+            concat(L, n, static_cast<int>(L->top - L->base) - 1);
+            L->top -= n - 1;
+        } else if (n == 0) {
+            setsvalue(L->top, newlstr(L, "", 0));
+            apiincrtop(L);
+        }
+    });
 }
 
 void* lua_newuserdata(lua_State* L, size_t size) {
-  void* p = nullptr;
-  guarded(L, [&] {
-    gccheck(L);
-    Udata* u = newudata(L, size);
-    setuvalue(L->top, u);
-    apiincrtop(L);
-    p = u->data();
-  });
-  return p;
+    void* p = nullptr;
+    guarded(L, [&] {
+        gccheck(L);
+        Udata* u = newudata(L, size);
+        setuvalue(L->top, u);
+        apiincrtop(L);
+        p = u->data();
+    });
+    return p;
 }
 
 void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len) {
-  guarded(L, [&] {
-    gccheck(L);
-    setwsvalue(L->top, newlwstr(L, s, len));
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        gccheck(L);
+        setwsvalue(L->top, newlwstr(L, s, len));
+        apiincrtop(L);
+    });
 }
 
 void lua_pushwstring(lua_State* L, const lua_WChar* s) {
-  if (s == nullptr) {
-    lua_pushnil(L);
-    return;
-  }
-  size_t len = 0;
-  while (s[len] != 0) len++;
-  lua_pushlwstring(L, s, len);
+    if (s == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    size_t len = 0;
+    while (s[len] != 0) len++;
+    lua_pushlwstring(L, s, len);
 }
 
 void lua_pushtypemetatable(lua_State* L, int tag) {
-  guarded(L, [&] {
-    // Tag 0 (nil) has no type table and pushes nil, like any tag out of range.
-    if (tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) {
-      setobj(L->top, &G(L)->typemt[tag]);
-    } else {
-      setnilvalue(L->top);
-    }
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        // Tag 0 (nil) has no type table and pushes nil, like any tag out of range.
+        if (tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) {
+            setobj(L->top, &G(L)->typemt[tag]);
+        } else {
+            setnilvalue(L->top);
+        }
+        apiincrtop(L);
+    });
 }
 
 void lua_settypemetatable(lua_State* L, int tag) {
-  if (L->top <= L->base) return;
-  TValue* mt = L->top - 1;
-  if (ttistable(mt) && tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) setobj(&G(L)->typemt[tag], mt);
-  L->top--;
+    if (L->top <= L->base) return;
+    TValue* mt = L->top - 1;
+    if (ttistable(mt) && tag >= LUA_TBOOLEAN && tag <= LUA_TWSTRING + 1) setobj(&G(L)->typemt[tag], mt);
+    L->top--;
 }
 
 int lua_tablelength(lua_State* L, int idx) {
-  const TValue* o = index2val(L, idx);
-  if (!ttistable(o)) return 0;
-  Table* t = hvalue(o);
-  auto clamp = [](double d) {
-    if (!(d > 0)) return 0;
-    return d >= 2147483647.0 ? 2147483647 : static_cast<int>(d);
-  };
-  const TValue* n = &kNilObject;
-  guarded(L, [&] { n = getstr(t, newliteral(L, "n")); });
-  if (ttisnumber(n)) return clamp(nvalue(n));
-  int len = 0;
-  for (int i = t->sizearray; i > 0; i--) {
-    if (!ttisnil(&t->array[i - 1])) {
-      len = i;
-      break;
+    const TValue* o = index2val(L, idx);
+    if (!ttistable(o)) return 0;
+    Table* t = hvalue(o);
+    auto clamp = [](double d) {
+        if (!(d > 0)) return 0;
+        return d >= 2147483647.0 ? 2147483647 : static_cast<int>(d);
+    };
+    const TValue* n = &kNilObject;
+    guarded(L, [&] { n = getstr(t, newliteral(L, "n")); });
+    if (ttisnumber(n)) return clamp(nvalue(n));
+    int len = 0;
+    for (int i = t->sizearray; i > 0; i--) {
+        if (!ttisnil(&t->array[i - 1])) {
+            len = i;
+            break;
+        }
     }
-  }
-  for (int i = 0; i < sizenode(t); i++) {
-    const Node* node = &t->node[i];
-    if (ttisnumber(&node->key) && !ttisnil(&node->val)) {
-      int k = clamp(nvalue(&node->key));
-      if (k > len) len = k;
+    for (int i = 0; i < sizenode(t); i++) {
+        const Node* node = &t->node[i];
+        if (ttisnumber(&node->key) && !ttisnil(&node->val)) {
+            int k = clamp(nvalue(&node->key));
+            if (k > len) len = k;
+        }
     }
-  }
-  return len;
+    return len;
 }
 
 void lua_pushwindowref(lua_State* L, void* p) {
-  guarded(L, [&] {
-    gccheck(L);
-    Udata* u = newudata(L, sizeof(void*));
-    std::memcpy(u->data(), &p, sizeof(p));
-    u->len = 1;  // an odd size marks a reference
-    setuvalue(L->top, u);
-    apiincrtop(L);
-  });
+    guarded(L, [&] {
+        gccheck(L);
+        Udata* u = newudata(L, sizeof(void*));
+        std::memcpy(u->data(), &p, sizeof(p));
+        u->len = 1;  // an odd size marks a reference
+        setuvalue(L->top, u);
+        apiincrtop(L);
+    });
 }
 
 int lua_pushupvalues(lua_State* L) {
-  if (L->ci == L->base_ci || !clvalue(L->ci->func)->c.isC) return 0;
-  Closure* func = clvalue(L->ci->func);
-  int n = func->c.nupvalues;
-  guarded(L, [&] {
-    checkstack(L, n);
-    for (int i = 0; i < n; i++) setobj(L->top++, &func->c.upvalue[i]);
-  });
-  return n;
+    if (L->ci == L->base_ci || !clvalue(L->ci->func)->c.isC) return 0;
+    Closure* func = clvalue(L->ci->func);
+    int n = func->c.nupvalues;
+    guarded(L, [&] {
+        checkstack(L, n);
+        for (int i = 0; i < n; i++) setobj(L->top++, &func->c.upvalue[i]);
+    });
+    return n;
 }
 
 int lua_getstack(lua_State* L, int level, lua_Debug* ar) { return getstack(L, level, ar); }
 
 int lua_getinfo(lua_State* L, const char* what, lua_Debug* ar) {
-  int r = 0;
-  guarded(L, [&] { r = getinfo(L, what, ar); });
-  return r;
+    int r = 0;
+    guarded(L, [&] { r = getinfo(L, what, ar); });
+    return r;
 }

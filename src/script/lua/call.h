@@ -9,26 +9,26 @@
 namespace luai {
 
 struct LuaThrow {
-  int status;
+    int status;
 };
 
 [[noreturn]] void throwerror(lua_State* L, int status);
 
 inline ptrdiff_t savestack(lua_State* L, const TValue* p) {
-  return reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(L->stack);
+    return reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(L->stack);
 }
 inline TValue* restorestack(lua_State* L, ptrdiff_t n) {
-  return reinterpret_cast<TValue*>(reinterpret_cast<char*>(L->stack) + n);
+    return reinterpret_cast<TValue*>(reinterpret_cast<char*>(L->stack) + n);
 }
 
 void reallocstack(lua_State* L, int newsize);
 void growstack(lua_State* L, int n);
 inline void checkstack(lua_State* L, int n) {
-  if (L->stack_last - L->top <= n) growstack(L, n);
+    if (L->stack_last - L->top <= n) growstack(L, n);
 }
 inline void incr_top(lua_State* L) {
-  checkstack(L, 1);
-  L->top++;
+    checkstack(L, 1);
+    L->top++;
 }
 
 enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
@@ -36,20 +36,20 @@ enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
 // Pushes the call record of a Lua function whose arguments sit above func at base. The
 // caller has made room for the frame and for one more record.
 inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, const Proto* p, int nresults) {
-  CallInfo* ci = ++L->ci;
-  ci->func = func;
-  ci->base = base;
-  ci->top = base + p->maxstacksize;
-  ci->savedpc = p->code;
-  ci->nresults = nresults;
-  ci->tailcalls = 0;
-  ci->isLua = 1;
-  ci->fresh = 0;
-  ci->yielded = 0;
-  for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
-  L->top = ci->top;
-  L->base = base;
-  return ci;
+    CallInfo* ci = ++L->ci;
+    ci->func = func;
+    ci->base = base;
+    ci->top = base + p->maxstacksize;
+    ci->savedpc = p->code;
+    ci->nresults = nresults;
+    ci->tailcalls = 0;
+    ci->isLua = 1;
+    ci->fresh = 0;
+    ci->yielded = 0;
+    for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
+    L->top = ci->top;
+    L->base = base;
+    return ci;
 }
 
 // Prepares a call of the value at func with its arguments above it. A C function runs at

@@ -15,75 +15,91 @@ constexpr int kMaxUpvalues = 32;
 constexpr int kMaxParams = 100;
 
 enum ExpKind {
-  VVOID,       // no value
-  VNIL,
-  VTRUE,
-  VFALSE,
-  VK,          // info = constant index
-  VLOCAL,      // info = register
-  VUPVAL,      // info = upvalue index
-  VGLOBAL,     // info = constant index of the name
-  VINDEXED,    // info = table register, aux = key RK
-  VJMP,        // info = pc of the jump
-  VRELOCABLE,  // info = pc of an instruction whose A is still free
-  VNONRELOC,   // info = register holding the value
-  VCALL        // info = pc of the call
+    VVOID,  // no value
+    VNIL,
+    VTRUE,
+    VFALSE,
+    VK,          // info = constant index
+    VLOCAL,      // info = register
+    VUPVAL,      // info = upvalue index
+    VGLOBAL,     // info = constant index of the name
+    VINDEXED,    // info = table register, aux = key RK
+    VJMP,        // info = pc of the jump
+    VRELOCABLE,  // info = pc of an instruction whose A is still free
+    VNONRELOC,   // info = register holding the value
+    VCALL        // info = pc of the call
 };
 
 struct expdesc {
-  ExpKind k;
-  int info, aux;
-  int t;  // jumps taken when the expression is true
-  int f;  // jumps taken when it is false
+    ExpKind k;
+    int info, aux;
+    int t;  // jumps taken when the expression is true
+    int f;  // jumps taken when it is false
 };
 
 inline void initexp(expdesc* e, ExpKind k, int info) {
-  e->f = e->t = kNoJump;
-  e->k = k;
-  e->info = info;
-  e->aux = 0;
+    e->f = e->t = kNoJump;
+    e->k = k;
+    e->info = info;
+    e->aux = 0;
 }
 
 struct BlockCnt;
 
 struct FuncState {
-  explicit FuncState(lua_State* state)
-      : L(state), code(CountedAllocator<Instruction>(state)), lineinfo(CountedAllocator<int>(state)),
-        k(CountedAllocator<TValue>(state)), p(CountedAllocator<Proto*>(state)),
-        locvars(CountedAllocator<LocVar>(state)), upvalnames(CountedAllocator<TString*>(state)) {}
-  FuncState* prev;
-  LexState* ls;
-  lua_State* L;
-  BlockCnt* bl;
-  Table* h;            // constant -> index, to share constants
-  CountedVector<Instruction> code;
-  CountedVector<int> lineinfo;
-  CountedVector<TValue> k;
-  CountedVector<Proto*> p;
-  CountedVector<LocVar> locvars;
-  CountedVector<TString*> upvalnames;
-  int pc() const { return static_cast<int>(code.size()); }
-  int lasttarget;      // pc of the last jump target
-  int jpc;             // jumps waiting to be patched to the next instruction
-  int freereg;
-  int nactvar;
-  int linedefined;
-  int numparams;
-  int is_vararg;
-  int maxstacksize;
-  int nups;
-  expdesc upvalues[kMaxUpvalues];
-  int actvar[kMaxVars];  // locvars index of each active local
+    explicit FuncState(lua_State* state)
+        : L(state),
+          code(CountedAllocator<Instruction>(state)),
+          lineinfo(CountedAllocator<int>(state)),
+          k(CountedAllocator<TValue>(state)),
+          p(CountedAllocator<Proto*>(state)),
+          locvars(CountedAllocator<LocVar>(state)),
+          upvalnames(CountedAllocator<TString*>(state)) {}
+    FuncState* prev;
+    LexState* ls;
+    lua_State* L;
+    BlockCnt* bl;
+    Table* h;  // constant -> index, to share constants
+    CountedVector<Instruction> code;
+    CountedVector<int> lineinfo;
+    CountedVector<TValue> k;
+    CountedVector<Proto*> p;
+    CountedVector<LocVar> locvars;
+    CountedVector<TString*> upvalnames;
+    int pc() const { return static_cast<int>(code.size()); }
+    int lasttarget;  // pc of the last jump target
+    int jpc;         // jumps waiting to be patched to the next instruction
+    int freereg;
+    int nactvar;
+    int linedefined;
+    int numparams;
+    int is_vararg;
+    int maxstacksize;
+    int nups;
+    expdesc upvalues[kMaxUpvalues];
+    int actvar[kMaxVars];  // locvars index of each active local
 };
 
 enum BinOpr {
-  OPR_ADD, OPR_SUB, OPR_MULT, OPR_DIV,
-  OPR_BAND, OPR_BOR, OPR_SHL, OPR_SHR,  // compile like arithmetic: OP_ADD + their code
-  OPR_POW,
-  OPR_CONCAT,
-  OPR_NE, OPR_EQ, OPR_LT, OPR_LE, OPR_GT, OPR_GE,
-  OPR_AND, OPR_OR,
-  OPR_NOBINOPR
+    OPR_ADD,
+    OPR_SUB,
+    OPR_MULT,
+    OPR_DIV,
+    OPR_BAND,
+    OPR_BOR,
+    OPR_SHL,
+    OPR_SHR,  // compile like arithmetic: OP_ADD + their code
+    OPR_POW,
+    OPR_CONCAT,
+    OPR_NE,
+    OPR_EQ,
+    OPR_LT,
+    OPR_LE,
+    OPR_GT,
+    OPR_GE,
+    OPR_AND,
+    OPR_OR,
+    OPR_NOBINOPR
 };
 enum UnOpr { OPR_MINUS, OPR_NOT, OPR_NOUNOPR };
 

@@ -10,7 +10,6 @@
 
 namespace luai {
 
-
 // Raises an error with the message formatted, prefixed by "chunk:line:" when a Lua
 // function is running.
 [[noreturn]] void runerror(lua_State* L, const char* fmt, ...);

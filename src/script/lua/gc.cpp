@@ -20,346 +20,343 @@ constexpr uint8_t kValueWeak = 16;
 inline bool ismarked(const GCObject* o) { return (o->marked & (kMarked | kFixed)) != 0; }
 
 struct Marker {
-  global_State* g;
-  GCObject* gray = nullptr;
-  GCObject* weak = nullptr;
+    global_State* g;
+    GCObject* gray = nullptr;
+    GCObject* weak = nullptr;
 
-  void markobject(GCObject* o) {
-    if (o == nullptr || (o->marked & kMarked)) return;
-    o->marked |= kMarked;
-    switch (o->tt) {
-      case kTString:
-      case kTWString:
-        break;
-      case kTUserdata: {
-        Udata* u = reinterpret_cast<Udata*>(o);
-        if (u->metatable) markobject(reinterpret_cast<GCObject*>(u->metatable));
-        break;
-      }
-      case kTUpval: {
-        UpVal* uv = reinterpret_cast<UpVal*>(o);
-        markvalue(uv->v);
-        break;
-      }
-      case kTFunction:
-        reinterpret_cast<Closure*>(o)->c.gclist = gray;
-        gray = o;
-        break;
-      case kTTable:
-        reinterpret_cast<Table*>(o)->gclist = gray;
-        gray = o;
-        break;
-      case kTThread:
-        reinterpret_cast<lua_State*>(o)->gclist = gray;
-        gray = o;
-        break;
-      case kTProto:
-        reinterpret_cast<Proto*>(o)->gclist = gray;
-        gray = o;
-        break;
-      default:
-        break;
-    }
-  }
-  void markvalue(const TValue* v) {
-    if (iscollectable(v)) markobject(v->v.gc);
-  }
-
-  void traversetable(Table* h) {
-    if (h->metatable) markobject(reinterpret_cast<GCObject*>(h->metatable));
-    bool weakkey = false, weakvalue = false;
-    h->marked &= static_cast<uint8_t>(~(kKeyWeak | kValueWeak));
-    // Every table has a metatable (at least the table type table): the metatable's cache of
-    // absent events keeps this lookup cheap.
-    const TValue* mode = nullptr;
-    if (h->metatable && !(h->metatable->flags & (1u << TM_MODE))) mode = gettm(h->metatable, TM_MODE, g->tmname[TM_MODE]);
-    if (mode) {
-      if (ttisstring(mode)) {
-        weakkey = std::strchr(getstr(tsvalue(mode)), 'k') != nullptr;
-        weakvalue = std::strchr(getstr(tsvalue(mode)), 'v') != nullptr;
-        if (weakkey || weakvalue) {
-          h->marked |= static_cast<uint8_t>((weakkey ? kKeyWeak : 0) | (weakvalue ? kValueWeak : 0));
-          h->gclist = weak;
-          weak = reinterpret_cast<GCObject*>(h);
+    void markobject(GCObject* o) {
+        if (o == nullptr || (o->marked & kMarked)) return;
+        o->marked |= kMarked;
+        switch (o->tt) {
+            case kTString:
+            case kTWString: break;
+            case kTUserdata: {
+                Udata* u = reinterpret_cast<Udata*>(o);
+                if (u->metatable) markobject(reinterpret_cast<GCObject*>(u->metatable));
+                break;
+            }
+            case kTUpval: {
+                UpVal* uv = reinterpret_cast<UpVal*>(o);
+                markvalue(uv->v);
+                break;
+            }
+            case kTFunction:
+                reinterpret_cast<Closure*>(o)->c.gclist = gray;
+                gray = o;
+                break;
+            case kTTable:
+                reinterpret_cast<Table*>(o)->gclist = gray;
+                gray = o;
+                break;
+            case kTThread:
+                reinterpret_cast<lua_State*>(o)->gclist = gray;
+                gray = o;
+                break;
+            case kTProto:
+                reinterpret_cast<Proto*>(o)->gclist = gray;
+                gray = o;
+                break;
+            default: break;
         }
-      }
     }
-    if (!weakvalue) {
-      for (int i = 0; i < h->sizearray; i++) markvalue(&h->array[i]);
-    } else {
-      for (int i = 0; i < h->sizearray; i++) {
-        if (ttisanystring(&h->array[i])) markvalue(&h->array[i]);
-      }
+    void markvalue(const TValue* v) {
+        if (iscollectable(v)) markobject(v->v.gc);
     }
-    int n = sizenode(h);
-    for (int i = 0; i < n; i++) {
-      Node* node = &h->node[i];
-      if (ttisnil(&node->val)) continue;
-      // Strings are values, never cleared from weak tables: they are always kept.
-      if (!weakkey || ttisanystring(&node->key)) markvalue(&node->key);
-      if (!weakvalue || ttisanystring(&node->val)) markvalue(&node->val);
-    }
-  }
 
-  void traverseclosure(Closure* cl) {
-    if (cl->c.env) markobject(reinterpret_cast<GCObject*>(cl->c.env));
-    if (cl->c.isC) {
-      for (int i = 0; i < cl->c.nupvalues; i++) markvalue(&cl->c.upvalue[i]);
-    } else {
-      markobject(reinterpret_cast<GCObject*>(cl->l.p));
-      for (int i = 0; i < cl->l.nupvalues; i++) markobject(reinterpret_cast<GCObject*>(cl->l.upvals[i]));
+    void traversetable(Table* h) {
+        if (h->metatable) markobject(reinterpret_cast<GCObject*>(h->metatable));
+        bool weakkey = false, weakvalue = false;
+        h->marked &= static_cast<uint8_t>(~(kKeyWeak | kValueWeak));
+        // Every table has a metatable (at least the table type table): the metatable's cache of
+        // absent events keeps this lookup cheap.
+        const TValue* mode = nullptr;
+        if (h->metatable && !(h->metatable->flags & (1u << TM_MODE)))
+            mode = gettm(h->metatable, TM_MODE, g->tmname[TM_MODE]);
+        if (mode) {
+            if (ttisstring(mode)) {
+                weakkey = std::strchr(getstr(tsvalue(mode)), 'k') != nullptr;
+                weakvalue = std::strchr(getstr(tsvalue(mode)), 'v') != nullptr;
+                if (weakkey || weakvalue) {
+                    h->marked |= static_cast<uint8_t>((weakkey ? kKeyWeak : 0) | (weakvalue ? kValueWeak : 0));
+                    h->gclist = weak;
+                    weak = reinterpret_cast<GCObject*>(h);
+                }
+            }
+        }
+        if (!weakvalue) {
+            for (int i = 0; i < h->sizearray; i++) markvalue(&h->array[i]);
+        } else {
+            for (int i = 0; i < h->sizearray; i++) {
+                if (ttisanystring(&h->array[i])) markvalue(&h->array[i]);
+            }
+        }
+        int n = sizenode(h);
+        for (int i = 0; i < n; i++) {
+            Node* node = &h->node[i];
+            if (ttisnil(&node->val)) continue;
+            // Strings are values, never cleared from weak tables: they are always kept.
+            if (!weakkey || ttisanystring(&node->key)) markvalue(&node->key);
+            if (!weakvalue || ttisanystring(&node->val)) markvalue(&node->val);
+        }
     }
-  }
 
-  void traversestack(lua_State* L1) {
-    markvalue(&L1->gt);
-    // Only the slots below the top are live: registers above it belong to frames that
-    // are calling out (their temporaries are dead) or to no frame at all. They are
-    // cleared so they hold nothing stale later.
-    TValue* o;
-    for (o = L1->stack; o < L1->top; o++) markvalue(o);
-    TValue* end = L1->stack + L1->stacksize;
-    for (; o < end; o++) setnilvalue(o);
-  }
+    void traverseclosure(Closure* cl) {
+        if (cl->c.env) markobject(reinterpret_cast<GCObject*>(cl->c.env));
+        if (cl->c.isC) {
+            for (int i = 0; i < cl->c.nupvalues; i++) markvalue(&cl->c.upvalue[i]);
+        } else {
+            markobject(reinterpret_cast<GCObject*>(cl->l.p));
+            for (int i = 0; i < cl->l.nupvalues; i++) markobject(reinterpret_cast<GCObject*>(cl->l.upvals[i]));
+        }
+    }
 
-  void traverseproto(Proto* f) {
-    if (f->source) markobject(reinterpret_cast<GCObject*>(f->source));
-    for (int i = 0; i < f->sizek; i++) markvalue(&f->k[i]);
-    for (int i = 0; i < f->sizeupvalues; i++) {
-      if (f->upvalues[i]) markobject(reinterpret_cast<GCObject*>(f->upvalues[i]));
+    void traversestack(lua_State* L1) {
+        markvalue(&L1->gt);
+        // Only the slots below the top are live: registers above it belong to frames that
+        // are calling out (their temporaries are dead) or to no frame at all. They are
+        // cleared so they hold nothing stale later.
+        TValue* o;
+        for (o = L1->stack; o < L1->top; o++) markvalue(o);
+        TValue* end = L1->stack + L1->stacksize;
+        for (; o < end; o++) setnilvalue(o);
     }
-    for (int i = 0; i < f->sizep; i++) {
-      if (f->p[i]) markobject(reinterpret_cast<GCObject*>(f->p[i]));
-    }
-    for (int i = 0; i < f->sizelocvars; i++) {
-      if (f->locvars[i].varname) markobject(reinterpret_cast<GCObject*>(f->locvars[i].varname));
-    }
-  }
 
-  void propagate() {
-    while (gray) {
-      GCObject* o = gray;
-      switch (o->tt) {
-        case kTTable:
-          gray = reinterpret_cast<Table*>(o)->gclist;
-          traversetable(reinterpret_cast<Table*>(o));
-          break;
-        case kTFunction:
-          gray = reinterpret_cast<Closure*>(o)->c.gclist;
-          traverseclosure(reinterpret_cast<Closure*>(o));
-          break;
-        case kTThread:
-          gray = reinterpret_cast<lua_State*>(o)->gclist;
-          traversestack(reinterpret_cast<lua_State*>(o));
-          break;
-        case kTProto:
-          gray = reinterpret_cast<Proto*>(o)->gclist;
-          traverseproto(reinterpret_cast<Proto*>(o));
-          break;
-        default:
-          gray = nullptr;
-          break;
-      }
+    void traverseproto(Proto* f) {
+        if (f->source) markobject(reinterpret_cast<GCObject*>(f->source));
+        for (int i = 0; i < f->sizek; i++) markvalue(&f->k[i]);
+        for (int i = 0; i < f->sizeupvalues; i++) {
+            if (f->upvalues[i]) markobject(reinterpret_cast<GCObject*>(f->upvalues[i]));
+        }
+        for (int i = 0; i < f->sizep; i++) {
+            if (f->p[i]) markobject(reinterpret_cast<GCObject*>(f->p[i]));
+        }
+        for (int i = 0; i < f->sizelocvars; i++) {
+            if (f->locvars[i].varname) markobject(reinterpret_cast<GCObject*>(f->locvars[i].varname));
+        }
     }
-  }
+
+    void propagate() {
+        while (gray) {
+            GCObject* o = gray;
+            switch (o->tt) {
+                case kTTable:
+                    gray = reinterpret_cast<Table*>(o)->gclist;
+                    traversetable(reinterpret_cast<Table*>(o));
+                    break;
+                case kTFunction:
+                    gray = reinterpret_cast<Closure*>(o)->c.gclist;
+                    traverseclosure(reinterpret_cast<Closure*>(o));
+                    break;
+                case kTThread:
+                    gray = reinterpret_cast<lua_State*>(o)->gclist;
+                    traversestack(reinterpret_cast<lua_State*>(o));
+                    break;
+                case kTProto:
+                    gray = reinterpret_cast<Proto*>(o)->gclist;
+                    traverseproto(reinterpret_cast<Proto*>(o));
+                    break;
+                default: gray = nullptr; break;
+            }
+        }
+    }
 };
 
 bool iscleared(const TValue* o, bool iskey) {
-  if (!iscollectable(o)) return false;
-  if (ttisanystring(o)) return false;
-  GCObject* gc = o->v.gc;
-  if (!ismarked(gc)) return true;
-  // A userdata waiting for its finalizer is gone as a value.
-  return !iskey && ttisuserdata(o) && (gc->marked & kFinalized);
+    if (!iscollectable(o)) return false;
+    if (ttisanystring(o)) return false;
+    GCObject* gc = o->v.gc;
+    if (!ismarked(gc)) return true;
+    // A userdata waiting for its finalizer is gone as a value.
+    return !iskey && ttisuserdata(o) && (gc->marked & kFinalized);
 }
 
 void clearweak(GCObject* l) {
-  while (l) {
-    Table* h = reinterpret_cast<Table*>(l);
-    bool weakkey = h->marked & kKeyWeak;
-    bool weakvalue = h->marked & kValueWeak;
-    if (weakvalue) {
-      for (int i = 0; i < h->sizearray; i++) {
-        if (iscleared(&h->array[i], false)) setnilvalue(&h->array[i]);
-      }
+    while (l) {
+        Table* h = reinterpret_cast<Table*>(l);
+        bool weakkey = h->marked & kKeyWeak;
+        bool weakvalue = h->marked & kValueWeak;
+        if (weakvalue) {
+            for (int i = 0; i < h->sizearray; i++) {
+                if (iscleared(&h->array[i], false)) setnilvalue(&h->array[i]);
+            }
+        }
+        int n = sizenode(h);
+        for (int i = 0; i < n; i++) {
+            Node* node = &h->node[i];
+            if (ttisnil(&node->val)) continue;
+            if ((weakkey && iscleared(&node->key, true)) || (weakvalue && iscleared(&node->val, false)))
+                setnilvalue(&node->val);
+        }
+        l = h->gclist;
     }
-    int n = sizenode(h);
-    for (int i = 0; i < n; i++) {
-      Node* node = &h->node[i];
-      if (ttisnil(&node->val)) continue;
-      if ((weakkey && iscleared(&node->key, true)) || (weakvalue && iscleared(&node->val, false)))
-        setnilvalue(&node->val);
-    }
-    l = h->gclist;
-  }
 }
 
 void freeobj(lua_State* L, GCObject* o) {
-  switch (o->tt) {
-    case kTProto: freeproto(L, reinterpret_cast<Proto*>(o)); break;
-    case kTFunction: freeclosure(L, reinterpret_cast<Closure*>(o)); break;
-    case kTUpval: freemem(L, o, sizeof(UpVal)); break;
-    case kTTable: freetable(L, reinterpret_cast<Table*>(o)); break;
-    case kTThread: freethread(L, reinterpret_cast<lua_State*>(o)); break;
-    case kTString:
-      G(L)->strt.nuse--;
-      freemem(L, o, sizestring(reinterpret_cast<TString*>(o)->len));
-      break;
-    case kTWString:
-      G(L)->strt.nuse--;
-      freemem(L, o, sizewstring(reinterpret_cast<TString*>(o)->len));
-      break;
-    case kTUserdata: {
-      size_t len = reinterpret_cast<Udata*>(o)->len;
-      freemem(L, o, sizeudata(len == 1 ? sizeof(void*) : len));
-      break;
+    switch (o->tt) {
+        case kTProto: freeproto(L, reinterpret_cast<Proto*>(o)); break;
+        case kTFunction: freeclosure(L, reinterpret_cast<Closure*>(o)); break;
+        case kTUpval: freemem(L, o, sizeof(UpVal)); break;
+        case kTTable: freetable(L, reinterpret_cast<Table*>(o)); break;
+        case kTThread: freethread(L, reinterpret_cast<lua_State*>(o)); break;
+        case kTString:
+            G(L)->strt.nuse--;
+            freemem(L, o, sizestring(reinterpret_cast<TString*>(o)->len));
+            break;
+        case kTWString:
+            G(L)->strt.nuse--;
+            freemem(L, o, sizewstring(reinterpret_cast<TString*>(o)->len));
+            break;
+        case kTUserdata: {
+            size_t len = reinterpret_cast<Udata*>(o)->len;
+            freemem(L, o, sizeudata(len == 1 ? sizeof(void*) : len));
+            break;
+        }
+        default: break;
     }
-    default: break;
-  }
 }
 
 void unmarkopenupvals(lua_State* L1) {
-  for (GCObject* up = L1->openupval; up; up = up->next) up->marked &= static_cast<uint8_t>(~kMarked);
+    for (GCObject* up = L1->openupval; up; up = up->next) up->marked &= static_cast<uint8_t>(~kMarked);
 }
 
 // Frees unmarked objects of a list (all of them when `all`), clearing the marks of the rest.
 void sweeplist(lua_State* L, GCObject** p, bool all) {
-  GCObject* curr;
-  while ((curr = *p) != nullptr) {
-    if (!all && ismarked(curr)) {
-      curr->marked &= static_cast<uint8_t>(~kMarked);
-      if (curr->tt == kTThread) unmarkopenupvals(reinterpret_cast<lua_State*>(curr));
-      p = &curr->next;
-    } else {
-      *p = curr->next;
-      freeobj(L, curr);
+    GCObject* curr;
+    while ((curr = *p) != nullptr) {
+        if (!all && ismarked(curr)) {
+            curr->marked &= static_cast<uint8_t>(~kMarked);
+            if (curr->tt == kTThread) unmarkopenupvals(reinterpret_cast<lua_State*>(curr));
+            p = &curr->next;
+        } else {
+            *p = curr->next;
+            freeobj(L, curr);
+        }
     }
-  }
 }
 
 void sweepstrings(lua_State* L, bool all) {
-  StringTable* st = &G(L)->strt;
-  for (int i = 0; i < st->size; i++) sweeplist(L, &st->hash[i], all);
+    StringTable* st = &G(L)->strt;
+    for (int i = 0; i < st->size; i++) sweeplist(L, &st->hash[i], all);
 }
 
 // Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
 // of them when the state closes. The others are marked as needing none.
 void separateudata(lua_State* L, bool all) {
-  global_State* g = G(L);
-  GCObject** p = &g->rootudata;
-  GCObject** lastcollected = &g->tmudata;
-  while (*lastcollected) lastcollected = &(*lastcollected)->next;
-  GCObject* curr;
-  while ((curr = *p) != nullptr) {
-    Udata* u = reinterpret_cast<Udata*>(curr);
-    if ((!all && ismarked(curr)) || (curr->marked & kFinalized)) {
-      p = &curr->next;
-    } else if (fasttm(L, u->metatable, TM_GC) == nullptr) {
-      curr->marked |= kFinalized;
-      p = &curr->next;
-    } else {
-      curr->marked |= kFinalized;
-      *p = curr->next;
-      curr->next = nullptr;
-      *lastcollected = curr;
-      lastcollected = &curr->next;
+    global_State* g = G(L);
+    GCObject** p = &g->rootudata;
+    GCObject** lastcollected = &g->tmudata;
+    while (*lastcollected) lastcollected = &(*lastcollected)->next;
+    GCObject* curr;
+    while ((curr = *p) != nullptr) {
+        Udata* u = reinterpret_cast<Udata*>(curr);
+        if ((!all && ismarked(curr)) || (curr->marked & kFinalized)) {
+            p = &curr->next;
+        } else if (fasttm(L, u->metatable, TM_GC) == nullptr) {
+            curr->marked |= kFinalized;
+            p = &curr->next;
+        } else {
+            curr->marked |= kFinalized;
+            *p = curr->next;
+            curr->next = nullptr;
+            *lastcollected = curr;
+            lastcollected = &curr->next;
+        }
     }
-  }
 }
 
 void callgcfunc(lua_State* L, void*) { call(L, L->top - 2, 0); }
 
 void callgcTMs(lua_State* L) {
-  global_State* g = G(L);
-  while (g->tmudata) {
-    GCObject* o = g->tmudata;
-    Udata* u = reinterpret_cast<Udata*>(o);
-    g->tmudata = o->next;
-    // Back to the ordinary list: it is freed by a later cycle once unreachable.
-    o->next = g->rootudata;
-    g->rootudata = o;
-    const TValue* tm = fasttm(L, u->metatable, TM_GC);
-    if (tm == nullptr || !ttisfunction(tm)) continue;
-    TValue f = *tm;
-    ptrdiff_t oldtop = savestack(L, L->top);
-    try {
-      checkstack(L, 2);
-    } catch (const LuaThrow&) {
-      continue;
+    global_State* g = G(L);
+    while (g->tmudata) {
+        GCObject* o = g->tmudata;
+        Udata* u = reinterpret_cast<Udata*>(o);
+        g->tmudata = o->next;
+        // Back to the ordinary list: it is freed by a later cycle once unreachable.
+        o->next = g->rootudata;
+        g->rootudata = o;
+        const TValue* tm = fasttm(L, u->metatable, TM_GC);
+        if (tm == nullptr || !ttisfunction(tm)) continue;
+        TValue f = *tm;
+        ptrdiff_t oldtop = savestack(L, L->top);
+        try {
+            checkstack(L, 2);
+        } catch (const LuaThrow&) {
+            continue;
+        }
+        setobj(L->top, &f);
+        setuvalue(L->top + 1, u);
+        L->top += 2;
+        // A failing finalizer must not break the collection.
+        pcall(L, callgcfunc, nullptr, oldtop, 0);
+        L->top = restorestack(L, oldtop);
     }
-    setobj(L->top, &f);
-    setuvalue(L->top + 1, u);
-    L->top += 2;
-    // A failing finalizer must not break the collection.
-    pcall(L, callgcfunc, nullptr, oldtop, 0);
-    L->top = restorestack(L, oldtop);
-  }
 }
 
 }  // namespace
 
 void collectgarbage(lua_State* L) {
-  global_State* g = G(L);
-  g->collecting = true;
-  Marker m{g};
-  m.markobject(reinterpret_cast<GCObject*>(g->mainthread));
-  m.markvalue(&g->registry);
-  for (const TValue& mt : g->typemt) m.markvalue(&mt);
-  if (g->defaultmt) m.markobject(reinterpret_cast<GCObject*>(g->defaultmt));
-  // The running thread may be reachable only from the C stack of its resumer.
-  m.markobject(reinterpret_cast<GCObject*>(L));
-  m.propagate();
-  separateudata(L, false);
-  for (GCObject* o = g->tmudata; o; o = o->next) m.markobject(o);
-  m.propagate();
-  clearweak(m.weak);
-  sweepstrings(L, false);
-  sweeplist(L, &g->rootgc, false);
-  sweeplist(L, &g->rootudata, false);
-  for (GCObject* o = g->tmudata; o; o = o->next) o->marked &= static_cast<uint8_t>(~kMarked);
-  g->mainthread->marked &= static_cast<uint8_t>(~kMarked);
-  unmarkopenupvals(g->mainthread);
-  // Upvalues closed while freeing dead threads join the ordinary list unmarked.
-  while (g->pendingUpvals) {
-    GCObject* o = g->pendingUpvals;
-    g->pendingUpvals = o->next;
-    o->marked &= static_cast<uint8_t>(~kMarked);
-    o->next = g->rootgc;
-    g->rootgc = o;
-  }
-  if (g->strt.nuse < static_cast<uint32_t>(g->strt.size / 4) && g->strt.size > 64) {
-    try {
-      resizestrtab(L, g->strt.size / 2);
-    } catch (const LuaThrow&) {
-      // The larger table keeps working.
+    global_State* g = G(L);
+    g->collecting = true;
+    Marker m{g};
+    m.markobject(reinterpret_cast<GCObject*>(g->mainthread));
+    m.markvalue(&g->registry);
+    for (const TValue& mt : g->typemt) m.markvalue(&mt);
+    if (g->defaultmt) m.markobject(reinterpret_cast<GCObject*>(g->defaultmt));
+    // The running thread may be reachable only from the C stack of its resumer.
+    m.markobject(reinterpret_cast<GCObject*>(L));
+    m.propagate();
+    separateudata(L, false);
+    for (GCObject* o = g->tmudata; o; o = o->next) m.markobject(o);
+    m.propagate();
+    clearweak(m.weak);
+    sweepstrings(L, false);
+    sweeplist(L, &g->rootgc, false);
+    sweeplist(L, &g->rootudata, false);
+    for (GCObject* o = g->tmudata; o; o = o->next) o->marked &= static_cast<uint8_t>(~kMarked);
+    g->mainthread->marked &= static_cast<uint8_t>(~kMarked);
+    unmarkopenupvals(g->mainthread);
+    // Upvalues closed while freeing dead threads join the ordinary list unmarked.
+    while (g->pendingUpvals) {
+        GCObject* o = g->pendingUpvals;
+        g->pendingUpvals = o->next;
+        o->marked &= static_cast<uint8_t>(~kMarked);
+        o->next = g->rootgc;
+        g->rootgc = o;
     }
-  }
-  g->GCthreshold = 2 * g->nblocks;
-  callgcTMs(L);
-  g->collecting = false;
+    if (g->strt.nuse < static_cast<uint32_t>(g->strt.size / 4) && g->strt.size > 64) {
+        try {
+            resizestrtab(L, g->strt.size / 2);
+        } catch (const LuaThrow&) {
+            // The larger table keeps working.
+        }
+    }
+    g->GCthreshold = 2 * g->nblocks;
+    callgcTMs(L);
+    g->collecting = false;
 }
 
 void callallgcTM(lua_State* L) {
-  global_State* g = G(L);
-  // Every userdata with a finalizer gets it called, reachable or not.
-  separateudata(L, true);
-  g->collecting = true;
-  callgcTMs(L);
-  g->collecting = false;
+    global_State* g = G(L);
+    // Every userdata with a finalizer gets it called, reachable or not.
+    separateudata(L, true);
+    g->collecting = true;
+    callgcTMs(L);
+    g->collecting = false;
 }
 
 void freeall(lua_State* L) {
-  global_State* g = G(L);
-  sweeplist(L, &g->rootgc, true);
-  sweeplist(L, &g->rootudata, true);
-  sweeplist(L, &g->tmudata, true);
-  while (g->pendingUpvals) {
-    GCObject* o = g->pendingUpvals;
-    g->pendingUpvals = o->next;
-    freeobj(L, o);
-  }
-  sweeplist(L, &g->rootgc, true);
-  sweepstrings(L, true);
+    global_State* g = G(L);
+    sweeplist(L, &g->rootgc, true);
+    sweeplist(L, &g->rootudata, true);
+    sweeplist(L, &g->tmudata, true);
+    while (g->pendingUpvals) {
+        GCObject* o = g->pendingUpvals;
+        g->pendingUpvals = o->next;
+        freeobj(L, o);
+    }
+    sweeplist(L, &g->rootgc, true);
+    sweepstrings(L, true);
 }
 
 }  // namespace luai

@@ -9,8 +9,8 @@ namespace luai {
 
 void collectgarbage(lua_State* L);
 inline void gccheck(lua_State* L) {
-  global_State* g = G(L);
-  if (g->nblocks >= g->GCthreshold && g->gcblocked == 0 && !g->collecting) collectgarbage(L);
+    global_State* g = G(L);
+    if (g->nblocks >= g->GCthreshold && g->gcblocked == 0 && !g->collecting) collectgarbage(L);
 }
 // Frees every object (closing the state), finalizers first.
 void freeall(lua_State* L);
@@ -18,14 +18,14 @@ void callallgcTM(lua_State* L);
 
 // Keeps the collector from running while half-built objects are not yet reachable.
 class GCBlock {
- public:
-  explicit GCBlock(lua_State* L) : g_(G(L)) { g_->gcblocked++; }
-  ~GCBlock() { g_->gcblocked--; }
-  GCBlock(const GCBlock&) = delete;
-  GCBlock& operator=(const GCBlock&) = delete;
+public:
+    explicit GCBlock(lua_State* L) : g_(G(L)) { g_->gcblocked++; }
+    ~GCBlock() { g_->gcblocked--; }
+    GCBlock(const GCBlock&) = delete;
+    GCBlock& operator=(const GCBlock&) = delete;
 
- private:
-  global_State* g_;
+private:
+    global_State* g_;
 };
 
 }  // namespace luai

@@ -22,185 +22,179 @@ constexpr int kReservedRefs = 2;
 // Pieces a buffer may leave on the stack before they are joined.
 constexpr int kBufferPieceLimit = LUA_MINSTACK / 2;
 
-int absIndex(lua_State* L, int i) {
-  return (i > 0 || i <= LUA_REGISTRYINDEX) ? i : lua_gettop(L) + i + 1;
-}
+int absIndex(lua_State* L, int i) { return (i > 0 || i <= LUA_REGISTRYINDEX) ? i : lua_gettop(L) + i + 1; }
 
-void tagError(lua_State* L, int narg, int tag) {
-  luaL_typerror(L, narg, lua_typename(L, tag));
-}
+void tagError(lua_State* L, int narg, int tag) { luaL_typerror(L, narg, lua_typename(L, tag)); }
 
 }  // namespace
 
 int luaL_numbertoint(lua_Number n) {
-  if (!(n == n)) return 0;
-  if (n >= static_cast<lua_Number>(INT_MAX)) return INT_MAX;
-  if (n <= static_cast<lua_Number>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(n);
+    if (!(n == n)) return 0;
+    if (n >= static_cast<lua_Number>(INT_MAX)) return INT_MAX;
+    if (n <= static_cast<lua_Number>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(n);
 }
 
 long luaL_numbertolong(lua_Number n) {
-  if (!(n == n)) return 0;
-  // 2^63 is the first double past LONG_MAX; comparing against it avoids the rounding of LONG_MAX.
-  if (n >= 9223372036854775808.0) return LONG_MAX;
-  if (n <= -9223372036854775808.0) return LONG_MIN;
-  return static_cast<long>(n);
+    if (!(n == n)) return 0;
+    // 2^63 is the first double past LONG_MAX; comparing against it avoids the rounding of LONG_MAX.
+    if (n >= 9223372036854775808.0) return LONG_MAX;
+    if (n <= -9223372036854775808.0) return LONG_MIN;
+    return static_cast<long>(n);
 }
 
 void luaL_openlib(lua_State* L, const char* libname, const luaL_reg* l, int nup) {
-  if (libname) {
-    lua_pushstring(L, libname);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    if (lua_isnil(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushstring(L, libname);
-      lua_pushvalue(L, -2);
-      lua_settable(L, LUA_GLOBALSINDEX);
+    if (libname) {
+        lua_pushstring(L, libname);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushstring(L, libname);
+            lua_pushvalue(L, -2);
+            lua_settable(L, LUA_GLOBALSINDEX);
+        }
+        lua_insert(L, -(nup + 1));
     }
-    lua_insert(L, -(nup + 1));
-  }
-  for (; l->name; l++) {
-    lua_pushstring(L, l->name);
-    for (int i = 0; i < nup; i++) lua_pushvalue(L, -(nup + 1));
-    lua_pushcclosure(L, l->func, nup);
-    lua_settable(L, -(nup + 3));
-  }
-  lua_pop(L, nup);
+    for (; l->name; l++) {
+        lua_pushstring(L, l->name);
+        for (int i = 0; i < nup; i++) lua_pushvalue(L, -(nup + 1));
+        lua_pushcclosure(L, l->func, nup);
+        lua_settable(L, -(nup + 3));
+    }
+    lua_pop(L, nup);
 }
 
 int luaL_getmetafield(lua_State* L, int obj, const char* e) {
-  if (!lua_getmetatable(L, obj)) return 0;
-  lua_pushstring(L, e);
-  lua_rawget(L, -2);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 2);
-    return 0;
-  }
-  lua_remove(L, -2);
-  return 1;
+    if (!lua_getmetatable(L, obj)) return 0;
+    lua_pushstring(L, e);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return 0;
+    }
+    lua_remove(L, -2);
+    return 1;
 }
 
 int luaL_callmeta(lua_State* L, int obj, const char* e) {
-  obj = absIndex(L, obj);
-  if (!luaL_getmetafield(L, obj, e)) return 0;
-  lua_pushvalue(L, obj);
-  lua_call(L, 1, 1);
-  return 1;
+    obj = absIndex(L, obj);
+    if (!luaL_getmetafield(L, obj, e)) return 0;
+    lua_pushvalue(L, obj);
+    lua_call(L, 1, 1);
+    return 1;
 }
 
 int luaL_argerror(lua_State* L, int narg, const char* extramsg) {
-  lua_Debug ar;
-  if (!lua_getstack(L, 0, &ar)) return luaL_error(L, "bad argument #%d (%s)", narg, extramsg);
-  lua_getinfo(L, "n", &ar);
-  // For a method call the object is argument 0 as the script wrote it.
-  if (ar.namewhat && std::strcmp(ar.namewhat, "method") == 0) {
-    narg--;
-    if (narg == 0)
-      return luaL_error(L, "calling `%s' on bad self (%s)", ar.name ? ar.name : "?", extramsg);
-  }
-  return luaL_error(L, "bad argument #%d to `%s' (%s)", narg, ar.name ? ar.name : "?", extramsg);
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar)) return luaL_error(L, "bad argument #%d (%s)", narg, extramsg);
+    lua_getinfo(L, "n", &ar);
+    // For a method call the object is argument 0 as the script wrote it.
+    if (ar.namewhat && std::strcmp(ar.namewhat, "method") == 0) {
+        narg--;
+        if (narg == 0) return luaL_error(L, "calling `%s' on bad self (%s)", ar.name ? ar.name : "?", extramsg);
+    }
+    return luaL_error(L, "bad argument #%d to `%s' (%s)", narg, ar.name ? ar.name : "?", extramsg);
 }
 
 int luaL_typerror(lua_State* L, int narg, const char* tname) {
-  const char* msg =
-      lua_pushfstring(L, "%s expected, got %s", tname, lua_typename(L, lua_type(L, narg)));
-  return luaL_argerror(L, narg, msg);
+    const char* msg = lua_pushfstring(L, "%s expected, got %s", tname, lua_typename(L, lua_type(L, narg)));
+    return luaL_argerror(L, narg, msg);
 }
 
 void luaL_checkstack(lua_State* L, int sz, const char* msg) {
-  if (!lua_checkstack(L, sz)) luaL_error(L, "stack overflow (%s)", msg);
+    if (!lua_checkstack(L, sz)) luaL_error(L, "stack overflow (%s)", msg);
 }
 
 void luaL_checktype(lua_State* L, int narg, int t) {
-  if (lua_type(L, narg) != t) tagError(L, narg, t);
+    if (lua_type(L, narg) != t) tagError(L, narg, t);
 }
 
 void luaL_checkany(lua_State* L, int narg) {
-  if (lua_type(L, narg) == LUA_TNONE) luaL_argerror(L, narg, "value expected");
+    if (lua_type(L, narg) == LUA_TNONE) luaL_argerror(L, narg, "value expected");
 }
 
 const char* luaL_checklstring(lua_State* L, int narg, size_t* len) {
-  const char* s = lua_tostring(L, narg);
-  if (!s) tagError(L, narg, LUA_TSTRING);
-  if (len) *len = lua_strlen(L, narg);
-  return s;
+    const char* s = lua_tostring(L, narg);
+    if (!s) tagError(L, narg, LUA_TSTRING);
+    if (len) *len = lua_strlen(L, narg);
+    return s;
 }
 
 const char* luaL_optlstring(lua_State* L, int narg, const char* def, size_t* len) {
-  if (lua_isnoneornil(L, narg)) {
-    if (len) *len = def ? std::strlen(def) : 0;
-    return def;
-  }
-  return luaL_checklstring(L, narg, len);
+    if (lua_isnoneornil(L, narg)) {
+        if (len) *len = def ? std::strlen(def) : 0;
+        return def;
+    }
+    return luaL_checklstring(L, narg, len);
 }
 
 lua_Number luaL_checknumber(lua_State* L, int narg) {
-  lua_Number d = lua_tonumber(L, narg);
-  if (d == 0 && !lua_isnumber(L, narg)) tagError(L, narg, LUA_TNUMBER);
-  return d;
+    lua_Number d = lua_tonumber(L, narg);
+    if (d == 0 && !lua_isnumber(L, narg)) tagError(L, narg, LUA_TNUMBER);
+    return d;
 }
 
 lua_Number luaL_optnumber(lua_State* L, int narg, lua_Number def) {
-  if (lua_isnoneornil(L, narg)) return def;
-  return luaL_checknumber(L, narg);
+    if (lua_isnoneornil(L, narg)) return def;
+    return luaL_checknumber(L, narg);
 }
 
 int luaL_newmetatable(lua_State* L, const char* tname) {
-  lua_pushstring(L, tname);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (!lua_isnil(L, -1)) return 0;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushstring(L, tname);
-  lua_pushvalue(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);  // registry[tname] = mt
-  lua_pushvalue(L, -1);
-  lua_pushstring(L, tname);
-  lua_rawset(L, LUA_REGISTRYINDEX);  // registry[mt] = tname, to name a userdata's type
-  return 1;
+    lua_pushstring(L, tname);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isnil(L, -1)) return 0;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, tname);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // registry[tname] = mt
+    lua_pushvalue(L, -1);
+    lua_pushstring(L, tname);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // registry[mt] = tname, to name a userdata's type
+    return 1;
 }
 
 void luaL_getmetatable(lua_State* L, const char* tname) {
-  lua_pushstring(L, tname);
-  lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, tname);
+    lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 void* luaL_checkudata(lua_State* L, int ud, const char* tname) {
-  ud = absIndex(L, ud);
-  if (!lua_getmetatable(L, ud)) return nullptr;
-  luaL_getmetatable(L, tname);
-  bool same = lua_rawequal(L, -1, -2);
-  lua_pop(L, 2);
-  return same ? lua_touserdata(L, ud) : nullptr;
+    ud = absIndex(L, ud);
+    if (!lua_getmetatable(L, ud)) return nullptr;
+    luaL_getmetatable(L, tname);
+    bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same ? lua_touserdata(L, ud) : nullptr;
 }
 
 void luaL_where(lua_State* L, int level) {
-  lua_Debug ar;
-  if (lua_getstack(L, level, &ar)) {
-    lua_getinfo(L, "Sl", &ar);
-    if (ar.currentline > 0) {
-      lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
-      return;
+    lua_Debug ar;
+    if (lua_getstack(L, level, &ar)) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+            return;
+        }
     }
-  }
-  lua_pushlstring(L, "", 0);
+    lua_pushlstring(L, "", 0);
 }
 
 int luaL_error(lua_State* L, const char* fmt, ...) {
-  va_list argp;
-  va_start(argp, fmt);
-  luaL_where(L, 1);
-  lua_pushvfstring(L, fmt, argp);
-  va_end(argp);
-  lua_concat(L, 2);
-  return lua_error(L);
+    va_list argp;
+    va_start(argp, fmt);
+    luaL_where(L, 1);
+    lua_pushvfstring(L, fmt, argp);
+    va_end(argp);
+    lua_concat(L, 2);
+    return lua_error(L);
 }
 
 int luaL_findstring(const char* name, const char* const list[]) {
-  for (int i = 0; list[i]; i++)
-    if (std::strcmp(list[i], name) == 0) return i;
-  return -1;
+    for (int i = 0; list[i]; i++)
+        if (std::strcmp(list[i], name) == 0) return i;
+    return -1;
 }
 
 // ---- Array sizes -------------------------------------------------------------------------
@@ -209,64 +203,64 @@ namespace {
 
 // The number on the top as a size, or -1 when it is not a number; pops `topop` values.
 int popSize(lua_State* L, int topop) {
-  int n = luaL_numbertoint(lua_tonumber(L, -1));
-  if (n == 0 && !lua_isnumber(L, -1)) n = -1;
-  lua_pop(L, topop);
-  return n;
+    int n = luaL_numbertoint(lua_tonumber(L, -1));
+    if (n == 0 && !lua_isnumber(L, -1)) n = -1;
+    lua_pop(L, topop);
+    return n;
 }
 
 // Pushes the table of sizes set by luaL_setn for tables without an "n" field. Its keys are
 // weak so that recording a size never keeps a table alive.
 void pushSizes(lua_State* L) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, kSizesRef);
-  if (!lua_isnil(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  lua_setmetatable(L, -2);
-  lua_pushlstring(L, "__mode", 6);
-  lua_pushlstring(L, "k", 1);
-  lua_rawset(L, -3);
-  lua_pushvalue(L, -1);
-  lua_rawseti(L, LUA_REGISTRYINDEX, kSizesRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, kSizesRef);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setmetatable(L, -2);
+    lua_pushlstring(L, "__mode", 6);
+    lua_pushlstring(L, "k", 1);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, LUA_REGISTRYINDEX, kSizesRef);
 }
 
 }  // namespace
 
 void luaL_setn(lua_State* L, int t, int n) {
-  t = absIndex(L, t);
-  lua_pushlstring(L, "n", 1);
-  lua_rawget(L, t);
-  if (popSize(L, 1) >= 0) {
+    t = absIndex(L, t);
     lua_pushlstring(L, "n", 1);
-    lua_pushnumber(L, n);
-    lua_rawset(L, t);
-  } else {
-    pushSizes(L);
-    lua_pushvalue(L, t);
-    lua_pushnumber(L, n);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-  }
+    lua_rawget(L, t);
+    if (popSize(L, 1) >= 0) {
+        lua_pushlstring(L, "n", 1);
+        lua_pushnumber(L, n);
+        lua_rawset(L, t);
+    } else {
+        pushSizes(L);
+        lua_pushvalue(L, t);
+        lua_pushnumber(L, n);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
 }
 
 int luaL_getn(lua_State* L, int t) {
-  t = absIndex(L, t);
-  lua_pushlstring(L, "n", 1);
-  lua_rawget(L, t);
-  int n = popSize(L, 1);
-  if (n >= 0) return n;
-  pushSizes(L);
-  lua_pushvalue(L, t);
-  lua_rawget(L, -2);
-  n = popSize(L, 2);
-  if (n >= 0) return n;
-  for (n = 0;; n++) {
-    lua_rawgeti(L, t, n + 1);
-    bool end = lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (end || n == INT_MAX - 1) return n;
-  }
+    t = absIndex(L, t);
+    lua_pushlstring(L, "n", 1);
+    lua_rawget(L, t);
+    int n = popSize(L, 1);
+    if (n >= 0) return n;
+    pushSizes(L);
+    lua_pushvalue(L, t);
+    lua_rawget(L, -2);
+    n = popSize(L, 2);
+    if (n >= 0) return n;
+    for (n = 0;; n++) {
+        lua_rawgeti(L, t, n + 1);
+        bool end = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (end || n == INT_MAX - 1) return n;
+    }
 }
 
 // ---- References --------------------------------------------------------------------------
@@ -274,34 +268,34 @@ int luaL_getn(lua_State* L, int t) {
 // Freed keys form a list threaded through the table: t[kFreeListRef] holds the first free key,
 // and each free slot holds the next one (0 ends the list).
 int luaL_ref(lua_State* L, int t) {
-  t = absIndex(L, t);
-  if (lua_isnil(L, -1)) {
+    t = absIndex(L, t);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return LUA_REFNIL;
+    }
+    lua_rawgeti(L, t, kFreeListRef);
+    int ref = luaL_numbertoint(lua_tonumber(L, -1));
     lua_pop(L, 1);
-    return LUA_REFNIL;
-  }
-  lua_rawgeti(L, t, kFreeListRef);
-  int ref = luaL_numbertoint(lua_tonumber(L, -1));
-  lua_pop(L, 1);
-  if (ref > kReservedRefs) {
-    lua_rawgeti(L, t, ref);
-    lua_rawseti(L, t, kFreeListRef);
-  } else {
-    ref = luaL_getn(L, t);
-    if (ref < kReservedRefs) ref = kReservedRefs;
-    ref++;
-    luaL_setn(L, t, ref);
-  }
-  lua_rawseti(L, t, ref);
-  return ref;
+    if (ref > kReservedRefs) {
+        lua_rawgeti(L, t, ref);
+        lua_rawseti(L, t, kFreeListRef);
+    } else {
+        ref = luaL_getn(L, t);
+        if (ref < kReservedRefs) ref = kReservedRefs;
+        ref++;
+        luaL_setn(L, t, ref);
+    }
+    lua_rawseti(L, t, ref);
+    return ref;
 }
 
 void luaL_unref(lua_State* L, int t, int ref) {
-  if (ref <= kReservedRefs) return;
-  t = absIndex(L, t);
-  lua_rawgeti(L, t, kFreeListRef);
-  lua_rawseti(L, t, ref);
-  lua_pushnumber(L, ref);
-  lua_rawseti(L, t, kFreeListRef);
+    if (ref <= kReservedRefs) return;
+    t = absIndex(L, t);
+    lua_rawgeti(L, t, kFreeListRef);
+    lua_rawseti(L, t, ref);
+    lua_pushnumber(L, ref);
+    lua_rawseti(L, t, kFreeListRef);
 }
 
 // ---- Loading -----------------------------------------------------------------------------
@@ -309,33 +303,32 @@ void luaL_unref(lua_State* L, int t, int ref) {
 namespace {
 
 struct TFileReader {
-  TFile* mFile = nullptr;
-  // A first line starting with '#' (an interpreter line) is left out; its newline is kept
-  // so that line numbers stay right.
-  bool mSkipFirstLine = false;
-  char mBuffer[LUAL_BUFFERSIZE];
+    TFile* mFile = nullptr;
+    // A first line starting with '#' (an interpreter line) is left out; its newline is kept
+    // so that line numbers stay right.
+    bool mSkipFirstLine = false;
+    char mBuffer[LUAL_BUFFERSIZE];
 };
 
 const char* readFile(lua_State*, void* ud, size_t* size) {
-  auto* reader = static_cast<TFileReader*>(ud);
-  if (reader->mSkipFirstLine) {
-    reader->mSkipFirstLine = false;
-    int c;
-    while ((c = FileGetc(reader->mFile)) != -1 && c != '\n') {
+    auto* reader = static_cast<TFileReader*>(ud);
+    if (reader->mSkipFirstLine) {
+        reader->mSkipFirstLine = false;
+        int c;
+        while ((c = FileGetc(reader->mFile)) != -1 && c != '\n') {}
+        if (c == '\n') {
+            reader->mBuffer[0] = '\n';
+            *size = 1;
+            return reader->mBuffer;
+        }
     }
-    if (c == '\n') {
-      reader->mBuffer[0] = '\n';
-      *size = 1;
-      return reader->mBuffer;
+    if (FileEof(reader->mFile)) {
+        *size = 0;
+        return nullptr;
     }
-  }
-  if (FileEof(reader->mFile)) {
-    *size = 0;
-    return nullptr;
-  }
-  int got = FileRead(reader->mFile, reader->mBuffer, static_cast<int>(sizeof reader->mBuffer));
-  *size = got > 0 ? static_cast<size_t>(got) : 0;
-  return *size > 0 ? reader->mBuffer : nullptr;
+    int got = FileRead(reader->mFile, reader->mBuffer, static_cast<int>(sizeof reader->mBuffer));
+    *size = got > 0 ? static_cast<size_t>(got) : 0;
+    return *size > 0 ? reader->mBuffer : nullptr;
 }
 
 std::atomic<bool> gDiskPaths{false};
@@ -344,26 +337,26 @@ std::atomic<bool> gDiskPaths{false};
 const char* openFailure() { return std::strerror(errno != 0 ? errno : ENOENT); }
 
 int fileError(lua_State* L, int nameIndex, const char* reason) {
-  const char* name = lua_tostring(L, nameIndex) + 1;
-  lua_pushfstring(L, "cannot read %s: %s", name, reason);
-  lua_remove(L, nameIndex);
-  return LUA_ERRFILE;
+    const char* name = lua_tostring(L, nameIndex) + 1;
+    lua_pushfstring(L, "cannot read %s: %s", name, reason);
+    lua_remove(L, nameIndex);
+    return LUA_ERRFILE;
 }
 
 struct TBufferReader {
-  const char* mData;
-  size_t mSize;
+    const char* mData;
+    size_t mSize;
 };
 
 const char* readBuffer(lua_State*, void* ud, size_t* size) {
-  auto* reader = static_cast<TBufferReader*>(ud);
-  if (reader->mSize == 0) {
-    *size = 0;
-    return nullptr;
-  }
-  *size = reader->mSize;
-  reader->mSize = 0;
-  return reader->mData;
+    auto* reader = static_cast<TBufferReader*>(ud);
+    if (reader->mSize == 0) {
+        *size = 0;
+        return nullptr;
+    }
+    *size = reader->mSize;
+    reader->mSize = 0;
+    return reader->mData;
 }
 
 }  // namespace
@@ -371,78 +364,74 @@ const char* readBuffer(lua_State*, void* ud, size_t* size) {
 void luaL_usediskpaths(int on) { gDiskPaths = on != 0; }
 
 int luaL_loadfile(lua_State* L, const char* filename) {
-  if (!filename) {
-    lua_pushlstring(L, "cannot read: no file name given", 31);
-    return LUA_ERRFILE;
-  }
-  int nameIndex = lua_gettop(L) + 1;
-  lua_pushfstring(L, "@%s", filename);
-  std::string logical = gDiskPaths ? std::string("::") + filename : std::string(filename);
-  TFileReader reader;
-  errno = 0;
-  reader.mFile = FileOpen(logical.c_str(), kFileReadText);
-  if (!reader.mFile) return fileError(L, nameIndex, openFailure());
-  int c = FileGetc(reader.mFile);
-  if (c == '#') {
-    reader.mSkipFirstLine = true;
-  } else if (c != -1) {
-    FileUngetc(reader.mFile);
-  }
-  if (c != '#' && !(c >= 0 && (std::isspace(c) || std::isprint(c)))) {
-    // A binary chunk, a UTF-16 byte-order mark or an empty file: read the bytes untouched.
-    FileClose(reader.mFile);
+    if (!filename) {
+        lua_pushlstring(L, "cannot read: no file name given", 31);
+        return LUA_ERRFILE;
+    }
+    int nameIndex = lua_gettop(L) + 1;
+    lua_pushfstring(L, "@%s", filename);
+    std::string logical = gDiskPaths ? std::string("::") + filename : std::string(filename);
+    TFileReader reader;
     errno = 0;
-    reader.mFile = FileOpen(logical.c_str(), kFileReadBinary);
+    reader.mFile = FileOpen(logical.c_str(), kFileReadText);
     if (!reader.mFile) return fileError(L, nameIndex, openFailure());
-  }
-  int status = lua_load(L, readFile, &reader, lua_tostring(L, -1));
-  bool readError = FileError(reader.mFile);
-  FileClose(reader.mFile);
-  if (readError) {
-    lua_settop(L, nameIndex);
-    return fileError(L, nameIndex, std::strerror(EIO));
-  }
-  lua_remove(L, nameIndex);
-  return status;
+    int c = FileGetc(reader.mFile);
+    if (c == '#') {
+        reader.mSkipFirstLine = true;
+    } else if (c != -1) {
+        FileUngetc(reader.mFile);
+    }
+    if (c != '#' && !(c >= 0 && (std::isspace(c) || std::isprint(c)))) {
+        // A binary chunk, a UTF-16 byte-order mark or an empty file: read the bytes untouched.
+        FileClose(reader.mFile);
+        errno = 0;
+        reader.mFile = FileOpen(logical.c_str(), kFileReadBinary);
+        if (!reader.mFile) return fileError(L, nameIndex, openFailure());
+    }
+    int status = lua_load(L, readFile, &reader, lua_tostring(L, -1));
+    bool readError = FileError(reader.mFile);
+    FileClose(reader.mFile);
+    if (readError) {
+        lua_settop(L, nameIndex);
+        return fileError(L, nameIndex, std::strerror(EIO));
+    }
+    lua_remove(L, nameIndex);
+    return status;
 }
 
 int luaL_loadbuffer(lua_State* L, const char* buff, size_t size, const char* name) {
-  TBufferReader reader{buff, size};
-  return lua_load(L, readBuffer, &reader, name);
+    TBufferReader reader{buff, size};
+    return lua_load(L, readBuffer, &reader, name);
 }
 
 namespace {
 
 int runLoaded(lua_State* L, int status) {
-  if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
-  if (status != 0) {
-    lua_pushlstring(L, "_ALERT", 6);
-    lua_gettable(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) {
-      lua_insert(L, -2);
-      lua_call(L, 1, 0);
-    } else {
-      const char* msg = lua_tostring(L, -2);
-      std::fprintf(stderr, "%s\n", msg ? msg : "(error object is not a string)");
-      lua_pop(L, 2);
+    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status != 0) {
+        lua_pushlstring(L, "_ALERT", 6);
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) {
+            lua_insert(L, -2);
+            lua_call(L, 1, 0);
+        } else {
+            const char* msg = lua_tostring(L, -2);
+            std::fprintf(stderr, "%s\n", msg ? msg : "(error object is not a string)");
+            lua_pop(L, 2);
+        }
     }
-  }
-  return status;
+    return status;
 }
 
 }  // namespace
 
-int lua_dofile(lua_State* L, const char* filename) {
-  return runLoaded(L, luaL_loadfile(L, filename));
-}
+int lua_dofile(lua_State* L, const char* filename) { return runLoaded(L, luaL_loadfile(L, filename)); }
 
 int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) {
-  return runLoaded(L, luaL_loadbuffer(L, buff, size, name));
+    return runLoaded(L, luaL_loadbuffer(L, buff, size, name));
 }
 
-int lua_dostring(lua_State* L, const char* str) {
-  return lua_dobuffer(L, str, std::strlen(str), str);
-}
+int lua_dostring(lua_State* L, const char* str) { return lua_dobuffer(L, str, std::strlen(str), str); }
 
 // ---- String buffers ----------------------------------------------------------------------
 
@@ -453,66 +442,66 @@ size_t bufferFree(const luaL_Buffer* B) { return LUAL_BUFFERSIZE - bufferUsed(B)
 
 // Moves the inline bytes to the stack as one more piece; false when there were none.
 bool flushBuffer(luaL_Buffer* B) {
-  size_t used = bufferUsed(B);
-  if (used == 0) return false;
-  if (B->wide) {
-    // Copied out rather than cast: the byte area promises no alignment for units.
-    lua_WChar units[LUAL_BUFFERSIZE / 2];
-    std::memcpy(units, B->buffer, used / 2 * 2);
-    lua_pushlwstring(B->L, units, used / 2);
-  } else {
-    lua_pushlstring(B->L, B->buffer, used);
-  }
-  B->p = B->buffer;
-  B->lvl++;
-  return true;
+    size_t used = bufferUsed(B);
+    if (used == 0) return false;
+    if (B->wide) {
+        // Copied out rather than cast: the byte area promises no alignment for units.
+        lua_WChar units[LUAL_BUFFERSIZE / 2];
+        std::memcpy(units, B->buffer, used / 2 * 2);
+        lua_pushlwstring(B->L, units, used / 2);
+    } else {
+        lua_pushlstring(B->L, B->buffer, used);
+    }
+    B->p = B->buffer;
+    B->lvl++;
+    return true;
 }
 
 // Joins the top pieces while the newest is at least as long as the one below it (so each byte
 // is copied a logarithmic number of times), and always when too many pieces are waiting.
 void joinPieces(luaL_Buffer* B) {
-  if (B->lvl <= 1) return;
-  lua_State* L = B->L;
-  int take = 1;
-  size_t topLength = lua_strlen(L, -1);
-  while (take < B->lvl) {
-    size_t below = lua_strlen(L, -(take + 1));
-    if (B->lvl - take + 1 >= kBufferPieceLimit || topLength >= below) {
-      topLength += below;
-      take++;
-    } else {
-      break;
+    if (B->lvl <= 1) return;
+    lua_State* L = B->L;
+    int take = 1;
+    size_t topLength = lua_strlen(L, -1);
+    while (take < B->lvl) {
+        size_t below = lua_strlen(L, -(take + 1));
+        if (B->lvl - take + 1 >= kBufferPieceLimit || topLength >= below) {
+            topLength += below;
+            take++;
+        } else {
+            break;
+        }
     }
-  }
-  if (take > 1) {
-    lua_concat(L, take);
-    B->lvl = B->lvl - take + 1;
-  }
+    if (take > 1) {
+        lua_concat(L, take);
+        B->lvl = B->lvl - take + 1;
+    }
 }
 
 }  // namespace
 
 void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
-  B->L = L;
-  B->p = B->buffer;
-  B->lvl = 0;
-  B->wide = 0;
+    B->L = L;
+    B->p = B->buffer;
+    B->lvl = 0;
+    B->wide = 0;
 }
 
 char* luaL_prepbuffer(luaL_Buffer* B) {
-  if (flushBuffer(B)) joinPieces(B);
-  return B->buffer;
+    if (flushBuffer(B)) joinPieces(B);
+    return B->buffer;
 }
 
 void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
-  while (l > 0) {
-    if (bufferFree(B) == 0) luaL_prepbuffer(B);
-    size_t chunk = l < bufferFree(B) ? l : bufferFree(B);
-    std::memcpy(B->p, s, chunk);
-    B->p += chunk;
-    s += chunk;
-    l -= chunk;
-  }
+    while (l > 0) {
+        if (bufferFree(B) == 0) luaL_prepbuffer(B);
+        size_t chunk = l < bufferFree(B) ? l : bufferFree(B);
+        std::memcpy(B->p, s, chunk);
+        B->p += chunk;
+        s += chunk;
+        l -= chunk;
+    }
 }
 
 void luaL_addstring(luaL_Buffer* B, const char* s) { luaL_addlstring(B, s, std::strlen(s)); }
@@ -522,56 +511,56 @@ namespace {
 // Gives the value on the top the buffer's width: a wide buffer widens each byte of narrow
 // text to a unit, a narrow one keeps the low byte of each unit (as tostring does).
 void matchWidth(luaL_Buffer* B) {
-  lua_State* L = B->L;
-  int type = lua_type(L, -1);
-  if (B->wide && type == LUA_TSTRING) {
-    const char* s = lua_tostring(L, -1);
-    std::u16string units(lua_strlen(L, -1), u'\0');
-    for (size_t i = 0; i < units.size(); i++) units[i] = static_cast<unsigned char>(s[i]);
-    lua_pushlwstring(L, units.data(), units.size());
-  } else if (!B->wide && type == LUA_TWSTRING) {
-    const lua_WChar* w = lua_towstring(L, -1);
-    std::string bytes(lua_strlen(L, -1), '\0');
-    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(w[i] & 0xFF);
-    lua_pushlstring(L, bytes.data(), bytes.size());
-  } else {
-    return;
-  }
-  lua_remove(L, -2);
+    lua_State* L = B->L;
+    int type = lua_type(L, -1);
+    if (B->wide && type == LUA_TSTRING) {
+        const char* s = lua_tostring(L, -1);
+        std::u16string units(lua_strlen(L, -1), u'\0');
+        for (size_t i = 0; i < units.size(); i++) units[i] = static_cast<unsigned char>(s[i]);
+        lua_pushlwstring(L, units.data(), units.size());
+    } else if (!B->wide && type == LUA_TWSTRING) {
+        const lua_WChar* w = lua_towstring(L, -1);
+        std::string bytes(lua_strlen(L, -1), '\0');
+        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<char>(w[i] & 0xFF);
+        lua_pushlstring(L, bytes.data(), bytes.size());
+    } else {
+        return;
+    }
+    lua_remove(L, -2);
 }
 
 }  // namespace
 
 void luaL_addvalue(luaL_Buffer* B) {
-  lua_State* L = B->L;
-  matchWidth(B);
-  // A number becomes its text in place.
-  const void* s = B->wide ? static_cast<const void*>(lua_towstring(L, -1))
-                          : static_cast<const void*>(lua_tostring(L, -1));
-  size_t length = s ? lua_strlen(L, -1) * (B->wide ? 2 : 1) : 0;
-  if (length <= bufferFree(B)) {
-    if (length > 0) std::memcpy(B->p, s, length);
-    B->p += length;
-    lua_pop(L, 1);
-    return;
-  }
-  // Too long for the inline area: the value itself becomes a piece, after the bytes before it.
-  if (flushBuffer(B)) lua_insert(L, -2);
-  B->lvl++;
-  joinPieces(B);
+    lua_State* L = B->L;
+    matchWidth(B);
+    // A number becomes its text in place.
+    const void* s =
+        B->wide ? static_cast<const void*>(lua_towstring(L, -1)) : static_cast<const void*>(lua_tostring(L, -1));
+    size_t length = s ? lua_strlen(L, -1) * (B->wide ? 2 : 1) : 0;
+    if (length <= bufferFree(B)) {
+        if (length > 0) std::memcpy(B->p, s, length);
+        B->p += length;
+        lua_pop(L, 1);
+        return;
+    }
+    // Too long for the inline area: the value itself becomes a piece, after the bytes before it.
+    if (flushBuffer(B)) lua_insert(L, -2);
+    B->lvl++;
+    joinPieces(B);
 }
 
 void luaL_pushresult(luaL_Buffer* B) {
-  flushBuffer(B);
-  if (B->lvl == 0) {
-    if (B->wide) {
-      const lua_WChar none = 0;
-      lua_pushlwstring(B->L, &none, 0);
-    } else {
-      lua_pushlstring(B->L, "", 0);
+    flushBuffer(B);
+    if (B->lvl == 0) {
+        if (B->wide) {
+            const lua_WChar none = 0;
+            lua_pushlwstring(B->L, &none, 0);
+        } else {
+            lua_pushlstring(B->L, "", 0);
+        }
+    } else if (B->lvl > 1) {
+        lua_concat(B->L, B->lvl);
     }
-  } else if (B->lvl > 1) {
-    lua_concat(B->L, B->lvl);
-  }
-  B->lvl = 1;
+    B->lvl = 1;
 }

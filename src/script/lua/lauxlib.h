@@ -11,8 +11,8 @@
 
 // One entry of a library's function list; the list ends with {NULL, NULL}.
 struct luaL_reg {
-  const char* name;
-  lua_CFunction func;
+    const char* name;
+    lua_CFunction func;
 };
 typedef struct luaL_reg luaL_reg;
 
@@ -80,7 +80,7 @@ int luaL_numbertoint(lua_Number n);
 long luaL_numbertolong(lua_Number n);
 
 #define luaL_argcheck(L, cond, numarg, extramsg) \
-  if (!(cond)) luaL_argerror(L, numarg, extramsg)
+    if (!(cond)) luaL_argerror(L, numarg, extramsg)
 #define luaL_checkstring(L, n) (luaL_checklstring(L, (n), NULL))
 #define luaL_optstring(L, n, d) (luaL_optlstring(L, (n), (d), NULL))
 #define luaL_checkint(L, n) (luaL_numbertoint(luaL_checknumber(L, (n))))
@@ -94,17 +94,16 @@ long luaL_numbertolong(lua_Number n);
 #define LUAL_BUFFERSIZE 512
 
 struct luaL_Buffer {
-  char* p;    // next free byte of buffer
-  int lvl;    // pieces already pushed on the stack
-  int wide;   // nonzero: the bytes are 16-bit units, two bytes each, and pieces are wide strings
-  lua_State* L;
-  char buffer[LUAL_BUFFERSIZE];
+    char* p;   // next free byte of buffer
+    int lvl;   // pieces already pushed on the stack
+    int wide;  // nonzero: the bytes are 16-bit units, two bytes each, and pieces are wide strings
+    lua_State* L;
+    char buffer[LUAL_BUFFERSIZE];
 };
 typedef struct luaL_Buffer luaL_Buffer;
 
-#define luaL_putchar(B, c)                                                         \
-  ((void)((B)->p < ((B)->buffer + LUAL_BUFFERSIZE) || luaL_prepbuffer(B)), \
-   (*(B)->p++ = (char)(c)))
+#define luaL_putchar(B, c) \
+    ((void)((B)->p < ((B)->buffer + LUAL_BUFFERSIZE) || luaL_prepbuffer(B)), (*(B)->p++ = (char)(c)))
 #define luaL_addsize(B, n) ((B)->p += (n))
 
 // A narrow buffer; luaL_wbuffinit (lauxlib_dialect.h) starts a wide one.
@@ -123,9 +122,8 @@ int lua_dostring(lua_State* L, const char* str);
 int lua_dobuffer(lua_State* L, const char* buff, size_t sz, const char* n);
 
 // Older names for registry references.
-#define lua_ref(L, lock)                                                       \
-  ((lock) ? luaL_ref(L, LUA_REGISTRYINDEX)                                     \
-          : (lua_pushstring(L, "unlocked references are obsolete"), lua_error(L), 0))
+#define lua_ref(L, lock) \
+    ((lock) ? luaL_ref(L, LUA_REGISTRYINDEX) : (lua_pushstring(L, "unlocked references are obsolete"), lua_error(L), 0))
 #define lua_unref(L, ref) luaL_unref(L, LUA_REGISTRYINDEX, (ref))
 #define lua_getref(L, ref) lua_rawgeti(L, LUA_REGISTRYINDEX, ref)
 

@@ -14,56 +14,54 @@ namespace luai {
 constexpr int kFirstReserved = 257;
 
 // X(enum name, printed form); the reserved words come first, in this order.
-#define LUAI_TOKENS(X)                                                                       \
-  X(AND, "and") X(BREAK, "break") X(CONTINUE, "continue") X(DO, "do") X(ELSE, "else")       \
-  X(ELSEIF, "elseif") X(END, "end") X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") \
-  X(IF, "if") X(IN, "in") X(LOCAL, "local") X(NIL, "nil") X(NOT, "not") X(OR, "or")         \
-  X(REPEAT, "repeat") X(RETURN, "return") X(THEN, "then") X(TRUE, "true") X(UNTIL, "until") \
-  X(WHILE, "while")                                                                          \
-  X(NAME, "*name") X(CONCAT, "..") X(DOTS, "...") X(EQ, "==") X(GE, ">=") X(LE, "<=")      \
-  X(NE, "~=") X(NUMBER, "*number") X(STRING, "*string") X(WSTRING, "*wstring")              \
-  X(SHL, "<<") X(SHR, ">>") X(EOS, "<eof>")
+#define LUAI_TOKENS(X)                                                                                              \
+    X(AND, "and")                                                                                                   \
+    X(BREAK, "break") X(CONTINUE, "continue") X(DO, "do") X(ELSE, "else") X(ELSEIF, "elseif") X(END, "end")         \
+        X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") X(IF, "if") X(IN, "in") X(LOCAL, "local")           \
+            X(NIL, "nil") X(NOT, "not") X(OR, "or") X(REPEAT, "repeat") X(RETURN, "return") X(THEN, "then")         \
+                X(TRUE, "true") X(UNTIL, "until") X(WHILE, "while") X(NAME, "*name") X(CONCAT, "..") X(DOTS, "...") \
+                    X(EQ, "==") X(GE, ">=") X(LE, "<=") X(NE, "~=") X(NUMBER, "*number") X(STRING, "*string")       \
+                        X(WSTRING, "*wstring") X(SHL, "<<") X(SHR, ">>") X(EOS, "<eof>")
 
 enum Token {
-  kTokenBefore = kFirstReserved - 1,
+    kTokenBefore = kFirstReserved - 1,
 #define LUAI_TOKENUM(name, text) TK_##name,
-  LUAI_TOKENS(LUAI_TOKENUM)
+    LUAI_TOKENS(LUAI_TOKENUM)
 #undef LUAI_TOKENUM
-  kTokenEnd
+        kTokenEnd
 };
 constexpr int kNumReserved = TK_WHILE - kFirstReserved + 1;
 
 struct SemInfo {
-  double r;
-  TString* ts;
+    double r;
+    TString* ts;
 };
 
-static_assert(TK_CONTINUE == 259 && TK_WHILE == 278 && TK_NAME == 279 && TK_WSTRING == 288 &&
-                  TK_EOS == 291,
+static_assert(TK_CONTINUE == 259 && TK_WHILE == 278 && TK_NAME == 279 && TK_WSTRING == 288 && TK_EOS == 291,
               "the token codes are fixed: messages and tools name them by number");
 
 struct TokenValue {
-  int token;
-  SemInfo seminfo;
+    int token;
+    SemInfo seminfo;
 };
 
 struct FuncState;
 
 struct LexState {
-  explicit LexState(lua_State* state)
-      : L(state), buff(CountedAllocator<char>(state)), wbuff(CountedAllocator<char16_t>(state)) {}
-  int current;        // current character
-  int linenumber;
-  int lastline;       // line of the last token consumed
-  TokenValue t;       // current token
-  TokenValue lookahead;
-  FuncState* fs;
-  lua_State* L;
-  ZIO* z;
-  CountedString buff;
-  CountedVector<char16_t> wbuff;  // units of the wide literal being read
-  TString* source;
-  int nestlevel;      // nested syntactic constructs (protects the C stack)
+    explicit LexState(lua_State* state)
+        : L(state), buff(CountedAllocator<char>(state)), wbuff(CountedAllocator<char16_t>(state)) {}
+    int current;  // current character
+    int linenumber;
+    int lastline;  // line of the last token consumed
+    TokenValue t;  // current token
+    TokenValue lookahead;
+    FuncState* fs;
+    lua_State* L;
+    ZIO* z;
+    CountedString buff;
+    CountedVector<char16_t> wbuff;  // units of the wide literal being read
+    TString* source;
+    int nestlevel;  // nested syntactic constructs (protects the C stack)
 };
 
 void initlexer(lua_State* L);  // marks the reserved words in the string table

@@ -9,8 +9,8 @@
 bool IsDialectConversion(char conversion);
 // Writes one added conversion of argument arg. *f points just past the letter; b reads one
 // more letter from the format (up to end). A missing argument (arg > lastArg) is an error.
-void AddDialectConversion(lua_State* L, luaL_Buffer* b, char conversion, int arg, int lastArg,
-                          const char** f, const char* end);
+void AddDialectConversion(lua_State* L, luaL_Buffer* b, char conversion, int arg, int lastArg, const char** f,
+                          const char* end);
 
 int str_lualex(lua_State* L);
 int str_pack(lua_State* L);

@@ -188,16 +188,16 @@ int lua_pushupvalues(lua_State* L);
 #define LUA_IDSIZE 80
 
 struct lua_Debug {
-  int event;
-  const char* name;      // (n) the name the function was called by, or NULL
-  const char* namewhat;  // (n) "global", "local", "field", "method", "upvalue" or ""
-  const char* what;      // (S) "Lua", "C", "main" or "tail"
-  const char* source;    // (S) the chunk name
-  int currentline;       // (l) the line being run, -1 when unknown
-  int nups;              // (u) number of upvalues
-  int linedefined;       // (S) the line where the function was defined
-  char short_src[LUA_IDSIZE];  // (S) a printable form of source
-  int i_ci;              // private: which call this record describes
+    int event;
+    const char* name;            // (n) the name the function was called by, or NULL
+    const char* namewhat;        // (n) "global", "local", "field", "method", "upvalue" or ""
+    const char* what;            // (S) "Lua", "C", "main" or "tail"
+    const char* source;          // (S) the chunk name
+    int currentline;             // (l) the line being run, -1 when unknown
+    int nups;                    // (u) number of upvalues
+    int linedefined;             // (S) the line where the function was defined
+    char short_src[LUA_IDSIZE];  // (S) a printable form of source
+    int i_ci;                    // private: which call this record describes
 };
 typedef struct lua_Debug lua_Debug;
 

@@ -16,19 +16,19 @@ void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size);
 
 template <typename T>
 T* newvector(lua_State* L, size_t n) {
-  if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
-  return static_cast<T*>(mrealloc(L, nullptr, 0, n * sizeof(T)));
+    if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+    return static_cast<T*>(mrealloc(L, nullptr, 0, n * sizeof(T)));
 }
 
 template <typename T>
 void freearray(lua_State* L, T* block, size_t n) {
-  mrealloc(L, block, n * sizeof(T), 0);
+    mrealloc(L, block, n * sizeof(T), 0);
 }
 
 template <typename T>
 T* reallocvector(lua_State* L, T* block, size_t oldn, size_t n) {
-  if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
-  return static_cast<T*>(mrealloc(L, block, oldn * sizeof(T), n * sizeof(T)));
+    if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+    return static_cast<T*>(mrealloc(L, block, oldn * sizeof(T), n * sizeof(T)));
 }
 
 inline void freemem(lua_State* L, void* block, size_t size) { mrealloc(L, block, size, 0); }
@@ -37,15 +37,17 @@ inline void freemem(lua_State* L, void* block, size_t size) { mrealloc(L, block,
 // their memory is counted and a refusal is the interpreter's memory error.
 template <typename T>
 struct CountedAllocator {
-  using value_type = T;
-  lua_State* L;
-  explicit CountedAllocator(lua_State* state) : L(state) {}
-  template <typename U>
-  CountedAllocator(const CountedAllocator<U>& other) : L(other.L) {}
-  T* allocate(size_t n) { return newvector<T>(L, n); }
-  void deallocate(T* p, size_t n) { freearray(L, p, n); }
-  template <typename U>
-  bool operator==(const CountedAllocator<U>& other) const { return L == other.L; }
+    using value_type = T;
+    lua_State* L;
+    explicit CountedAllocator(lua_State* state) : L(state) {}
+    template <typename U>
+    CountedAllocator(const CountedAllocator<U>& other) : L(other.L) {}
+    T* allocate(size_t n) { return newvector<T>(L, n); }
+    void deallocate(T* p, size_t n) { freearray(L, p, n); }
+    template <typename U>
+    bool operator==(const CountedAllocator<U>& other) const {
+        return L == other.L;
+    }
 };
 
 template <typename T>

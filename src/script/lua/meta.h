@@ -13,9 +13,9 @@ const TValue* gettmbyobj(lua_State* L, const TValue* o, TMS event);
 // Event of a metatable, or null; absence of the cheap events is remembered in the
 // metatable's flags until the metatable is written to.
 inline const TValue* fasttm(lua_State* L, Table* et, TMS e) {
-  if (et == nullptr) return nullptr;
-  if (et->flags & (1u << e)) return nullptr;
-  return gettm(et, e, G(L)->tmname[e]);
+    if (et == nullptr) return nullptr;
+    if (et->flags & (1u << e)) return nullptr;
+    return gettm(et, e, G(L)->tmname[e]);
 }
 
 extern const char* const kTypeNames[];

@@ -9,9 +9,9 @@ const OpProperties kOpProperties[kNumOpcodes] = {
 };
 
 int opmodebyte(OpCode op) {
-  const OpProperties& p = kOpProperties[op];
-  return p.mode | (p.bIsReg << 2) | (p.bIsRK << 3) | (p.cIsRK << 4) | (p.setsA << 5) |
-         (p.usesK << 6) | (p.isTest << 7);
+    const OpProperties& p = kOpProperties[op];
+    return p.mode | (p.bIsReg << 2) | (p.bIsRK << 3) | (p.cIsRK << 4) | (p.setsA << 5) | (p.usesK << 6) |
+           (p.isTest << 7);
 }
 
 }  // namespace luai

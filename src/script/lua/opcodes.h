@@ -10,63 +10,61 @@
 namespace luai {
 
 constexpr int kSizeC = 9, kSizeB = 9, kSizeBx = kSizeC + kSizeB, kSizeA = 8, kSizeOp = 6;
-constexpr int kPosOp = 0, kPosC = kPosOp + kSizeOp, kPosB = kPosC + kSizeC, kPosBx = kPosC,
-              kPosA = kPosB + kSizeB;
-constexpr int kMaxArgA = (1 << kSizeA) - 1, kMaxArgB = (1 << kSizeB) - 1,
-              kMaxArgC = (1 << kSizeC) - 1, kMaxArgBx = (1 << kSizeBx) - 1,
-              kMaxArgSBx = kMaxArgBx >> 1;
+constexpr int kPosOp = 0, kPosC = kPosOp + kSizeOp, kPosB = kPosC + kSizeC, kPosBx = kPosC, kPosA = kPosB + kSizeB;
+constexpr int kMaxArgA = (1 << kSizeA) - 1, kMaxArgB = (1 << kSizeB) - 1, kMaxArgC = (1 << kSizeC) - 1,
+              kMaxArgBx = (1 << kSizeBx) - 1, kMaxArgSBx = kMaxArgBx >> 1;
 // RK operands: below kMaxStack a register, from it on the constant number operand - kMaxStack.
 constexpr int kMaxStack = 250;
 constexpr int kNoReg = kMaxArgA;
 constexpr int kFieldsPerFlush = 32;
 
 // X(name, format, B is a register, B is RK, C is RK, sets A, uses a constant, is a test)
-#define LUAI_OPCODES(X)                      \
-  X(MOVE, iABC, 1, 0, 0, 1, 0, 0)            \
-  X(LOADK, iABx, 0, 0, 0, 1, 1, 0)           \
-  X(LOADBOOL, iABC, 0, 0, 0, 1, 0, 0)        \
-  X(LOADNIL, iABC, 1, 0, 0, 1, 0, 0)         \
-  X(GETUPVAL, iABC, 0, 0, 0, 1, 0, 0)        \
-  X(GETGLOBAL, iABx, 0, 0, 0, 1, 1, 0)       \
-  X(GETTABLE, iABC, 1, 0, 1, 1, 0, 0)        \
-  X(SETGLOBAL, iABx, 0, 0, 0, 0, 1, 0)       \
-  X(SETUPVAL, iABC, 0, 0, 0, 0, 0, 0)        \
-  X(SETTABLE, iABC, 0, 1, 1, 0, 0, 0)        \
-  X(NEWTABLE, iABC, 0, 0, 0, 1, 0, 0)        \
-  X(SELF, iABC, 1, 0, 1, 1, 0, 0)            \
-  X(ADD, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(SUB, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(MUL, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(DIV, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(BAND, iABC, 0, 1, 1, 1, 0, 0)            \
-  X(BOR, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(SHL, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(SHR, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(POW, iABC, 0, 1, 1, 1, 0, 0)             \
-  X(UNM, iABC, 1, 0, 0, 1, 0, 0)             \
-  X(NOT, iABC, 1, 0, 0, 1, 0, 0)             \
-  X(CONCAT, iABC, 1, 0, 1, 1, 0, 0)          \
-  X(JMP, iAsBx, 0, 0, 0, 0, 0, 0)            \
-  X(EQ, iABC, 0, 1, 1, 0, 0, 1)              \
-  X(LT, iABC, 0, 1, 1, 0, 0, 1)              \
-  X(LE, iABC, 0, 1, 1, 0, 0, 1)              \
-  X(TEST, iABC, 1, 0, 0, 1, 0, 1)            \
-  X(CALL, iABC, 0, 0, 0, 0, 0, 0)            \
-  X(TAILCALL, iABC, 0, 0, 0, 0, 0, 0)        \
-  X(RETURN, iABC, 0, 0, 0, 0, 0, 0)          \
-  X(FORLOOP, iAsBx, 0, 0, 0, 0, 0, 0)        \
-  X(TFORLOOP, iABC, 0, 0, 0, 0, 0, 1)        \
-  X(TFORPREP, iAsBx, 0, 0, 0, 0, 0, 0)       \
-  X(SETLIST, iABx, 0, 0, 0, 0, 0, 0)         \
-  X(SETLISTO, iABx, 0, 0, 0, 0, 0, 0)        \
-  X(CLOSE, iABC, 0, 0, 0, 0, 0, 0)           \
-  X(CLOSURE, iABx, 0, 0, 0, 1, 0, 0)
+#define LUAI_OPCODES(X)                  \
+    X(MOVE, iABC, 1, 0, 0, 1, 0, 0)      \
+    X(LOADK, iABx, 0, 0, 0, 1, 1, 0)     \
+    X(LOADBOOL, iABC, 0, 0, 0, 1, 0, 0)  \
+    X(LOADNIL, iABC, 1, 0, 0, 1, 0, 0)   \
+    X(GETUPVAL, iABC, 0, 0, 0, 1, 0, 0)  \
+    X(GETGLOBAL, iABx, 0, 0, 0, 1, 1, 0) \
+    X(GETTABLE, iABC, 1, 0, 1, 1, 0, 0)  \
+    X(SETGLOBAL, iABx, 0, 0, 0, 0, 1, 0) \
+    X(SETUPVAL, iABC, 0, 0, 0, 0, 0, 0)  \
+    X(SETTABLE, iABC, 0, 1, 1, 0, 0, 0)  \
+    X(NEWTABLE, iABC, 0, 0, 0, 1, 0, 0)  \
+    X(SELF, iABC, 1, 0, 1, 1, 0, 0)      \
+    X(ADD, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(SUB, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(MUL, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(DIV, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(BAND, iABC, 0, 1, 1, 1, 0, 0)      \
+    X(BOR, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(SHL, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(SHR, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(POW, iABC, 0, 1, 1, 1, 0, 0)       \
+    X(UNM, iABC, 1, 0, 0, 1, 0, 0)       \
+    X(NOT, iABC, 1, 0, 0, 1, 0, 0)       \
+    X(CONCAT, iABC, 1, 0, 1, 1, 0, 0)    \
+    X(JMP, iAsBx, 0, 0, 0, 0, 0, 0)      \
+    X(EQ, iABC, 0, 1, 1, 0, 0, 1)        \
+    X(LT, iABC, 0, 1, 1, 0, 0, 1)        \
+    X(LE, iABC, 0, 1, 1, 0, 0, 1)        \
+    X(TEST, iABC, 1, 0, 0, 1, 0, 1)      \
+    X(CALL, iABC, 0, 0, 0, 0, 0, 0)      \
+    X(TAILCALL, iABC, 0, 0, 0, 0, 0, 0)  \
+    X(RETURN, iABC, 0, 0, 0, 0, 0, 0)    \
+    X(FORLOOP, iAsBx, 0, 0, 0, 0, 0, 0)  \
+    X(TFORLOOP, iABC, 0, 0, 0, 0, 0, 1)  \
+    X(TFORPREP, iAsBx, 0, 0, 0, 0, 0, 0) \
+    X(SETLIST, iABx, 0, 0, 0, 0, 0, 0)   \
+    X(SETLISTO, iABx, 0, 0, 0, 0, 0, 0)  \
+    X(CLOSE, iABC, 0, 0, 0, 0, 0, 0)     \
+    X(CLOSURE, iABx, 0, 0, 0, 1, 0, 0)
 
 enum OpCode {
 #define LUAI_OPENUM(name, ...) OP_##name,
-  LUAI_OPCODES(LUAI_OPENUM)
+    LUAI_OPCODES(LUAI_OPENUM)
 #undef LUAI_OPENUM
-  kNumOpcodes
+        kNumOpcodes
 };
 
 static_assert(OP_BAND == 16 && OP_POW == 20 && OP_CLOSURE == 38 && kNumOpcodes == 39,
@@ -75,9 +73,9 @@ static_assert(OP_BAND == 16 && OP_POW == 20 && OP_CLOSURE == 38 && kNumOpcodes =
 enum OpMode { iABC, iABx, iAsBx };
 
 struct OpProperties {
-  const char* name;
-  OpMode mode;
-  uint8_t bIsReg, bIsRK, cIsRK, setsA, usesK, isTest;
+    const char* name;
+    OpMode mode;
+    uint8_t bIsReg, bIsRK, cIsRK, setsA, usesK, isTest;
 };
 extern const OpProperties kOpProperties[kNumOpcodes];
 // The packed mode byte of an opcode, as the chunk format describes opcodes.
@@ -91,22 +89,22 @@ inline int GETARG_Bx(Instruction i) { return static_cast<int>((i >> kPosBx) & kM
 inline int GETARG_sBx(Instruction i) { return GETARG_Bx(i) - kMaxArgSBx; }
 
 inline Instruction CREATE_ABC(OpCode o, int a, int b, int c) {
-  return (static_cast<Instruction>(o) << kPosOp) | (static_cast<Instruction>(a) << kPosA) |
-         (static_cast<Instruction>(b) << kPosB) | (static_cast<Instruction>(c) << kPosC);
+    return (static_cast<Instruction>(o) << kPosOp) | (static_cast<Instruction>(a) << kPosA) |
+           (static_cast<Instruction>(b) << kPosB) | (static_cast<Instruction>(c) << kPosC);
 }
 inline Instruction CREATE_ABx(OpCode o, int a, int bx) {
-  return (static_cast<Instruction>(o) << kPosOp) | (static_cast<Instruction>(a) << kPosA) |
-         (static_cast<Instruction>(bx) << kPosBx);
+    return (static_cast<Instruction>(o) << kPosOp) | (static_cast<Instruction>(a) << kPosA) |
+           (static_cast<Instruction>(bx) << kPosBx);
 }
 inline void SETARG_A(Instruction* i, int a) { *i = (*i & ~(0xFFu << kPosA)) | (static_cast<Instruction>(a) << kPosA); }
 inline void SETARG_B(Instruction* i, int b) {
-  *i = (*i & ~(static_cast<Instruction>(kMaxArgB) << kPosB)) | (static_cast<Instruction>(b) << kPosB);
+    *i = (*i & ~(static_cast<Instruction>(kMaxArgB) << kPosB)) | (static_cast<Instruction>(b) << kPosB);
 }
 inline void SETARG_C(Instruction* i, int c) {
-  *i = (*i & ~(static_cast<Instruction>(kMaxArgC) << kPosC)) | (static_cast<Instruction>(c) << kPosC);
+    *i = (*i & ~(static_cast<Instruction>(kMaxArgC) << kPosC)) | (static_cast<Instruction>(c) << kPosC);
 }
 inline void SETARG_Bx(Instruction* i, int bx) {
-  *i = (*i & ~(static_cast<Instruction>(kMaxArgBx) << kPosBx)) | (static_cast<Instruction>(bx) << kPosBx);
+    *i = (*i & ~(static_cast<Instruction>(kMaxArgBx) << kPosBx)) | (static_cast<Instruction>(bx) << kPosBx);
 }
 inline void SETARG_sBx(Instruction* i, int sbx) { SETARG_Bx(i, sbx + kMaxArgSBx); }
 

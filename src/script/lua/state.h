@@ -10,93 +10,93 @@ namespace luai {
 // Events looked up in metatables; the order matters: the first ones are cached as absent
 // in Table::flags, and the names are interned once per state.
 enum TMS {
-  TM_INDEX,
-  TM_NEWINDEX,
-  TM_GC,
-  TM_MODE,
-  TM_EQ,  // last event with a fast absence cache
-  TM_ADD,
-  TM_SUB,
-  TM_MUL,
-  TM_DIV,
-  TM_POW,
-  TM_UNM,
-  TM_LT,
-  TM_LE,
-  TM_CONCAT,
-  TM_CALL,
-  TM_N
+    TM_INDEX,
+    TM_NEWINDEX,
+    TM_GC,
+    TM_MODE,
+    TM_EQ,  // last event with a fast absence cache
+    TM_ADD,
+    TM_SUB,
+    TM_MUL,
+    TM_DIV,
+    TM_POW,
+    TM_UNM,
+    TM_LT,
+    TM_LE,
+    TM_CONCAT,
+    TM_CALL,
+    TM_N
 };
 
 struct StringTable {
-  GCObject** hash;
-  uint32_t nuse;
-  int size;
+    GCObject** hash;
+    uint32_t nuse;
+    int size;
 };
 
 // One record per active call. Pointers into the stack are corrected when it moves.
 struct CallInfo {
-  TValue* func;
-  TValue* base;
-  TValue* top;
-  const Instruction* savedpc;
-  int nresults;
-  int tailcalls;   // tail calls folded into this record (for stack traces)
-  uint8_t isLua;
-  uint8_t fresh;   // a Lua call that its own run of the virtual machine started
-  uint8_t yielded; // a C function of a coroutine that yielded
+    TValue* func;
+    TValue* base;
+    TValue* top;
+    const Instruction* savedpc;
+    int nresults;
+    int tailcalls;  // tail calls folded into this record (for stack traces)
+    uint8_t isLua;
+    uint8_t fresh;    // a Lua call that its own run of the virtual machine started
+    uint8_t yielded;  // a C function of a coroutine that yielded
 };
 
 struct global_State {
-  StringTable strt;
-  size_t GCthreshold;
-  size_t nblocks;      // bytes in use
-  GCObject* rootgc;
-  GCObject* rootudata; // userdata with possible finalizers, kept apart
-  GCObject* tmudata;   // userdata waiting for their finalizer
-  GCObject* pendingUpvals; // upvalues closed while a dead thread was freed
-  GCObject* gray;
-  GCObject* weak;
-  int gcblocked;       // > 0 while parsing or loading: the collector must not run
-  bool collecting;
-  int nCcalls;         // nested C++ calls into the interpreter, over all threads
-  int protectDepth;    // active protected calls: errors have a place to go
-  TValue registry;
-  TValue nilobj;
-  // One table per value type (slot 0, nil, stays nil): the events and fields of values that
-  // are neither tables nor userdata, and the metatable a new table or userdata starts with.
-  TValue typemt[kTUpval];
-  // What getmetatable reports for a table or userdata that has no metatable.
-  Table* defaultmt;
-  lua_CFunction panic;
-  lua_State* mainthread;
-  TString* tmname[TM_N];
-  TString* memerrmsg;
-  char* buff;          // scratch buffer for the lexer and number formatting
-  size_t buffsize;
+    StringTable strt;
+    size_t GCthreshold;
+    size_t nblocks;  // bytes in use
+    GCObject* rootgc;
+    GCObject* rootudata;      // userdata with possible finalizers, kept apart
+    GCObject* tmudata;        // userdata waiting for their finalizer
+    GCObject* pendingUpvals;  // upvalues closed while a dead thread was freed
+    GCObject* gray;
+    GCObject* weak;
+    int gcblocked;  // > 0 while parsing or loading: the collector must not run
+    bool collecting;
+    int nCcalls;       // nested C++ calls into the interpreter, over all threads
+    int protectDepth;  // active protected calls: errors have a place to go
+    TValue registry;
+    TValue nilobj;
+    // One table per value type (slot 0, nil, stays nil): the events and fields of values that
+    // are neither tables nor userdata, and the metatable a new table or userdata starts with.
+    TValue typemt[kTUpval];
+    // What getmetatable reports for a table or userdata that has no metatable.
+    Table* defaultmt;
+    lua_CFunction panic;
+    lua_State* mainthread;
+    TString* tmname[TM_N];
+    TString* memerrmsg;
+    char* buff;  // scratch buffer for the lexer and number formatting
+    size_t buffsize;
 };
 
 }  // namespace luai
 
 struct lua_State {
-  GC_HEADER;
-  uint8_t status;
-  luai::TValue* top;
-  luai::TValue* base;
-  luai::global_State* g;
-  luai::CallInfo* ci;
-  luai::TValue* stack_last;  // last usable slot; a few extra slots follow it
-  luai::TValue* stack;
-  luai::CallInfo* end_ci;
-  luai::CallInfo* base_ci;
-  int stacksize;
-  int size_ci;
-  int nny;           // calls that cannot be yielded across
-  int errfunc;       // stack offset of the error handler, 0 when none
-  luai::GCObject* openupval;
-  luai::GCObject* gclist;
-  luai::TValue gt;   // the thread's table of globals
-  bool running;      // inside lua_resume
+    GC_HEADER;
+    uint8_t status;
+    luai::TValue* top;
+    luai::TValue* base;
+    luai::global_State* g;
+    luai::CallInfo* ci;
+    luai::TValue* stack_last;  // last usable slot; a few extra slots follow it
+    luai::TValue* stack;
+    luai::CallInfo* end_ci;
+    luai::CallInfo* base_ci;
+    int stacksize;
+    int size_ci;
+    int nny;      // calls that cannot be yielded across
+    int errfunc;  // stack offset of the error handler, 0 when none
+    luai::GCObject* openupval;
+    luai::GCObject* gclist;
+    luai::TValue gt;  // the thread's table of globals
+    bool running;     // inside lua_resume
 };
 
 namespace luai {

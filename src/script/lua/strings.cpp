@@ -9,178 +9,174 @@
 namespace luai {
 
 void resizestrtab(lua_State* L, int newsize) {
-  GCObject** newhash = newvector<GCObject*>(L, newsize);
-  StringTable* tb = &G(L)->strt;
-  for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
-  for (int i = 0; i < tb->size; i++) {
-    GCObject* p = tb->hash[i];
-    while (p) {
-      GCObject* next = p->next;
-      uint32_t h = reinterpret_cast<TString*>(p)->hash;
-      int h1 = static_cast<int>(h & static_cast<uint32_t>(newsize - 1));
-      p->next = newhash[h1];
-      newhash[h1] = p;
-      p = next;
+    GCObject** newhash = newvector<GCObject*>(L, newsize);
+    StringTable* tb = &G(L)->strt;
+    for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
+    for (int i = 0; i < tb->size; i++) {
+        GCObject* p = tb->hash[i];
+        while (p) {
+            GCObject* next = p->next;
+            uint32_t h = reinterpret_cast<TString*>(p)->hash;
+            int h1 = static_cast<int>(h & static_cast<uint32_t>(newsize - 1));
+            p->next = newhash[h1];
+            newhash[h1] = p;
+            p = next;
+        }
     }
-  }
-  freearray(L, tb->hash, tb->size);
-  tb->size = newsize;
-  tb->hash = newhash;
+    freearray(L, tb->hash, tb->size);
+    tb->size = newsize;
+    tb->hash = newhash;
 }
 
 // Long strings are hashed on a sample of at most about 32 of their bytes.
 static uint32_t hashbytes(const char* str, size_t l) {
-  uint32_t h = static_cast<uint32_t>(l);
-  size_t step = (l >> 5) + 1;
-  for (size_t l1 = l; l1 >= step; l1 -= step)
-    h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(str[l1 - 1]));
-  return h;
+    uint32_t h = static_cast<uint32_t>(l);
+    size_t step = (l >> 5) + 1;
+    for (size_t l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + static_cast<unsigned char>(str[l1 - 1]));
+    return h;
 }
 
 // Finds the interned string of this kind, hash and content, or makes it: `bytes` is the
 // content's size, copied with a terminating zero unit of `unitsize` bytes.
-static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t bytes, size_t unitsize,
-                       uint32_t h) {
-  StringTable* tb = &G(L)->strt;
-  for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
-    TString* ts = reinterpret_cast<TString*>(o);
-    if (ts->hash == h && ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0))
-      return ts;
-  }
-  TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizeof(TString) + bytes + unitsize));
-  ts->tt = static_cast<uint8_t>(tt);
-  ts->marked = 0;
-  ts->reserved = 0;
-  ts->hash = h;
-  ts->len = static_cast<uint32_t>(len);
-  char* data = reinterpret_cast<char*>(ts + 1);
-  if (bytes) std::memcpy(data, str, bytes);
-  std::memset(data + bytes, 0, unitsize);
-  int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
-  ts->next = tb->hash[idx];
-  tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
-  tb->nuse++;
-  if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
-  return ts;
+static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t bytes, size_t unitsize, uint32_t h) {
+    StringTable* tb = &G(L)->strt;
+    for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
+        TString* ts = reinterpret_cast<TString*>(o);
+        if (ts->hash == h && ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0))
+            return ts;
+    }
+    TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizeof(TString) + bytes + unitsize));
+    ts->tt = static_cast<uint8_t>(tt);
+    ts->marked = 0;
+    ts->reserved = 0;
+    ts->hash = h;
+    ts->len = static_cast<uint32_t>(len);
+    char* data = reinterpret_cast<char*>(ts + 1);
+    if (bytes) std::memcpy(data, str, bytes);
+    std::memset(data + bytes, 0, unitsize);
+    int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
+    ts->next = tb->hash[idx];
+    tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
+    tb->nuse++;
+    if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
+    return ts;
 }
 
 TString* newlstr(lua_State* L, const char* str, size_t l) {
-  if (l >= 0xFFFFFFF0u) throwerror(L, LUA_ERRMEM);
-  return intern(L, kTString, str, l, l, 1, hashbytes(str, l));
+    if (l >= 0xFFFFFFF0u) throwerror(L, LUA_ERRMEM);
+    return intern(L, kTString, str, l, l, 1, hashbytes(str, l));
 }
 
 // Wide strings share the string table; the hash samples units the way narrow strings
 // sample bytes.
 static uint32_t hashunits(const char16_t* str, size_t l) {
-  uint32_t h = static_cast<uint32_t>(l);
-  size_t step = (l >> 5) + 1;
-  for (size_t l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + str[l1 - 1]);
-  return h;
+    uint32_t h = static_cast<uint32_t>(l);
+    size_t step = (l >> 5) + 1;
+    for (size_t l1 = l; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + str[l1 - 1]);
+    return h;
 }
 
 TString* newlwstr(lua_State* L, const char16_t* str, size_t l) {
-  if (l >= 0x7FFFFFF0u) throwerror(L, LUA_ERRMEM);
-  return intern(L, kTWString, str, l, l * 2, 2, hashunits(str, l));
+    if (l >= 0x7FFFFFF0u) throwerror(L, LUA_ERRMEM);
+    return intern(L, kTWString, str, l, l * 2, 2, hashunits(str, l));
 }
 
 TString* widenbytes(lua_State* L, const char* s, size_t len) {
-  char16_t* units = reinterpret_cast<char16_t*>(openbuffer(L, len * 2 + 2));
-  for (size_t i = 0; i < len; i++) units[i] = static_cast<unsigned char>(s[i]);
-  return newlwstr(L, units, len);
+    char16_t* units = reinterpret_cast<char16_t*>(openbuffer(L, len * 2 + 2));
+    for (size_t i = 0; i < len; i++) units[i] = static_cast<unsigned char>(s[i]);
+    return newlwstr(L, units, len);
 }
 
 char* openbuffer(lua_State* L, size_t n) {
-  global_State* g = G(L);
-  if (n > g->buffsize) {
-    if (n < 32) n = 32;
-    g->buff = reallocvector<char>(L, g->buff, g->buffsize, n);
-    g->buffsize = n;
-  }
-  return g->buff;
+    global_State* g = G(L);
+    if (n > g->buffsize) {
+        if (n < 32) n = 32;
+        g->buff = reallocvector<char>(L, g->buff, g->buffsize, n);
+        g->buffsize = n;
+    }
+    return g->buff;
 }
 
 static void pushstr(lua_State* L, const char* s, size_t len) {
-  setsvalue(L->top, newlstr(L, s, len));
-  incr_top(L);
+    setsvalue(L->top, newlstr(L, s, len));
+    incr_top(L);
 }
 
 const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
-  int n = 0;  // pieces pushed
-  for (;;) {
-    const char* e = std::strchr(fmt, '%');
-    if (e == nullptr) break;
-    pushstr(L, fmt, static_cast<size_t>(e - fmt));
-    n++;
-    switch (e[1]) {
-      case 's': {
-        const char* s = va_arg(argp, const char*);
-        if (s == nullptr) s = "(null)";
-        pushstr(L, s, std::strlen(s));
-        break;
-      }
-      case 'c': {
-        char buff = static_cast<char>(va_arg(argp, int));
-        pushstr(L, &buff, 1);
-        break;
-      }
-      case 'd': {
-        char buff[16];
-        int len = std::snprintf(buff, sizeof(buff), "%d", va_arg(argp, int));
-        pushstr(L, buff, static_cast<size_t>(len));
-        break;
-      }
-      case 'f': {
-        char buff[32];
-        int len = number2str(va_arg(argp, double), buff);
-        pushstr(L, buff, static_cast<size_t>(len));
-        break;
-      }
-      case '%':
-        pushstr(L, "%", 1);
-        break;
-      case '\0':
-        // A lone '%' at the end stays as it is.
-        pushstr(L, "%", 1);
+    int n = 0;  // pieces pushed
+    for (;;) {
+        const char* e = std::strchr(fmt, '%');
+        if (e == nullptr) break;
+        pushstr(L, fmt, static_cast<size_t>(e - fmt));
         n++;
-        fmt = e + 1;
-        continue;
-      default:
-        // Unknown directives are copied as they are.
-        pushstr(L, e, 2);
-        break;
+        switch (e[1]) {
+            case 's': {
+                const char* s = va_arg(argp, const char*);
+                if (s == nullptr) s = "(null)";
+                pushstr(L, s, std::strlen(s));
+                break;
+            }
+            case 'c': {
+                char buff = static_cast<char>(va_arg(argp, int));
+                pushstr(L, &buff, 1);
+                break;
+            }
+            case 'd': {
+                char buff[16];
+                int len = std::snprintf(buff, sizeof(buff), "%d", va_arg(argp, int));
+                pushstr(L, buff, static_cast<size_t>(len));
+                break;
+            }
+            case 'f': {
+                char buff[32];
+                int len = number2str(va_arg(argp, double), buff);
+                pushstr(L, buff, static_cast<size_t>(len));
+                break;
+            }
+            case '%': pushstr(L, "%", 1); break;
+            case '\0':
+                // A lone '%' at the end stays as it is.
+                pushstr(L, "%", 1);
+                n++;
+                fmt = e + 1;
+                continue;
+            default:
+                // Unknown directives are copied as they are.
+                pushstr(L, e, 2);
+                break;
+        }
+        n++;
+        fmt = e + 2;
     }
+    pushstr(L, fmt, std::strlen(fmt));
     n++;
-    fmt = e + 2;
-  }
-  pushstr(L, fmt, std::strlen(fmt));
-  n++;
-  if (n > 1) concat(L, n, static_cast<int>(L->top - L->base) - 1);
-  L->top -= n - 1;
-  return getstr(tsvalue(L->top - 1));
+    if (n > 1) concat(L, n, static_cast<int>(L->top - L->base) - 1);
+    L->top -= n - 1;
+    return getstr(tsvalue(L->top - 1));
 }
 
 const char* pushfstring(lua_State* L, const char* fmt, ...) {
-  va_list argp;
-  va_start(argp, fmt);
-  const char* msg = pushvfstring(L, fmt, argp);
-  va_end(argp);
-  return msg;
+    va_list argp;
+    va_start(argp, fmt);
+    const char* msg = pushvfstring(L, fmt, argp);
+    va_end(argp);
+    return msg;
 }
 
 Udata* newudata(lua_State* L, size_t size) {
-  if (size >= (size_t(1) << 40)) throwerror(L, LUA_ERRMEM);
-  // Blocks are recorded with an even size: an odd recorded size marks a reference.
-  size += size & 1;
-  Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(size)));
-  u->tt = kTUserdata;
-  u->marked = 0;
-  u->len = size;
-  const TValue* udmt = &G(L)->typemt[kTUserdata];
-  u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
-  // Userdata are kept on their own list so the collector can find those with finalizers.
-  u->next = G(L)->rootudata;
-  G(L)->rootudata = reinterpret_cast<GCObject*>(u);
-  return u;
+    if (size >= (size_t(1) << 40)) throwerror(L, LUA_ERRMEM);
+    // Blocks are recorded with an even size: an odd recorded size marks a reference.
+    size += size & 1;
+    Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(size)));
+    u->tt = kTUserdata;
+    u->marked = 0;
+    u->len = size;
+    const TValue* udmt = &G(L)->typemt[kTUserdata];
+    u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
+    // Userdata are kept on their own list so the collector can find those with finalizers.
+    u->next = G(L)->rootudata;
+    G(L)->rootudata = reinterpret_cast<GCObject*>(u);
+    return u;
 }
 
 }  // namespace luai

@@ -13,7 +13,7 @@ TString* newlstr(lua_State* L, const char* s, size_t len);
 inline TString* newstr(lua_State* L, const char* s) { return newlstr(L, s, std::strlen(s)); }
 template <size_t N>
 TString* newliteral(lua_State* L, const char (&s)[N]) {
-  return newlstr(L, s, N - 1);
+    return newlstr(L, s, N - 1);
 }
 void resizestrtab(lua_State* L, int newsize);
 inline size_t sizestring(size_t len) { return sizeof(TString) + len + 1; }

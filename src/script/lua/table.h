@@ -15,12 +15,12 @@ void freetable(lua_State* L, Table* t);
 
 const TValue* getnum(Table* t, int key);
 inline const TValue* getstr(Table* t, TString* key) {
-  Node* n = &t->node[key->hash & ((1u << t->lsizenode) - 1)];
-  do {
-    if (n->key.tt == kTString && tsvalue(&n->key) == key) return &n->val;
-    n = n->nextnode;
-  } while (n != nullptr);
-  return &kNilObject;
+    Node* n = &t->node[key->hash & ((1u << t->lsizenode) - 1)];
+    do {
+        if (n->key.tt == kTString && tsvalue(&n->key) == key) return &n->val;
+        n = n->nextnode;
+    } while (n != nullptr);
+    return &kNilObject;
 }
 const TValue* get(Table* t, const TValue* key);
 // The value slot of the key, created (holding nil) when absent. Raises on a nil or NaN key.
@@ -32,18 +32,18 @@ bool next(lua_State* L, Table* t, TValue* key);
 
 // Fast path for the virtual machine: integer keys inside the array part.
 inline const TValue* getint_fast(Table* t, double n) {
-  // The range test comes first: converting a double outside int's range is undefined.
-  if (!(n >= 1 && n <= static_cast<double>(t->sizearray))) return nullptr;
-  int k = static_cast<int>(n);
-  if (static_cast<double>(k) == n) return &t->array[k - 1];
-  return nullptr;
+    // The range test comes first: converting a double outside int's range is undefined.
+    if (!(n >= 1 && n <= static_cast<double>(t->sizearray))) return nullptr;
+    int k = static_cast<int>(n);
+    if (static_cast<double>(k) == n) return &t->array[k - 1];
+    return nullptr;
 }
 
 // The integer value of a number, when it has one that fits an int.
 inline bool numbertoint(double n, int* k) {
-  if (!(n >= -2147483648.0 && n < 2147483648.0)) return false;
-  *k = static_cast<int>(n);
-  return static_cast<double>(*k) == n;
+    if (!(n >= -2147483648.0 && n < 2147483648.0)) return false;
+    *k = static_cast<int>(n);
+    return static_cast<double>(*k) == n;
 }
 
 }  // namespace luai

@@ -15,283 +15,344 @@ constexpr int kMaxNesting = 200;
 constexpr uint32_t kMaxCount = 1u << 26;
 
 class Loader {
- public:
-  Loader(lua_State* L, ZIO* z, const char* name) : L_(L), z_(z), name_(name) {}
+public:
+    Loader(lua_State* L, ZIO* z, const char* name) : L_(L), z_(z), name_(name) {}
 
-  void header() {
-    char sig[4];
-    block(sig, 4);
-    if (std::memcmp(sig, LUA_SIGNATURE, 4) != 0) runerror(L_, "bad signature in %s", name_);
-    int version = byte();
-    if (version != kChunkVersion)
-      runerror(L_, "%s has version %d; expected %d", name_, version, kChunkVersion);
-    // Only chunks with exactly the header this build writes are read: a chunk from a build
-    // with other sizes or byte order is refused rather than misread.
-    if (byte() != 1) fail("bad byte order");
-    if (byte() != 4) fail("bad size of int");
-    if (byte() != 4) fail("bad size of size_t");
-    if (byte() != 4) fail("bad size of Instruction");
-    if (byte() != kSizeOp || byte() != kSizeA || byte() != kSizeB || byte() != kSizeC)
-      fail("bad instruction layout");
-    if (byte() != 8) fail("bad size of number");
-    if (number() != kChunkTestNumber) runerror(L_, "unknown number format in %s", name_);
-  }
-
-  Proto* function(TString* parentsource, int depth) {
-    if (depth > kMaxNesting) fail("functions nested too deep");
-    Proto* f = newproto(L_);
-    f->source = string();
-    if (f->source == nullptr) f->source = parentsource;
-    if (f->source == nullptr) f->source = newstr(L_, "=?");
-    f->linedefined = integer();
-    f->nups = static_cast<uint8_t>(byte());
-    f->numparams = static_cast<uint8_t>(byte());
-    f->is_vararg = static_cast<uint8_t>(byte());
-    f->maxstacksize = static_cast<uint8_t>(byte());
-
-    CountedVector<int> lines{CountedAllocator<int>(L_)};
-    uint32_t n = count();
-    for (uint32_t i = 0; i < n; i++) lines.push_back(integer());
-    store(lines, f->lineinfo, f->sizelineinfo);
-
-    CountedVector<LocVar> locvars{CountedAllocator<LocVar>(L_)};
-    n = count();
-    for (uint32_t i = 0; i < n; i++) {
-      LocVar v;
-      v.varname = string();
-      if (v.varname == nullptr) fail("bad local variable name");
-      v.startpc = integer();
-      v.endpc = integer();
-      locvars.push_back(v);
+    void header() {
+        char sig[4];
+        block(sig, 4);
+        if (std::memcmp(sig, LUA_SIGNATURE, 4) != 0) runerror(L_, "bad signature in %s", name_);
+        int version = byte();
+        if (version != kChunkVersion) runerror(L_, "%s has version %d; expected %d", name_, version, kChunkVersion);
+        // Only chunks with exactly the header this build writes are read: a chunk from a build
+        // with other sizes or byte order is refused rather than misread.
+        if (byte() != 1) fail("bad byte order");
+        if (byte() != 4) fail("bad size of int");
+        if (byte() != 4) fail("bad size of size_t");
+        if (byte() != 4) fail("bad size of Instruction");
+        if (byte() != kSizeOp || byte() != kSizeA || byte() != kSizeB || byte() != kSizeC)
+            fail("bad instruction layout");
+        if (byte() != 8) fail("bad size of number");
+        if (number() != kChunkTestNumber) runerror(L_, "unknown number format in %s", name_);
     }
-    store(locvars, f->locvars, f->sizelocvars);
 
-    CountedVector<TString*> upnames{CountedAllocator<TString*>(L_)};
-    n = count();
-    for (uint32_t i = 0; i < n; i++) {
-      TString* s = string();
-      if (s == nullptr) fail("bad upvalue name");
-      upnames.push_back(s);
-    }
-    store(upnames, f->upvalues, f->sizeupvalues);
+    Proto* function(TString* parentsource, int depth) {
+        if (depth > kMaxNesting) fail("functions nested too deep");
+        Proto* f = newproto(L_);
+        f->source = string();
+        if (f->source == nullptr) f->source = parentsource;
+        if (f->source == nullptr) f->source = newstr(L_, "=?");
+        f->linedefined = integer();
+        f->nups = static_cast<uint8_t>(byte());
+        f->numparams = static_cast<uint8_t>(byte());
+        f->is_vararg = static_cast<uint8_t>(byte());
+        f->maxstacksize = static_cast<uint8_t>(byte());
 
-    CountedVector<TValue> k{CountedAllocator<TValue>(L_)};
-    n = count();
-    for (uint32_t i = 0; i < n; i++) {
-      TValue o;
-      int t = byte();
-      switch (t) {
-        case kConstNil:
-          setnilvalue(&o);
-          break;
-        case kConstNumber:
-          setnvalue(&o, number());
-          break;
-        case kConstString: {
-          TString* s = string();
-          if (s == nullptr) fail("bad string constant");
-          setsvalue(&o, s);
-          break;
+        CountedVector<int> lines{CountedAllocator<int>(L_)};
+        uint32_t n = count();
+        for (uint32_t i = 0; i < n; i++) lines.push_back(integer());
+        store(lines, f->lineinfo, f->sizelineinfo);
+
+        CountedVector<LocVar> locvars{CountedAllocator<LocVar>(L_)};
+        n = count();
+        for (uint32_t i = 0; i < n; i++) {
+            LocVar v;
+            v.varname = string();
+            if (v.varname == nullptr) fail("bad local variable name");
+            v.startpc = integer();
+            v.endpc = integer();
+            locvars.push_back(v);
         }
-        case kConstWString:
-          setwsvalue(&o, wstring());
-          break;
-        default:
-          runerror(L_, "bad constant type (%d) in %s", t, name_);
-      }
-      k.push_back(o);
-    }
-    store(k, f->k, f->sizek);
+        store(locvars, f->locvars, f->sizelocvars);
 
-    CountedVector<Proto*> protos{CountedAllocator<Proto*>(L_)};
-    n = count();
-    for (uint32_t i = 0; i < n; i++) protos.push_back(function(f->source, depth + 1));
-    store(protos, f->p, f->sizep);
+        CountedVector<TString*> upnames{CountedAllocator<TString*>(L_)};
+        n = count();
+        for (uint32_t i = 0; i < n; i++) {
+            TString* s = string();
+            if (s == nullptr) fail("bad upvalue name");
+            upnames.push_back(s);
+        }
+        store(upnames, f->upvalues, f->sizeupvalues);
 
-    CountedVector<Instruction> code{CountedAllocator<Instruction>(L_)};
-    n = count();
-    for (uint32_t i = 0; i < n; i++) code.push_back(u32());
-    store(code, f->code, f->sizecode);
-
-    verify(f);
-    return f;
-  }
-
- private:
-  lua_State* L_;
-  ZIO* z_;
-  const char* name_;
-
-  [[noreturn]] void fail(const char* what) { runerror(L_, "%s in %s", what, name_); }
-  [[noreturn]] void badcode() { fail("bad code"); }
-
-  void block(void* b, size_t n) {
-    if (!z_->read(b, n)) runerror(L_, "unexpected end of file in %s", name_);
-  }
-  int byte() {
-    unsigned char c;
-    block(&c, 1);
-    return c;
-  }
-  uint32_t u32() {
-    unsigned char b[4];
-    block(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-  }
-  int integer() { return static_cast<int>(u32()); }
-  uint32_t count() {
-    uint32_t n = u32();
-    if (n > kMaxCount) fail("bad count");
-    return n;
-  }
-  uint64_t sizet() { return u32(); }
-  double number() {
-    unsigned char b[8];
-    block(b, 8);
-    double d;
-    std::memcpy(&d, b, sizeof(d));
-    return d;
-  }
-  TString* string() {
-    uint64_t size = sizet();
-    if (size == 0) return nullptr;
-    if (size > (1u << 30)) fail("bad string size");
-    CountedString s{CountedAllocator<char>(L_)};
-    char piece[512];
-    uint64_t left = size;
-    while (left > 0) {
-      size_t m = left < sizeof(piece) ? static_cast<size_t>(left) : sizeof(piece);
-      block(piece, m);
-      s.append(piece, m);
-      left -= m;
-    }
-    // The count includes the terminating zero.
-    if (s.back() != '\0') fail("bad string");
-    return newlstr(L_, s.data(), s.size() - 1);
-  }
-  // A count of units plus one (0 for none), then the units and a terminating zero unit.
-  TString* wstring() {
-    uint64_t size = sizet();
-    if (size == 0 || size > (1u << 29)) fail("bad wide string size");
-    CountedVector<char16_t> units{CountedAllocator<char16_t>(L_)};
-    for (uint64_t i = 0; i < size; i++) {
-      unsigned char b[2];
-      block(b, 2);
-      units.push_back(static_cast<char16_t>(b[0] | (b[1] << 8)));
-    }
-    if (units.back() != 0) fail("bad wide string");
-    return newlwstr(L_, units.data(), units.size() - 1);
-  }
-
-  template <typename T>
-  void store(const CountedVector<T>& v, T*& out, int& size) {
-    out = newvector<T>(L_, v.size());
-    size = static_cast<int>(v.size());
-    for (size_t i = 0; i < v.size(); i++) out[i] = v[i];
-  }
-
-  // Every register, constant, upvalue and prototype index within range, every jump inside
-  // the code, every skip landing on an instruction.
-  void verify(const Proto* f) {
-    int maxstack = f->maxstacksize;
-    int size = f->sizecode;
-    if (maxstack > kMaxStack || maxstack < 1) badcode();
-    if (f->numparams + f->is_vararg > maxstack) badcode();
-    if (f->sizelineinfo != 0 && f->sizelineinfo != size) badcode();
-    if (f->sizeupvalues != 0 && f->sizeupvalues != f->nups) badcode();
-    if (size == 0 || GET_OPCODE(f->code[size - 1]) != OP_RETURN) badcode();
-    auto reg = [&](int r) {
-      if (r < 0 || r >= maxstack) badcode();
-    };
-    auto rk = [&](int x) {
-      if (ISK(x)) {
-        if (x - kMaxStack >= f->sizek) badcode();
-      } else {
-        reg(x);
-      }
-    };
-    auto target = [&](int pc, int offset) {
-      int dest = pc + 1 + offset;
-      if (dest < 0 || dest >= size) badcode();
-    };
-    auto followedbyjump = [&](int pc) {
-      if (pc + 2 >= size || GET_OPCODE(f->code[pc + 1]) != OP_JMP) badcode();
-    };
-    for (int pc = 0; pc < size; pc++) {
-      Instruction i = f->code[pc];
-      if (GET_OPCODE(i) >= kNumOpcodes) badcode();
-      OpCode op = GET_OPCODE(i);
-      int a = GETARG_A(i), b = GETARG_B(i), c = GETARG_C(i), bx = GETARG_Bx(i), sbx = GETARG_sBx(i);
-      switch (op) {
-        case OP_MOVE: case OP_UNM: case OP_NOT: reg(a); reg(b); break;
-        case OP_LOADK: reg(a); if (bx >= f->sizek) badcode(); break;
-        case OP_LOADBOOL: reg(a); if (c && pc + 2 >= size) badcode(); break;
-        case OP_LOADNIL: reg(a); reg(b); break;
-        case OP_GETUPVAL: case OP_SETUPVAL: reg(a); if (b >= f->nups) badcode(); break;
-        case OP_GETGLOBAL: case OP_SETGLOBAL:
-          reg(a);
-          if (bx >= f->sizek || !ttisstring(&f->k[bx])) badcode();
-          break;
-        case OP_GETTABLE: reg(a); reg(b); rk(c); break;
-        case OP_SETTABLE: reg(a); rk(b); rk(c); break;
-        case OP_NEWTABLE: reg(a); break;
-        case OP_SELF: reg(a); reg(a + 1); reg(b); rk(c); break;
-        case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
-        case OP_BAND: case OP_BOR: case OP_SHL: case OP_SHR:
-          reg(a); rk(b); rk(c); break;
-        case OP_CONCAT: reg(a); reg(b); reg(c); if (b >= c) badcode(); break;
-        case OP_JMP: target(pc, sbx); break;
-        case OP_EQ: case OP_LT: case OP_LE: rk(b); rk(c); followedbyjump(pc); break;
-        case OP_TEST: reg(a); reg(b); followedbyjump(pc); break;
-        case OP_CALL: case OP_TAILCALL:
-          reg(a);
-          if (b > 0) reg(a + b - 1);
-          if (c > 1) reg(a + c - 2);
-          break;
-        case OP_RETURN: reg(a); if (b > 1) reg(a + b - 2); break;
-        case OP_FORLOOP: reg(a + 2); target(pc, sbx); break;
-        case OP_TFORLOOP: reg(a + c + 5); followedbyjump(pc); break;
-        case OP_TFORPREP: reg(a + 1); target(pc, sbx); break;
-        case OP_SETLIST: reg(a + (bx & (kFieldsPerFlush - 1)) + 1); break;
-        case OP_SETLISTO: reg(a); break;
-        case OP_CLOSE: reg(a); break;
-        case OP_CLOSURE: {
-          reg(a);
-          if (bx >= f->sizep) badcode();
-          int nup = f->p[bx]->nups;
-          if (pc + nup + 1 >= size) badcode();
-          for (int j = 1; j <= nup; j++) {
-            Instruction u = f->code[pc + j];
-            if (GET_OPCODE(u) == OP_MOVE) {
-              reg(GETARG_B(u));
-            } else if (GET_OPCODE(u) == OP_GETUPVAL) {
-              if (GETARG_B(u) >= f->nups) badcode();
-            } else {
-              badcode();
+        CountedVector<TValue> k{CountedAllocator<TValue>(L_)};
+        n = count();
+        for (uint32_t i = 0; i < n; i++) {
+            TValue o;
+            int t = byte();
+            switch (t) {
+                case kConstNil: setnilvalue(&o); break;
+                case kConstNumber: setnvalue(&o, number()); break;
+                case kConstString: {
+                    TString* s = string();
+                    if (s == nullptr) fail("bad string constant");
+                    setsvalue(&o, s);
+                    break;
+                }
+                case kConstWString: setwsvalue(&o, wstring()); break;
+                default: runerror(L_, "bad constant type (%d) in %s", t, name_);
             }
-          }
-          break;
+            k.push_back(o);
         }
-        default:
-          badcode();
-      }
+        store(k, f->k, f->sizek);
+
+        CountedVector<Proto*> protos{CountedAllocator<Proto*>(L_)};
+        n = count();
+        for (uint32_t i = 0; i < n; i++) protos.push_back(function(f->source, depth + 1));
+        store(protos, f->p, f->sizep);
+
+        CountedVector<Instruction> code{CountedAllocator<Instruction>(L_)};
+        n = count();
+        for (uint32_t i = 0; i < n; i++) code.push_back(u32());
+        store(code, f->code, f->sizecode);
+
+        verify(f);
+        return f;
     }
-  }
+
+private:
+    lua_State* L_;
+    ZIO* z_;
+    const char* name_;
+
+    [[noreturn]] void fail(const char* what) { runerror(L_, "%s in %s", what, name_); }
+    [[noreturn]] void badcode() { fail("bad code"); }
+
+    void block(void* b, size_t n) {
+        if (!z_->read(b, n)) runerror(L_, "unexpected end of file in %s", name_);
+    }
+    int byte() {
+        unsigned char c;
+        block(&c, 1);
+        return c;
+    }
+    uint32_t u32() {
+        unsigned char b[4];
+        block(b, 4);
+        return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    }
+    int integer() { return static_cast<int>(u32()); }
+    uint32_t count() {
+        uint32_t n = u32();
+        if (n > kMaxCount) fail("bad count");
+        return n;
+    }
+    uint64_t sizet() { return u32(); }
+    double number() {
+        unsigned char b[8];
+        block(b, 8);
+        double d;
+        std::memcpy(&d, b, sizeof(d));
+        return d;
+    }
+    TString* string() {
+        uint64_t size = sizet();
+        if (size == 0) return nullptr;
+        if (size > (1u << 30)) fail("bad string size");
+        CountedString s{CountedAllocator<char>(L_)};
+        char piece[512];
+        uint64_t left = size;
+        while (left > 0) {
+            size_t m = left < sizeof(piece) ? static_cast<size_t>(left) : sizeof(piece);
+            block(piece, m);
+            s.append(piece, m);
+            left -= m;
+        }
+        // The count includes the terminating zero.
+        if (s.back() != '\0') fail("bad string");
+        return newlstr(L_, s.data(), s.size() - 1);
+    }
+    // A count of units plus one (0 for none), then the units and a terminating zero unit.
+    TString* wstring() {
+        uint64_t size = sizet();
+        if (size == 0 || size > (1u << 29)) fail("bad wide string size");
+        CountedVector<char16_t> units{CountedAllocator<char16_t>(L_)};
+        for (uint64_t i = 0; i < size; i++) {
+            unsigned char b[2];
+            block(b, 2);
+            units.push_back(static_cast<char16_t>(b[0] | (b[1] << 8)));
+        }
+        if (units.back() != 0) fail("bad wide string");
+        return newlwstr(L_, units.data(), units.size() - 1);
+    }
+
+    template <typename T>
+    void store(const CountedVector<T>& v, T*& out, int& size) {
+        out = newvector<T>(L_, v.size());
+        size = static_cast<int>(v.size());
+        for (size_t i = 0; i < v.size(); i++) out[i] = v[i];
+    }
+
+    // Every register, constant, upvalue and prototype index within range, every jump inside
+    // the code, every skip landing on an instruction.
+    void verify(const Proto* f) {
+        int maxstack = f->maxstacksize;
+        int size = f->sizecode;
+        if (maxstack > kMaxStack || maxstack < 1) badcode();
+        if (f->numparams + f->is_vararg > maxstack) badcode();
+        if (f->sizelineinfo != 0 && f->sizelineinfo != size) badcode();
+        if (f->sizeupvalues != 0 && f->sizeupvalues != f->nups) badcode();
+        if (size == 0 || GET_OPCODE(f->code[size - 1]) != OP_RETURN) badcode();
+        auto reg = [&](int r) {
+            if (r < 0 || r >= maxstack) badcode();
+        };
+        auto rk = [&](int x) {
+            if (ISK(x)) {
+                if (x - kMaxStack >= f->sizek) badcode();
+            } else {
+                reg(x);
+            }
+        };
+        auto target = [&](int pc, int offset) {
+            int dest = pc + 1 + offset;
+            if (dest < 0 || dest >= size) badcode();
+        };
+        auto followedbyjump = [&](int pc) {
+            if (pc + 2 >= size || GET_OPCODE(f->code[pc + 1]) != OP_JMP) badcode();
+        };
+        for (int pc = 0; pc < size; pc++) {
+            Instruction i = f->code[pc];
+            if (GET_OPCODE(i) >= kNumOpcodes) badcode();
+            OpCode op = GET_OPCODE(i);
+            int a = GETARG_A(i), b = GETARG_B(i), c = GETARG_C(i), bx = GETARG_Bx(i), sbx = GETARG_sBx(i);
+            switch (op) {
+                case OP_MOVE:
+                case OP_UNM:
+                case OP_NOT:
+                    reg(a);
+                    reg(b);
+                    break;
+                case OP_LOADK:
+                    reg(a);
+                    if (bx >= f->sizek) badcode();
+                    break;
+                case OP_LOADBOOL:
+                    reg(a);
+                    if (c && pc + 2 >= size) badcode();
+                    break;
+                case OP_LOADNIL:
+                    reg(a);
+                    reg(b);
+                    break;
+                case OP_GETUPVAL:
+                case OP_SETUPVAL:
+                    reg(a);
+                    if (b >= f->nups) badcode();
+                    break;
+                case OP_GETGLOBAL:
+                case OP_SETGLOBAL:
+                    reg(a);
+                    if (bx >= f->sizek || !ttisstring(&f->k[bx])) badcode();
+                    break;
+                case OP_GETTABLE:
+                    reg(a);
+                    reg(b);
+                    rk(c);
+                    break;
+                case OP_SETTABLE:
+                    reg(a);
+                    rk(b);
+                    rk(c);
+                    break;
+                case OP_NEWTABLE: reg(a); break;
+                case OP_SELF:
+                    reg(a);
+                    reg(a + 1);
+                    reg(b);
+                    rk(c);
+                    break;
+                case OP_ADD:
+                case OP_SUB:
+                case OP_MUL:
+                case OP_DIV:
+                case OP_POW:
+                case OP_BAND:
+                case OP_BOR:
+                case OP_SHL:
+                case OP_SHR:
+                    reg(a);
+                    rk(b);
+                    rk(c);
+                    break;
+                case OP_CONCAT:
+                    reg(a);
+                    reg(b);
+                    reg(c);
+                    if (b >= c) badcode();
+                    break;
+                case OP_JMP: target(pc, sbx); break;
+                case OP_EQ:
+                case OP_LT:
+                case OP_LE:
+                    rk(b);
+                    rk(c);
+                    followedbyjump(pc);
+                    break;
+                case OP_TEST:
+                    reg(a);
+                    reg(b);
+                    followedbyjump(pc);
+                    break;
+                case OP_CALL:
+                case OP_TAILCALL:
+                    reg(a);
+                    if (b > 0) reg(a + b - 1);
+                    if (c > 1) reg(a + c - 2);
+                    break;
+                case OP_RETURN:
+                    reg(a);
+                    if (b > 1) reg(a + b - 2);
+                    break;
+                case OP_FORLOOP:
+                    reg(a + 2);
+                    target(pc, sbx);
+                    break;
+                case OP_TFORLOOP:
+                    reg(a + c + 5);
+                    followedbyjump(pc);
+                    break;
+                case OP_TFORPREP:
+                    reg(a + 1);
+                    target(pc, sbx);
+                    break;
+                case OP_SETLIST: reg(a + (bx & (kFieldsPerFlush - 1)) + 1); break;
+                case OP_SETLISTO: reg(a); break;
+                case OP_CLOSE: reg(a); break;
+                case OP_CLOSURE: {
+                    reg(a);
+                    if (bx >= f->sizep) badcode();
+                    int nup = f->p[bx]->nups;
+                    if (pc + nup + 1 >= size) badcode();
+                    for (int j = 1; j <= nup; j++) {
+                        Instruction u = f->code[pc + j];
+                        if (GET_OPCODE(u) == OP_MOVE) {
+                            reg(GETARG_B(u));
+                        } else if (GET_OPCODE(u) == OP_GETUPVAL) {
+                            if (GETARG_B(u) >= f->nups) badcode();
+                        } else {
+                            badcode();
+                        }
+                    }
+                    break;
+                }
+                default: badcode();
+            }
+        }
+    }
 };
 
 }  // namespace
 
 Proto* undump(lua_State* L, ZIO* z, const char* chunkname) {
-  const char* name = chunkname;
-  if (*name == '@' || *name == '=') {
-    name++;
-  } else if (*name == LUA_SIGNATURE[0]) {
-    name = "binary string";
-  }
-  Loader loader(L, z, name);
-  loader.header();
-  // Bytes after the main function are not read, as chunk readers have always done.
-  return loader.function(nullptr, 0);
+    const char* name = chunkname;
+    if (*name == '@' || *name == '=') {
+        name++;
+    } else if (*name == LUA_SIGNATURE[0]) {
+        name = "binary string";
+    }
+    Loader loader(L, z, name);
+    loader.header();
+    // Bytes after the main function are not read, as chunk readers have always done.
+    return loader.function(nullptr, 0);
 }
 
 }  // namespace luai

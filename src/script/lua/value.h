@@ -14,19 +14,19 @@ namespace luai {
 
 // Tags 0..9 are the public types (9 the wide string); the internal kinds follow them.
 enum Tag : int {
-  kTNil = LUA_TNIL,
-  kTBoolean = LUA_TBOOLEAN,
-  kTLightUserdata = LUA_TLIGHTUSERDATA,
-  kTNumber = LUA_TNUMBER,
-  kTString = LUA_TSTRING,
-  kTTable = LUA_TTABLE,
-  kTFunction = LUA_TFUNCTION,
-  kTUserdata = LUA_TUSERDATA,
-  kTThread = LUA_TTHREAD,
-  kTWString = LUA_TWSTRING,
-  kTProto = 10,
-  kTUpval = 11,
-  kTagCount = 12
+    kTNil = LUA_TNIL,
+    kTBoolean = LUA_TBOOLEAN,
+    kTLightUserdata = LUA_TLIGHTUSERDATA,
+    kTNumber = LUA_TNUMBER,
+    kTString = LUA_TSTRING,
+    kTTable = LUA_TTABLE,
+    kTFunction = LUA_TFUNCTION,
+    kTUserdata = LUA_TUSERDATA,
+    kTThread = LUA_TTHREAD,
+    kTWString = LUA_TWSTRING,
+    kTProto = 10,
+    kTUpval = 11,
+    kTagCount = 12
 };
 
 typedef uint32_t Instruction;
@@ -40,117 +40,120 @@ struct Proto;
 struct UpVal;
 
 union Value {
-  GCObject* gc;
-  void* p;
-  double n;
-  int b;
+    GCObject* gc;
+    void* p;
+    double n;
+    int b;
 };
 
 struct TValue {
-  Value v;
-  int tt;
+    Value v;
+    int tt;
 };
 
 // Header shared by every collectable object.
 struct GCObject {
-  GCObject* next;
-  uint8_t tt;
-  uint8_t marked;
+    GCObject* next;
+    uint8_t tt;
+    uint8_t marked;
 };
 
-#define GC_HEADER ::luai::GCObject* next; uint8_t tt; uint8_t marked
+#define GC_HEADER           \
+    ::luai::GCObject* next; \
+    uint8_t tt;             \
+    uint8_t marked
 
 struct TString {
-  GC_HEADER;
-  uint8_t reserved;  // index + 1 of the reserved word this string spells, 0 otherwise
-  uint32_t hash;
-  uint32_t len;
-  char* data() { return reinterpret_cast<char*>(this + 1); }
-  const char* data() const { return reinterpret_cast<const char*>(this + 1); }
-  // A wide string (tag 9) keeps len 16-bit units and a terminating zero unit instead.
-  char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
-  const char16_t* units() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    GC_HEADER;
+    uint8_t reserved;  // index + 1 of the reserved word this string spells, 0 otherwise
+    uint32_t hash;
+    uint32_t len;
+    char* data() { return reinterpret_cast<char*>(this + 1); }
+    const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+    // A wide string (tag 9) keeps len 16-bit units and a terminating zero unit instead.
+    char16_t* units() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* units() const { return reinterpret_cast<const char16_t*>(this + 1); }
 };
 
 struct Udata {
-  GC_HEADER;
-  Table* metatable;
-  size_t len;
-  void* data() { return reinterpret_cast<char*>(this) + sizeof(Udata); }
+    GC_HEADER;
+    Table* metatable;
+    size_t len;
+    void* data() { return reinterpret_cast<char*>(this) + sizeof(Udata); }
 };
 static_assert(sizeof(Udata) % 16 == 0, "userdata payload must stay 16-byte aligned");
 
 struct LocVar {
-  TString* varname;
-  int startpc;  // first instruction where the variable is active
-  int endpc;    // first instruction where it is dead
+    TString* varname;
+    int startpc;  // first instruction where the variable is active
+    int endpc;    // first instruction where it is dead
 };
 
 struct Proto {
-  GC_HEADER;
-  uint8_t nups;
-  uint8_t numparams;
-  uint8_t is_vararg;
-  uint8_t maxstacksize;
-  TValue* k;
-  Instruction* code;
-  Proto** p;
-  int* lineinfo;
-  LocVar* locvars;
-  TString** upvalues;
-  TString* source;
-  int sizek, sizecode, sizep, sizelineinfo, sizelocvars, sizeupvalues;
-  int linedefined;
-  GCObject* gclist;
+    GC_HEADER;
+    uint8_t nups;
+    uint8_t numparams;
+    uint8_t is_vararg;
+    uint8_t maxstacksize;
+    TValue* k;
+    Instruction* code;
+    Proto** p;
+    int* lineinfo;
+    LocVar* locvars;
+    TString** upvalues;
+    TString* source;
+    int sizek, sizecode, sizep, sizelineinfo, sizelocvars, sizeupvalues;
+    int linedefined;
+    GCObject* gclist;
 };
 
 struct UpVal {
-  GC_HEADER;
-  TValue* v;      // points into a stack while open, at `value` once closed
-  TValue value;
+    GC_HEADER;
+    TValue* v;  // points into a stack while open, at `value` once closed
+    TValue value;
 };
 
 struct CClosure {
-  GC_HEADER;
-  uint8_t isC;
-  uint8_t nupvalues;
-  GCObject* gclist;
-  Table* env;
-  lua_CFunction f;
-  TValue upvalue[1];
+    GC_HEADER;
+    uint8_t isC;
+    uint8_t nupvalues;
+    GCObject* gclist;
+    Table* env;
+    lua_CFunction f;
+    TValue upvalue[1];
 };
 
 struct LClosure {
-  GC_HEADER;
-  uint8_t isC;
-  uint8_t nupvalues;
-  GCObject* gclist;
-  Table* env;
-  Proto* p;
-  UpVal* upvals[1];
+    GC_HEADER;
+    uint8_t isC;
+    uint8_t nupvalues;
+    GCObject* gclist;
+    Table* env;
+    Proto* p;
+    UpVal* upvals[1];
 };
 
 union Closure {
-  CClosure c;
-  LClosure l;
+    CClosure c;
+    LClosure l;
 };
 
 struct Node {
-  TValue val;
-  TValue key;
-  Node* nextnode;
+    TValue val;
+    TValue key;
+    Node* nextnode;
 };
 
 struct Table {
-  GC_HEADER;
-  uint8_t flags;     // bit i set: event i known to be absent (cache for metatables)
-  uint8_t lsizenode; // log2 of the hash part's size
-  Table* metatable;
-  TValue* array;
-  Node* node;
-  Node* firstfree;   // every node above this one is in use
-  GCObject* gclist;
-  int sizearray;
+    GC_HEADER;
+    uint8_t flags;      // bit i set: event i known to be absent (cache for metatables)
+    uint8_t lsizenode;  // log2 of the hash part's size
+    Table* metatable;
+    TValue* array;
+    Node* node;
+    Node* firstfree;  // every node above this one is in use
+    GCObject* gclist;
+    int sizearray;
 };
 
 // ---- value access ------------------------------------------------------------------------
@@ -175,17 +178,24 @@ inline Closure* clvalue(const TValue* o) { return reinterpret_cast<Closure*>(o->
 inline Udata* uvalue(const TValue* o) { return reinterpret_cast<Udata*>(o->v.gc); }
 inline lua_State* thvalue(const TValue* o) { return reinterpret_cast<lua_State*>(o->v.gc); }
 inline Proto* pvalue(const TValue* o) { return reinterpret_cast<Proto*>(o->v.gc); }
-inline bool l_isfalse(const TValue* o) {
-  return o->tt == kTNil || (o->tt == kTBoolean && o->v.b == 0);
-}
+inline bool l_isfalse(const TValue* o) { return o->tt == kTNil || (o->tt == kTBoolean && o->v.b == 0); }
 
 inline void setnilvalue(TValue* o) { o->tt = kTNil; }
-inline void setnvalue(TValue* o, double n) { o->v.n = n; o->tt = kTNumber; }
-inline void setbvalue(TValue* o, int b) { o->v.b = b != 0; o->tt = kTBoolean; }
-inline void setpvalue(TValue* o, void* p) { o->v.p = p; o->tt = kTLightUserdata; }
+inline void setnvalue(TValue* o, double n) {
+    o->v.n = n;
+    o->tt = kTNumber;
+}
+inline void setbvalue(TValue* o, int b) {
+    o->v.b = b != 0;
+    o->tt = kTBoolean;
+}
+inline void setpvalue(TValue* o, void* p) {
+    o->v.p = p;
+    o->tt = kTLightUserdata;
+}
 inline void setgcvalue(TValue* o, void* gc, int tt) {
-  o->v.gc = static_cast<GCObject*>(gc);
-  o->tt = tt;
+    o->v.gc = static_cast<GCObject*>(gc);
+    o->tt = tt;
 }
 inline void setsvalue(TValue* o, TString* s) { setgcvalue(o, s, kTString); }
 inline void setwsvalue(TValue* o, TString* s) { setgcvalue(o, s, kTWString); }

@@ -36,9 +36,7 @@ struct TMvecRecord {
     std::uint32_t outlineOffset = 0;  // from the start of the image
 };
 
-inline std::uint16_t MvecReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t MvecReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::int16_t MvecReadS16(const std::uint8_t* p) { return static_cast<std::int16_t>(MvecReadU16(p)); }
 inline std::uint32_t MvecReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |

@@ -5,21 +5,15 @@ namespace {
 // Operand bytes of each command code; -1 for bytes that are no command.
 int OperandBytes(std::uint8_t code) {
     switch (code) {
-    case kMvecNewPath:
-    case kMvecEnd:
-        return 0;
-    case kMvecLeftFill:
-    case kMvecRightFill:
-        return 1;
-    case kMvecMoveTo:
-    case kMvecLineTo:
-        return 4;
-    case kMvecQuadTo:
-        return 8;
-    case kMvecDefineColor:
-        return 3;
-    default:
-        return -1;
+        case kMvecNewPath:
+        case kMvecEnd: return 0;
+        case kMvecLeftFill:
+        case kMvecRightFill: return 1;
+        case kMvecMoveTo:
+        case kMvecLineTo: return 4;
+        case kMvecQuadTo: return 8;
+        case kMvecDefineColor: return 3;
+        default: return -1;
     }
 }
 
@@ -59,28 +53,25 @@ bool TMvecOutlineReader::Next(TMvecCommand* command) {
     TMvecCommand c;
     c.code = static_cast<TMvecCommandCode>(code);
     switch (code) {
-    case kMvecLeftFill:
-    case kMvecRightFill:
-        c.fill = p[0];
-        break;
-    case kMvecMoveTo:
-    case kMvecLineTo:
-        c.x = MvecReadS16(p);
-        c.y = MvecReadS16(p + 2);
-        break;
-    case kMvecQuadTo:
-        c.cx = MvecReadS16(p);
-        c.cy = MvecReadS16(p + 2);
-        c.x = MvecReadS16(p + 4);
-        c.y = MvecReadS16(p + 6);
-        break;
-    case kMvecDefineColor:
-        c.r = p[0];
-        c.g = p[1];
-        c.b = p[2];
-        break;
-    default:
-        break;
+        case kMvecLeftFill:
+        case kMvecRightFill: c.fill = p[0]; break;
+        case kMvecMoveTo:
+        case kMvecLineTo:
+            c.x = MvecReadS16(p);
+            c.y = MvecReadS16(p + 2);
+            break;
+        case kMvecQuadTo:
+            c.cx = MvecReadS16(p);
+            c.cy = MvecReadS16(p + 2);
+            c.x = MvecReadS16(p + 4);
+            c.y = MvecReadS16(p + 6);
+            break;
+        case kMvecDefineColor:
+            c.r = p[0];
+            c.g = p[1];
+            c.b = p[2];
+            break;
+        default: break;
     }
     *command = c;
     return true;

@@ -10,10 +10,10 @@
 // One decoded command. Only the operands of its code are meaningful.
 struct TMvecCommand {
     TMvecCommandCode code = kMvecEnd;
-    std::uint8_t fill = 0;                 // kMvecLeftFill, kMvecRightFill
-    std::int16_t cx = 0, cy = 0;           // kMvecQuadTo
-    std::int16_t x = 0, y = 0;             // kMvecMoveTo, kMvecLineTo, kMvecQuadTo
-    std::uint8_t r = 0, g = 0, b = 0;      // kMvecDefineColor
+    std::uint8_t fill = 0;             // kMvecLeftFill, kMvecRightFill
+    std::int16_t cx = 0, cy = 0;       // kMvecQuadTo
+    std::int16_t x = 0, y = 0;         // kMvecMoveTo, kMvecLineTo, kMvecQuadTo
+    std::uint8_t r = 0, g = 0, b = 0;  // kMvecDefineColor
 };
 
 // Why a reader stopped.

@@ -32,12 +32,9 @@ public:
             }
         }
         switch (reader.Stop()) {
-        case TMvecStop::kUnknown:
-            return "unknown outline command at byte " + std::to_string(reader.Offset());
-        case TMvecStop::kTruncated:
-            return "outline cut short at byte " + std::to_string(reader.Offset());
-        default:
-            break;
+            case TMvecStop::kUnknown: return "unknown outline command at byte " + std::to_string(reader.Offset());
+            case TMvecStop::kTruncated: return "outline cut short at byte " + std::to_string(reader.Offset());
+            default: break;
         }
         return CloseContour();
     }
@@ -45,42 +42,35 @@ public:
 private:
     std::string Apply(const TMvecCommand& c) {
         switch (c.code) {
-        case kMvecNewPath:
-            mLeftFill = mRightFill = 0;
-            return CloseContour();
-        case kMvecLeftFill:
-            mLeftFill = c.fill;
-            return "";
-        case kMvecRightFill:
-            mRightFill = c.fill;
-            return "";
-        case kMvecMoveTo: {
-            std::string fault = CloseContour();
-            if (!fault.empty()) {
+            case kMvecNewPath: mLeftFill = mRightFill = 0; return CloseContour();
+            case kMvecLeftFill: mLeftFill = c.fill; return "";
+            case kMvecRightFill: mRightFill = c.fill; return "";
+            case kMvecMoveTo: {
+                std::string fault = CloseContour();
+                if (!fault.empty()) {
+                    return fault;
+                }
+                mInContour = true;
+                mStart = mCurrent = {static_cast<double>(c.x), static_cast<double>(c.y)};
+                return InBox(mCurrent);
+            }
+            case kMvecLineTo:
+            case kMvecQuadTo: {
+                if (!mInContour) {
+                    return "edge before any move";
+                }
+                if (mLeftFill == 0 && mRightFill == 0) {
+                    return "edge drawn without a fill";
+                }
+                TPoint to{static_cast<double>(c.x), static_cast<double>(c.y)};
+                std::string fault = InBox(to);
+                if (fault.empty() && c.code == kMvecQuadTo) {
+                    fault = CurveExtremesInBox(mCurrent, {static_cast<double>(c.cx), static_cast<double>(c.cy)}, to);
+                }
+                mCurrent = to;
                 return fault;
             }
-            mInContour = true;
-            mStart = mCurrent = {static_cast<double>(c.x), static_cast<double>(c.y)};
-            return InBox(mCurrent);
-        }
-        case kMvecLineTo:
-        case kMvecQuadTo: {
-            if (!mInContour) {
-                return "edge before any move";
-            }
-            if (mLeftFill == 0 && mRightFill == 0) {
-                return "edge drawn without a fill";
-            }
-            TPoint to{static_cast<double>(c.x), static_cast<double>(c.y)};
-            std::string fault = InBox(to);
-            if (fault.empty() && c.code == kMvecQuadTo) {
-                fault = CurveExtremesInBox(mCurrent, {static_cast<double>(c.cx), static_cast<double>(c.cy)}, to);
-            }
-            mCurrent = to;
-            return fault;
-        }
-        default:
-            return "";
+            default: return "";
         }
     }
 

@@ -36,8 +36,7 @@ bool WaitFor(F done) {
 std::vector<int16_t> Tone(uint32_t frames, uint16_t channels) {
     std::vector<int16_t> samples;
     for (uint32_t i = 0; i < frames; ++i)
-        for (uint16_t c = 0; c < channels; ++c)
-            samples.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.0627)));
+        for (uint16_t c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.0627)));
     return samples;
 }
 
@@ -53,8 +52,7 @@ TEST(AudioSdlDevice, PlaysLoopsStopsAndCloses) {
 
     const TAudioFormat format = MakePcmFormat(2, 44100, 16);
     constexpr uint32_t kSize = 44100;  // a quarter of a second
-    auto buffer = audiotest::MakeBuffer(*device, format, kSize,
-                                        kAudioBufferCtrlVolume | kAudioBufferGlobalFocus);
+    auto buffer = audiotest::MakeBuffer(*device, format, kSize, kAudioBufferCtrlVolume | kAudioBufferGlobalFocus);
     audiotest::WriteSamples(*buffer, Tone(kSize / 4, 2));
     ASSERT_EQ(buffer->SetVolume(-600), kAudioOk);
     ASSERT_EQ(buffer->Play(kAudioPlayLooping), kAudioOk);
