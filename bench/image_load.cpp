@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/graphics_assets/ImageFixtures.h"
+#include "../tests/graphics/assets/ImageFixtures.h"
 #include "BenchDisplayHost.h"
 #include "core/FileMap.h"
 #include "graphics/TPlatform.h"

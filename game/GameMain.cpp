@@ -5,8 +5,8 @@
 #include "IdleScene.h"
 #include "core/Log.h"
 #include "graphics/TRenderer.h"
-#include "platform/TApplication.h"
-#include "platform/TEvent.h"
+#include "app/TApplication.h"
+#include "app/TEvent.h"
 
 namespace {
 

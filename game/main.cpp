@@ -2,7 +2,7 @@
 #include <string>
 
 #include "assembly/EngineAssembly.h"
-#include "platform/ApplicationRunner.h"
+#include "app/ApplicationRunner.h"
 
 void GameMain(TApplication& application, const char* commandLine);
 

@@ -7,9 +7,9 @@
 #include "core/TTaskList.h"
 #include "os/system/Time.h"
 #include "os/window/Window.h"
-#include "platform/PortalBridge.h"
-#include "platform/TApplication.h"
-#include "platform/TApplicationData.h"
+#include "app/PortalBridge.h"
+#include "app/TApplication.h"
+#include "app/TApplicationData.h"
 
 TApplicationDisplayHost::TApplicationDisplayHost(TApplication& application, os::display::TDisplaySystem& system)
     : mApplication(application),

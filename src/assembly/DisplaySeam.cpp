@@ -7,8 +7,8 @@
 #include "graphics/TRenderer.h"
 #include "os/display/Display.h"
 #include "os/window/SdlBackend.h"
-#include "platform/TApplication.h"
-#include "platform/TApplicationData.h"
+#include "app/TApplication.h"
+#include "app/TApplicationData.h"
 
 namespace {
 

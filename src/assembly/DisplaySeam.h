@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "os/window/WindowTypes.h"
-#include "platform/PlatformSeams.h"
+#include "app/AppSeams.h"
 
 namespace os::display {
 class TDisplayBackend;

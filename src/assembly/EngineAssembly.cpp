@@ -5,7 +5,7 @@
 #include "graphics/TModel.h"
 #include "graphics/TTexture.h"
 #include "hiscore/TSimpleHttp.h"
-#include "platform/PlatformSeams.h"
+#include "app/AppSeams.h"
 #include "sound/TSound.h"
 
 void InstallEngineSubsystems(TDisplayBackendFactory displayBackends) {

@@ -6,6 +6,6 @@
 
 #include <memory>
 
-#include "platform/PlatformSeams.h"
+#include "app/AppSeams.h"
 
 std::unique_ptr<TFontDrawerSeam> CreateFontDrawerSeam();

@@ -3,6 +3,6 @@
 
 #include <memory>
 
-#include "platform/PlatformSeams.h"
+#include "app/AppSeams.h"
 
 std::unique_ptr<TSoundSeam> CreateSoundSeam();

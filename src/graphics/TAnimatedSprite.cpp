@@ -4,7 +4,7 @@
 #include "core/TTask.h"
 #include "core/TTaskList.h"
 #include "graphics/TAnimatedTexture.h"
-#include "platform/TApplication.h"
+#include "app/TApplication.h"
 #include "script/HostCall.h"
 #include "script/LuaCallState.h"
 #include "script/Script.h"

@@ -6,7 +6,7 @@
 #include "core/XmlNode.h"
 #include "hiscore/ScoreText.h"
 #include "hiscore/TQmHiscoresData.h"
-#include "platform/Settings.h"
+#include "app/Settings.h"
 
 #include <string>
 

@@ -19,10 +19,10 @@
 #include "graphics/TRenderer.h"
 #include "os/display/Display.h"
 #include "os/system/MessageBox.h"
-#include "platform/ApplicationRunner.h"
-#include "platform/PlatformSeams.h"
-#include "platform/TApplication.h"
-#include "platform/TApplicationData.h"
+#include "app/ApplicationRunner.h"
+#include "app/AppSeams.h"
+#include "app/TApplication.h"
+#include "app/TApplicationData.h"
 
 namespace assemblytest {
 

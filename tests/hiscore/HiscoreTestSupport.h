@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "hiscore/TQmHiscores.h"
 #include "hiscore/TSimpleHttp.h"
-#include "platform/Settings.h"
+#include "app/Settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

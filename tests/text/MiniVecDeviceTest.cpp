@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../display/DisplayTestSupport.h"
+#include "os/display/DisplayTestSupport.h"
 #include "MvecImageBuilder.h"
 #include "text/BuiltinFont.h"
 #include "text/MiniVecMemoryTarget.h"

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FakeSeams.h"
+#include "PlatformTestFolder.h"
+#include "os/window/WindowBackend.h"
+#include "app/ApplicationRunner.h"
+#include "app/Settings.h"
+#include "app/TApplication.h"
+#include "app/TApplicationData.h"
+
+namespace {
+
+std::string gCommandLine;
+int gIdleEvents = 0;
+bool gClosed = false;
+
+// Runs the main loop until the window closes, and closes it itself once the harness's count
+// of idle events has passed.
+void LoopingMain(TApplication& app, const char* commandLine) {
+    gCommandLine = commandLine;
+    app.SetDisplayMode(640, 480, false);
+    int closeAfter = GetConfig("harnessidle").ToInt();
+    TEvent event;
+    for (int i = 0; i < 100000; ++i) {
+        app.GetEvent(event);
+        if (event.type == kEventClose || event.type == kEventQuit) {
+            gClosed = event.type == kEventClose;
+            return;
+        }
+        if (event.type == kEventIdle && ++gIdleEvents == closeAfter) {
+            os::PostMessage(app.GetData()->GetMainWindow(), os::kMsgClose, 0, 0);
+        }
+    }
+}
+
+TEST(RunnerTest, RealRunnerWithTheHarnessOnTheDummyDisplay) {
+    PlatformTestFolder folder;
+    fakes::InstallFakes();
+    ASSERT_EQ(os::GetWindowBackend(), nullptr);
+    TStartArguments arguments;
+    arguments.commandLine = "--not-this-one";
+    arguments.executablePath = std::string(HARNESS_DIR) + "/runner";
+    int exitCode = RunApplication(arguments, &LoopingMain);
+    fakes::RemoveFakes();
+
+    EXPECT_EQ(exitCode, 0);
+    // The harness replaced the command line before anything else read it.
+    EXPECT_EQ(gCommandLine, "--multiple options=harnessidle=3");
+    EXPECT_EQ(gIdleEvents, 3);
+    EXPECT_TRUE(gClosed);
+    EXPECT_EQ(fakes::gTrace.lines.back(), "~display");
+    EXPECT_LT(fakes::gTrace.IndexOf("~window manager (application alive)"), fakes::gTrace.IndexOf("~display"));
+    EXPECT_EQ(os::GetWindowBackend(), nullptr);  // the runner removed the backend it started
+    EXPECT_EQ(TApplication::GetInstance(), nullptr);
+}
+
+}  // namespace
