@@ -12,6 +12,57 @@ function(tessavale_add_subfolders dir)
   endforeach()
 endfunction()
 
+# tessavale_library(NAME [HEADER_ONLY] [SOURCES file...] [HEADERS header...] [PUBLIC dep...]
+#                   [PRIVATE dep...]):
+# the library of the src/ folder whose CMakeLists.txt calls it. Its sources are the folder's
+# .cpp files (a subfolder is a library of its own) unless SOURCES names them or HEADER_ONLY
+# says there are none.
+#
+# Headers are included by their folder under src/ ("core/TString.h", "os/system/Time.h"). Each
+# library offers its folder under that name in an include tree of its own (build/include/NAME),
+# so a source sees the headers of its own library and of those it links, and nothing else: an
+# include across the layering does not compile. HEADERS offers only the headers named, for a
+# library that is one part of its folder. Link a library PUBLIC when your headers include its
+# headers, PRIVATE when only your sources do.
+function(tessavale_library name)
+  cmake_parse_arguments(L "HEADER_ONLY" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tessavale_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  if(L_HEADERS)
+    # Links left from an earlier list would still offer headers no longer named.
+    file(GLOB stale_links ${root}/${folder}/*)
+    if(stale_links)
+      file(REMOVE ${stale_links})
+    endif()
+    file(MAKE_DIRECTORY ${root}/${folder})
+    foreach(header IN LISTS L_HEADERS)
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+
+  if(NOT L_SOURCES AND NOT L_HEADER_ONLY)
+    file(GLOB L_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT L_HEADER_ONLY)
+    add_library(${name} STATIC ${L_SOURCES})
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  endif()
+  # The whole engine (tessavale_engine, src/CMakeLists.txt) is every library made here.
+  set_property(GLOBAL APPEND PROPERTY tessavale_libraries ${name})
+endfunction()
+
 # tessavale_test(NAME SOURCES... [LIBS lib...] [LABELS label...]): one GoogleTest executable
 # of a subsystem, its cases registered with CTest. Tests run from their own folder so that
 # fixtures under data/ are found by relative path. The label "threads" puts a suite under
