@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/TCipher.h"
 #include "core/XmlNode.h"
-#include "app/ReadWholeFile.h"
+#include "core/ReadWholeFile.h"
 #include "app/Settings.h"
 
 namespace {

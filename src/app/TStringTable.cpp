@@ -8,7 +8,7 @@
 #include "core/Log.h"
 #include "core/XmlText.h"
 #include "core/Zxml.h"
-#include "app/ReadWholeFile.h"
+#include "core/ReadWholeFile.h"
 
 namespace {
 

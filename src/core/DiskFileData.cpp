@@ -1,23 +1,15 @@
 #include "core/DiskFileData.h"
 
 #include "core/Log.h"
+#include "os/system/AtomicWrite.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 namespace {
 
 const char* const kModeStrings[] = {"rb", "rb", "wb", "wb", "ab", "ab"};
-
-std::atomic<unsigned> gTempCounter{0};
-
-TString TempPathFor(const TString& path) {
-    return TString::Format("%s.tmp%ld-%u", path.CStr(), static_cast<long>(::getpid()), gTempCounter.fetch_add(1));
-}
 
 bool IsFolderPath(const char* path) {
     struct stat st;
@@ -25,6 +17,9 @@ bool IsFolderPath(const char* path) {
 }
 
 }  // namespace
+
+TDiskFileData::TDiskFileData() = default;
+TDiskFileData::~TDiskFileData() { Close(); }
 
 bool TDiskFileData::Open(TString name, int mode) {
     Close();
@@ -34,9 +29,9 @@ bool TDiskFileData::Open(TString name, int mode) {
     if (!IsWriteMode(mode) && IsFolderPath(name.CStr())) return false;
     // Binary streams throughout: the text translation is done here, the same on every host.
     if (mode == kFileWriteBinary || mode == kFileWriteText) {
-        TString temp = TempPathFor(name);
-        mFile = std::fopen(temp.CStr(), kModeStrings[mode]);
-        if (mFile) mTempPath = temp;
+        mReplacement = std::make_unique<os::TAtomicFile>(name.CStr());
+        mFile = mReplacement->Stream();
+        if (!mFile) mReplacement.reset();
     } else {
         mFile = std::fopen(name.CStr(), kModeStrings[mode]);
     }
@@ -51,21 +46,22 @@ bool TDiskFileData::Open(TString name, int mode) {
 void TDiskFileData::Close() {
     if (!mFile) return;
     bool failed = mWriteFailed || std::ferror(mFile);
+    mLastByte = -1;
+    if (mReplacement) {
+        std::string why;
+        if (failed) {
+            mReplacement->Abandon();
+            LogPrintf("could not write %s; the old file is kept", mPath.CStr());
+        } else if (!mReplacement->Commit(&why)) {
+            LogPrintf("could not replace %s (%s); the old file is kept", mPath.CStr(), why.c_str());
+        }
+        mReplacement.reset();
+        mFile = nullptr;
+        return;
+    }
     failed = std::fclose(mFile) != 0 || failed;
     mFile = nullptr;
-    mLastByte = -1;
-    if (!mTempPath.IsEmpty()) {
-        if (failed) {
-            LogPrintf("could not write %s; the old file is kept", mPath.CStr());
-            std::remove(mTempPath.CStr());
-        } else if (std::rename(mTempPath.CStr(), mPath.CStr()) != 0) {
-            LogPrintf("could not replace %s: %s", mPath.CStr(), std::strerror(errno));
-            std::remove(mTempPath.CStr());
-        }
-        mTempPath = TString();
-    } else if (failed && IsWriteMode(mMode)) {
-        LogPrintf("could not write %s", mPath.CStr());
-    }
+    if (failed && IsWriteMode(mMode)) LogPrintf("could not write %s", mPath.CStr());
 }
 
 void TDiskFileData::Ungetc() {

@@ -2,17 +2,23 @@
 // A file on disk through the C library's streams.
 //
 // Text modes behave the same on every host: reading drops carriage returns, writing turns
-// each line feed into CR LF. A file opened to be rewritten (modes 2 and 3) is written to a
-// temporary file beside it and renamed over it on Close, so a crash or a failed write never
-// leaves half a file where the old one was.
+// each line feed into CR LF. A file opened to be rewritten (modes 2 and 3) is replaced whole
+// on Close (os::TAtomicFile), so a crash or a failed write never leaves half a file where the
+// old one was.
 
 #include "core/FileData.h"
 
 #include <cstdio>
+#include <memory>
+
+namespace os {
+class TAtomicFile;
+}
 
 class TDiskFileData : public TFileData {
 public:
-    ~TDiskFileData() override { Close(); }
+    TDiskFileData();
+    ~TDiskFileData() override;
     bool Open(TString name, int mode) override;
     void Close() override;
     void Ungetc() override;
@@ -27,7 +33,8 @@ private:
     std::FILE* mFile = nullptr;
     int mLastByte = -1;  // the last byte Read delivered, for Ungetc; -1 when none
     int mMode = kFileReadBinary;
-    TString mPath;      // the file the caller named
-    TString mTempPath;  // where a rewrite goes until Close; empty otherwise
+    TString mPath;  // the file the caller named
+    // A rewrite, until Close; mFile is then its stream. Null for the other modes.
+    std::unique_ptr<os::TAtomicFile> mReplacement;
     bool mWriteFailed = false;
 };

@@ -9,7 +9,7 @@
 
 #include "core/Log.h"
 #include "graphics/ByteReader.h"
-#include "app/ReadWholeFile.h"
+#include "core/ReadWholeFile.h"
 #include "graphics/TAnimationData.h"
 
 namespace {

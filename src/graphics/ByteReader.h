@@ -1,6 +1,6 @@
 #pragma once
 // Reading little-endian binary files that came from outside: the whole file is read first
-// (platform/ReadWholeFile.h), then fields are taken from it with every count and length
+// (core/ReadWholeFile.h), then fields are taken from it with every count and length
 // checked against the bytes left.
 
 #include <cstddef>

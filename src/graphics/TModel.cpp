@@ -6,7 +6,7 @@
 #include "core/TAssetManager.h"
 #include "core/TAssetMap.h"
 #include "graphics/ByteReader.h"
-#include "app/ReadWholeFile.h"
+#include "core/ReadWholeFile.h"
 
 namespace {
 

@@ -3,12 +3,14 @@
 #include "core/File.h"
 #include "core/Guid.h"
 #include "core/Log.h"
+#include "core/ReadWholeFile.h"
 #include "core/XmlNode.h"
 #include "hiscore/ScoreText.h"
 #include "hiscore/TQmHiscoresData.h"
 #include "app/Settings.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,19 +21,6 @@ constexpr const char* kLocalFile = "user:hiscore.dat";
 constexpr const char* kDamagedLocalFile = "user:hiscore.dat.bad";
 // Far beyond what 500 rows per mode take; a larger file is not read into memory.
 constexpr long kMaxLocalFile = 64L << 20;
-
-bool ReadWholeFile(const char* name, std::string* bytes) {
-    TFile* file = FileOpen(name, kFileReadBinary);
-    if (!file) return false;
-    long length = file->GetLength();
-    bool ok = length >= 0 && length <= kMaxLocalFile;
-    if (ok) {
-        bytes->assign(static_cast<size_t>(length), '\0');
-        ok = FileRead(file, bytes->data(), static_cast<int>(length)) == static_cast<int>(length);
-    }
-    FileClose(file);
-    return ok;
-}
 
 bool WriteWholeFile(const char* name, const std::string& bytes) {
     TFile* file = FileOpen(name, kFileWriteBinary);
@@ -64,8 +53,9 @@ bool ReadFirstLine(const char* name, TString* line) {
 TQmHiscoresData::TQmHiscoresData(bool saveEnabled) : saveEnabled(saveEnabled) {}
 
 void TQmHiscoresData::LoadLocal() {
-    std::string bytes;
-    if (!ReadWholeFile(kLocalFile, &bytes) || bytes.size() <= 8) return;
+    std::vector<unsigned char> raw;
+    if (!ReadWholeFile(kLocalFile, &raw, kMaxLocalFile) || raw.size() <= 8) return;
+    const std::string bytes(raw.begin(), raw.end());
     std::string xml;
     if (!DecodeHiscoreFile(cipher.get(), bytes, &xml)) {
         LogPrintf("HiScores: Checksum did not match! Ignoring saved score data.\n");

@@ -78,24 +78,3 @@ ov_callbacks OggMemoryCallbacks() { return ov_callbacks{MemoryRead, MemorySeek, 
 ov_callbacks OggFileCallbacks() {
     return ov_callbacks{FileReadElements, FileSeekOrigin, FileCloseSource, FileTellSource};
 }
-
-bool ReadWholeFile(TFile* file, TOggMemFile& copy) {
-    FileSeek(file, 0, kSeekEnd);
-    long size = FileTell(file);
-    FileSeek(file, 0, kSeekStart);
-    // Sounds that large are streamed; a copy in memory is refused rather than risked.
-    constexpr long kLargestCopy = 256L * 1024 * 1024;
-    if (size < 0 || size > kLargestCopy) return false;
-    copy.data.resize(static_cast<size_t>(size));
-    copy.position = 0;
-    long done = 0;
-    while (done < size) {
-        int chunk = size - done > (1 << 30) ? (1 << 30) : static_cast<int>(size - done);
-        int read = FileRead(file, copy.data.data() + done, chunk);
-        if (read <= 0) break;
-        done += read;
-    }
-    // A shorter read (a file that shrank) keeps what was there; the decoder judges it.
-    copy.data.resize(static_cast<size_t>(done));
-    return true;
-}

@@ -20,6 +20,3 @@ struct TOggMemFile {
 ov_callbacks OggMemoryCallbacks();
 // Datasource: a TFile*. Closing closes the file, so the decoder owns it once it has opened.
 ov_callbacks OggFileCallbacks();
-
-// Reads the rest of the file into memory; false when it cannot be measured or read whole.
-bool ReadWholeFile(TFile* file, TOggMemFile& copy);

@@ -2,6 +2,7 @@
 
 #include "core/File.h"
 #include "core/Log.h"
+#include "core/ReadWholeFile.h"
 #include "sound/OggInput.h"
 
 #include <vorbis/vorbisfile.h>
@@ -56,7 +57,8 @@ bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
         if (opened != 0) FileClose(file);
     } else {
         mMemoryCopy = std::make_unique<TOggMemFile>();
-        bool read = ReadWholeFile(file, *mMemoryCopy);
+        // Sounds too large for a copy in memory are streamed; the default limit is far past them.
+        bool read = ReadWholeFile(*file, "an Ogg sound", &mMemoryCopy->data);
         FileClose(file);
         opened = read ? ov_open_callbacks(mMemoryCopy.get(), mDecoder, nullptr, 0, OggMemoryCallbacks()) : -1;
     }

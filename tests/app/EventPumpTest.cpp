@@ -10,7 +10,7 @@
 #include "core/TTask.h"
 #include "os/window/ScriptedBackend.h"
 #include "app/PortalBridge.h"
-#include "app/ReadWholeFile.h"
+#include "core/ReadWholeFile.h"
 #include "app/Settings.h"
 #include "app/TApplicationData.h"
 

@@ -1,6 +1,7 @@
 #include "FileTestSupport.h"
 
 #include "core/File.h"
+#include "core/ReadWholeFile.h"
 
 #include <cstring>
 
@@ -149,6 +150,50 @@ TEST_F(FileDataTest, AFailedWriteIsLogged) {
     FileWrite(full, "lost", 4);
     FileClose(full);
     EXPECT_NE(LogText().find("could not write /dev/full"), std::string::npos);
+}
+
+TEST_F(FileDataTest, ReadWholeFileGivesAllOrNothing) {
+    WriteBytes(root / "data.bin", "0123456789");
+    WriteBytes(root / "empty.bin", "");
+    WriteBytes(root / "lines.txt", "a\r\nb");
+    const struct {
+        const char* name;
+        int mode;  // how the file is opened; -1: by name, through ReadWholeFile itself
+        long limit;
+        bool read;
+        const char* bytes;
+        const char* logged;  // a part of the log line, "" for none
+    } cases[] = {
+        {"data.bin", -1, kWholeFileLimit, true, "0123456789", ""},
+        {"empty.bin", -1, kWholeFileLimit, true, "", ""},
+        {"data.bin", -1, 10, true, "0123456789", ""},
+        {"missing.bin", -1, kWholeFileLimit, false, "", ""},
+        {"data.bin", -1, 9, false, "", "data.bin is too large to read (10 bytes, at most 9)"},
+        // Its length counts the carriage return that a text read drops.
+        {"lines.txt", kFileReadText, kWholeFileLimit, false, "", "lines.txt whole (3 of 4 bytes)"},
+        {"data.bin", kFileReadBinary, kWholeFileLimit, true, "0123456789", ""},
+    };
+    for (const auto& c : cases) {
+        SetLogFolder((root / ("log-" + std::to_string(&c - cases))).c_str());
+        const std::string name = "::" + (root / c.name).string();
+        std::vector<unsigned char> bytes = {'x'};
+        bool read;
+        if (c.mode < 0) {
+            read = ReadWholeFile(name.c_str(), &bytes, c.limit);
+        } else {
+            TFile file;
+            ASSERT_TRUE(file.Open(TString(name.c_str()), c.mode)) << c.name;
+            file.Seek(4, kSeekStart);  // read from the start wherever the file stands
+            read = ReadWholeFile(file, name.c_str(), &bytes, c.limit);
+        }
+        EXPECT_EQ(read, c.read) << c.name << " " << c.limit;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name << " " << c.limit;
+        const std::string log = ReadBytes(root / ("log-" + std::to_string(&c - cases)) / "logfile.txt");
+        if (*c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find(c.name), std::string::npos) << log;
+    }
 }
 
 }  // namespace

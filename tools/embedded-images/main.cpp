@@ -2,6 +2,8 @@
 //   embedded-images OUTPUT.cpp
 #include <png.h>
 
+#include "os/system/AtomicWrite.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -106,16 +108,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "embedded-images: PNG encoding failed\n");
         return 1;
     }
-    std::string temp = std::string(argv[1]) + ".tmp";
-    FILE* out = std::fopen(temp.c_str(), "w");
-    if (!out) {
-        std::fprintf(stderr, "embedded-images: cannot write %s\n", argv[1]);
+    os::TAtomicFile out(argv[1]);
+    if (FILE* stream = out.Stream()) {
+        std::fprintf(stream, "// Made by tools/embedded-images at build time.\n\n");
+        WriteArray(stream, "kSystemCursorPng", cursor);
+        WriteArray(stream, "kAppIconPng", icon);
+    }
+    std::string why;
+    if (!out.Commit(&why)) {
+        std::fprintf(stderr, "embedded-images: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
-    std::fprintf(out, "// Made by tools/embedded-images at build time.\n\n");
-    WriteArray(out, "kSystemCursorPng", cursor);
-    WriteArray(out, "kAppIconPng", icon);
-    bool ok = std::fclose(out) == 0 && std::rename(temp.c_str(), argv[1]) == 0;
-    if (!ok) std::fprintf(stderr, "embedded-images: cannot write %s\n", argv[1]);
-    return ok ? 0 : 1;
+    return 0;
 }

@@ -1,5 +1,6 @@
-// tessavale-luac -o OUT FILE: compiles a script to a binary chunk. The chunk is written to a
-// temporary file beside OUT and renamed into place, so a failed run never leaves half a file.
+// tessavale-luac -o OUT FILE: compiles a script to a binary chunk. OUT is replaced whole, so a
+// failed run never leaves half a file.
+#include "os/system/AtomicWrite.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
 
@@ -14,17 +15,6 @@ constexpr const char* kProgram = "tessavale-luac";
 int collectChunk(lua_State*, const void* p, size_t size, void* ud) {
     static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
     return 0;
-}
-
-bool writeFile(const std::string& path, const std::string& data) {
-    std::string temporary = path + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -51,8 +41,9 @@ int main(int argc, char** argv) {
     std::string chunk;
     lua_dump(L, collectChunk, &chunk);
     lua_close(L);
-    if (chunk.empty() || !writeFile(output, chunk)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", kProgram, output);
+    std::string why = "nothing to write";
+    if (chunk.empty() || !os::AtomicWrite(output, chunk.data(), chunk.size(), &why)) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", kProgram, output, why.c_str());
         return 1;
     }
     return 0;

@@ -6,13 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "GlyphSet.h"
 #include "MvecConvert.h"
+#include "os/system/AtomicWrite.h"
 #include "text/mvec/MvecValidator.h"
 
 namespace {
@@ -28,25 +27,6 @@ std::string CppSource(const std::vector<std::uint8_t>& image, const std::string&
     }
     text += "\n};\n}  // namespace\n\nstd::span<const std::uint8_t> GetBuiltinFontImage() { return kImage; }\n";
     return text;
-}
-
-// Written beside the target and renamed over it, so a failed run never leaves half a file.
-bool WriteFile(const std::string& path, const void* data, std::size_t size) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,15 +57,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mvec-convert: %s: the result fails its check: %s\n", args[0].c_str(), error.c_str());
         return 1;
     }
+    // The output is replaced whole, so a failed run never leaves half a file.
     bool written = false;
+    std::string why;
     if (cpp) {
         const std::string source = CppSource(conversion.image, args[0]);
-        written = WriteFile(args[1], source.data(), source.size());
+        written = os::AtomicWrite(args[1], source.data(), source.size(), &why);
     } else {
-        written = WriteFile(args[1], conversion.image.data(), conversion.image.size());
+        written = os::AtomicWrite(args[1], conversion.image.data(), conversion.image.size(), &why);
     }
     if (!written) {
-        std::fprintf(stderr, "mvec-convert: cannot write %s\n", args[1].c_str());
+        std::fprintf(stderr, "mvec-convert: cannot write %s: %s\n", args[1].c_str(), why.c_str());
         return 1;
     }
     return 0;

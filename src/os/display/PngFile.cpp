@@ -1,9 +1,9 @@
 #include "os/display/PngFile.h"
+#include "os/system/AtomicWrite.h"
 
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 namespace os {
@@ -21,43 +21,34 @@ constexpr int32_t kMaxSide = 1 << 15;
 bool WritePng(const std::string& path, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) {
     if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || pitchBytes < width * 4)
         return false;
-    const std::string temporary = path + ".tmp";
+    TAtomicFile file(path);
+    if (!file.Stream()) return false;
     volatile bool ok = false;  // set between the error jumps
-    {
-        TFile file(std::fopen(temporary.c_str(), "wb"));
-        if (!file) return false;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-        if (png && info && !setjmp(png_jmpbuf(png))) {
-            png_init_io(png, file.get());
-            png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            png_write_info(png, info);
-            for (int32_t y = 0; y < height; ++y) {
-                const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                                       static_cast<size_t>(y) * pitchBytes);
-                for (int32_t x = 0; x < width; ++x) {
-                    row[4 * x + 0] = static_cast<uint8_t>(in[x] >> 16);
-                    row[4 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
-                    row[4 * x + 2] = static_cast<uint8_t>(in[x]);
-                    row[4 * x + 3] = static_cast<uint8_t>(in[x] >> 24);
-                }
-                png_write_row(png, row.data());
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file.Stream());
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                                   static_cast<size_t>(y) * pitchBytes);
+            for (int32_t x = 0; x < width; ++x) {
+                row[4 * x + 0] = static_cast<uint8_t>(in[x] >> 16);
+                row[4 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
+                row[4 * x + 2] = static_cast<uint8_t>(in[x]);
+                row[4 * x + 3] = static_cast<uint8_t>(in[x] >> 24);
             }
-            png_write_end(png, nullptr);
-            ok = true;
+            png_write_row(png, row.data());
         }
-        png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-        if (std::fflush(file.get()) != 0) ok = false;
+        png_write_end(png, nullptr);
+        ok = true;
     }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    // A file never committed is removed with `file`.
+    return ok && file.Commit();
 }
 
 bool ReadPng(const std::string& path, TPngImage& image, std::string* error) {
