@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GoldenImage.h"
+#include "support/SurfacePixels.h"
 #include "support/TempLog.h"
 #include <unistd.h>
 
@@ -115,18 +116,7 @@ public:
     TPlatform& Platform() { return *TPlatform::GetInstance(); }
 
     static std::vector<uint32_t> Read(TSurface& s, int32_t* width = nullptr, int32_t* height = nullptr) {
-        TSurfaceDesc d;
-        EXPECT_EQ(s.Lock(nullptr, d, kLockWait | kLockReadOnly), kDisplayOk);
-        TFormatCodec c = TFormatCodec::For(d.mPixelFormat);
-        std::vector<uint32_t> out(static_cast<size_t>(d.mWidth) * d.mHeight);
-        for (int32_t y = 0; y < d.mHeight; ++y)
-            for (int32_t x = 0; x < d.mWidth; ++x)
-                out[static_cast<size_t>(y) * d.mWidth + x] =
-                    c.Decode(c.Load(static_cast<uint8_t*>(d.mSurface) + y * d.mPitch + x * c.mBytes));
-        s.Unlock(nullptr);
-        if (width) *width = d.mWidth;
-        if (height) *height = d.mHeight;
-        return out;
+        return ReadSurfacePixels(s, width, height);
     }
     std::vector<uint32_t> ReadBack() { return Read(*Platform().GetBackBuffer()); }
     std::vector<uint32_t> ReadFront() { return Read(*Platform().GetContext().GetFrontBuffer()); }

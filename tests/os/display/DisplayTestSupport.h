@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GoldenImage.h"
+#include "support/SurfacePixels.h"
 
 #include <cstdlib>
 #include <memory>
@@ -97,19 +98,7 @@ public:
         return t;
     }
 
-    // Reads a surface back as 0xAARRGGBB words (alpha 255 where the format has none).
-    static std::vector<uint32_t> Read(TSurface& s) {
-        TSurfaceDesc d;
-        EXPECT_EQ(s.Lock(nullptr, d, kLockWait | kLockReadOnly), kDisplayOk);
-        TFormatCodec c = TFormatCodec::For(d.mPixelFormat);
-        std::vector<uint32_t> out(static_cast<size_t>(d.mWidth) * d.mHeight);
-        for (int32_t y = 0; y < d.mHeight; ++y)
-            for (int32_t x = 0; x < d.mWidth; ++x)
-                out[static_cast<size_t>(y) * d.mWidth + x] =
-                    c.Decode(c.Load(static_cast<uint8_t*>(d.mSurface) + y * d.mPitch + x * c.mBytes));
-        s.Unlock(nullptr);
-        return out;
-    }
+    static std::vector<uint32_t> Read(TSurface& s) { return ReadSurfacePixels(s); }
     std::vector<uint32_t> ReadTarget() { return Read(*mTarget); }
 
     void Fill(TSurface& s, uint32_t stored) {
