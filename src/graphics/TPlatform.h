@@ -5,6 +5,13 @@
 // drawing state of 2D mode (blend, filter, viewports, clip, render to texture, fills).
 // Callers draw through TRenderer; the application's platform code reaches this directly for
 // the display mode, the cursor and recovery.
+//
+// The class is large, so its definition is spread by concern (each section below names its file):
+// DisplaySetup.cpp (creation, display modes, fallbacks, default states), TexelOffset.cpp
+// (the texel-offset probe), FrameLoop.cpp (frames, device loss and restore, the low-memory
+// mode), DrawState.cpp (2D mode, states, transforms, vertices, viewports, clip) and
+// RenderToTexture.cpp (render targets, drawing into textures, fills). The cursor methods
+// forward to TDXContext (MouseCursor.cpp).
 
 #include "core/TMat4.h"
 #include "core/TRect.h"
@@ -34,7 +41,7 @@ public:
     static void Destroy();
     ~TPlatform();
 
-    // --- display set-up ---
+    // --- display set-up (DisplaySetup.cpp; DetectTexelOffset in TexelOffset.cpp) ---
     void SetDisplay(int32_t width, int32_t height, bool fullScreen, bool force, bool quiet, bool hostedChild);
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const { return mFullScreen; }
@@ -45,7 +52,7 @@ public:
     float GetTexelOffset() const { return mTexelOffset; }
     void FlipToGdiSurface();
 
-    // --- frames and recovery ---
+    // --- frames and recovery (FrameLoop.cpp) ---
     bool BeginDraw(bool present);
     void EndDraw(bool present);
     bool IsDeviceReady();
@@ -59,7 +66,7 @@ public:
     bool IsLowMemoryVideo() const { return mLowMemoryVideo; }
     uint32_t GetWorkingCount() const { return mWorkingCount; }
 
-    // --- drawing state ---
+    // --- drawing state (DrawState.cpp; render targets and fills in RenderToTexture.cpp) ---
     bool Begin2d();
     void End2d();
     void SetBlendMode(int32_t mode);
@@ -89,10 +96,11 @@ public:
     void EndRenderToTexture();
     void FillRect(const TRect& rect, const float colour[4], const std::shared_ptr<TDeviceTexture>& target);
 
+    // The texture data's hooks (DisplaySetup.cpp).
     TDxTextureData* CreateTextureData();
     static void SetTextureDataHooks(TTextureDataFactory factory, TPixelFormatCacheReset reset);
 
-    // --- the software cursor ---
+    // --- the software cursor (HideSystemCursor in DisplaySetup.cpp) ---
     os::TPoint UpdateMouseCursor(int32_t x, int32_t y) { return mContext->UpdateMouseCursor(x, y); }
     bool SetMouseCursor(const std::shared_ptr<TDeviceTexture>& texture, int32_t hotspotX, int32_t hotspotY) {
         return mContext->SetMouseCursor(texture, hotspotX, hotspotY);
@@ -125,7 +133,6 @@ private:
     void SelectVertexFormat(int32_t kind, uint32_t& fvf);
     void ExitProcess(int32_t code);
     float EmbeddedScale() const;
-    bool ViewportFromStack();
 
     TDisplayHost& mHost;
     std::shared_ptr<os::display::TDirectDraw> mDirectDraw;
