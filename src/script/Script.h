@@ -35,6 +35,10 @@ public:
     // length). Errors are logged and handed to the script's LuaErrorMessage. The stack is
     // left as it was found.
     void DoLuaString(const TString& code, int length = -1);
+    // Reports a failed RunFunction (its error value on the stack top) as DoLuaString reports a
+    // chunk that failed to run, naming `code` as what ran. For callers that call a script
+    // function directly in place of running a text that calls it.
+    void ReportRunError(const TString& code) { ReportError("running", code); }
     // Runs a script file through the compiled-chunk cache. False for an empty or missing name
     // (without a message) and for a file that fails to compile or run.
     bool DoLuaFile(const TString& name);

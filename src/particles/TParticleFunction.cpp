@@ -1,0 +1,7 @@
+#include "particles/TParticleFunction.h"
+
+namespace {
+void ParticleFunctionId() {}
+}  // namespace
+
+TClassId TParticleFunction::ClassId() { return MakeClassId(&ParticleFunctionId); }
