@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ inline void Fill(TParticleStack& stack, const TValues& values) {
 
 inline std::vector<float> EntryValue(const TParticleStack& stack, int i) {
     return std::vector<float>(stack.Entry(i), stack.Entry(i) + stack.EntrySize(i));
+}
+
+// Equal floats, NaN equal to NaN.
+inline bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
 }
 
 // The global as a number (NaN when it is not one).
