@@ -154,6 +154,7 @@ extern template class FPush<TVec4>;
 class FGetParticleParam final : public TParticleFunction {
 public:
     FGetParticleParam(int16_t offset, uint8_t size) : mOffset(offset), mSize(size) {}
+    int16_t GetOffset() const { return mOffset; }
     uint8_t ResultSize(uint8_t argCount, const uint8_t* argSizes) const override;
     bool Evaluate(TParticleRef* particle, TParticleStack* stack) const override;
 
