@@ -175,12 +175,6 @@ bool TLuaParticleSystem::ReadMember(lua_State* state, int index, TParticleMember
 
 int TLuaParticleSystem::Allocate(lua_State* state) {
     const uint8_t n = TScriptArg<uint8_t>::Get(state, 1);
-    // Records are laid out when the pool is made; a member added later would reach into the
-    // next particle.
-    if (mCollection.HasRecords()) {
-        LogPrintf("Allocate: members must be declared before SetNumParticles");
-        return 0;
-    }
     if (mFloatsPerParticle + n > kMaxParticleFloats - 1 || mMemberSizes.size() >= kMaxMembers) {
         LogPrintf("Allocate: a particle holds at most %d floats in %d members", kMaxParticleFloats - 1,
                   static_cast<int>(kMaxMembers));
@@ -189,6 +183,14 @@ int TLuaParticleSystem::Allocate(lua_State* state) {
     PushMember(state, mFloatsPerParticle | uint32_t{n} << 16);
     mFloatsPerParticle = static_cast<uint8_t>(mFloatsPerParticle + n);
     mMemberSizes.push_back(n);
+    // Records already made have no room for the new member: the pool is made again, as large
+    // as it was, with records that hold it.
+    if (mCollection.HasRecords() && mFloatsPerParticle > mCollection.GetFloatsPerRecord()) {
+        if (mCollection.GetLiveCount() > 0)
+            LogPrintf("Allocate: the particle pool is made again for the new member; %d live particles are gone",
+                      mCollection.GetLiveCount());
+        SetNumParticles(mCollection.GetCapacity());
+    }
     return 1;
 }
 

@@ -42,8 +42,10 @@ const TCompileCase kCompileCases[] = {
     {"-pPosition", "", "<nil>", "Type not found: unm"},
     {"CreateValue('nothing', {1})", "", "<nil>", "Type not found: nothing"},
     {"fVec(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)", "", "<nil>", "at most 11 parameters"},
-    {"fVec(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)", "push 1; push 2; push 3; push 4; push 5; push 6; push 7; push 8; "
-                                                "push 9; push 10; push 11; fVec/11", "11"},
+    {"fVec(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)",
+     "push 1; push 2; push 3; push 4; push 5; push 6; push 7; push 8; "
+     "push 9; push 10; push 11; fVec/11",
+     "11"},
     {"pPosition + fVec('a')", "", "<nil>", "a string compiles to nothing"},
     {"'text'", "", "<nil>"},
     {"true", "", "<nil>"},

@@ -109,8 +109,12 @@ const TCase kCases[] = {
     {"fade past the last segment", &FFade::Create, {}, {{301}, {0}, {100}, {10}, {200}, {30}}, true, {30}},
     {"fade extrapolates before 0", &FFade::Create, {}, {{-50}, {0}, {100}, {10}}, true, {-5}},
     {"fade with a trailing duration", &FFade::Create, {}, {{500}, {1}, {100}, {2}, {100}}, true, {2}},
-    {"fade reads its arguments above other entries", &FFade::Create, {{7, 7, 7}, {8}},
-     {{25}, {0}, {100}, {4}}, true, {1}},
+    {"fade reads its arguments above other entries",
+     &FFade::Create,
+     {{7, 7, 7}, {8}},
+     {{25}, {0}, {100}, {4}},
+     true,
+     {1}},
     {"fade of one argument", &FFade::Create, {}, {{1}}, false, {}},
     // Directions.
     {"rotation 0", &F2dRotation::Create, {}, {{0}}, true, {1, 0}},
@@ -264,7 +268,7 @@ TEST_F(ParticleRandomFunctions, WrongArgumentsDrawNothing) {
         TValues args;
     };
     const TRefusal refusals[] = {
-        {&FRange::Create, {{1, 2}, {3}}},   {&FRange::Create, {{1}}},     {&FPick::Create, {}},
+        {&FRange::Create, {{1, 2}, {3}}}, {&FRange::Create, {{1}}},       {&FPick::Create, {}},
         {&F2dRadius::Create, {{1}, {2}}}, {&F2dRadius::Create, {{1, 2}}}, {&F2dRadius::Create, {}},
     };
     for (const TRefusal& r : refusals) {
@@ -276,11 +280,11 @@ TEST_F(ParticleRandomFunctions, WrongArgumentsDrawNothing) {
 }
 
 TEST(ParticleFunctionKinds, EachClassAnswersToItsFactoryAndTheBase) {
-    const TParticleFactory factories[] = {&FTimeScale::Create, &FAge::Create,    &FExpire::Create,     &FVec::Create,
-                                          &FAdd::Create,       &FSub::Create,    &FMul::Create,        &FDiv::Create,
-                                          &FLt::Create,        &FLe::Create,     &FIndex::Create,      &FNewIndex::Create,
-                                          &FAssign::Create,    &FRange::Create,  &FPick::Create,       &FFade::Create,
-                                          &F2dRadius::Create,  &F2dRotation::Create};
+    const TParticleFactory factories[] = {
+        &FTimeScale::Create, &FAge::Create,      &FExpire::Create,    &FVec::Create,   &FAdd::Create,
+        &FSub::Create,       &FMul::Create,      &FDiv::Create,       &FLt::Create,    &FLe::Create,
+        &FIndex::Create,     &FNewIndex::Create, &FAssign::Create,    &FRange::Create, &FPick::Create,
+        &FFade::Create,      &F2dRadius::Create, &F2dRotation::Create};
     for (TParticleFactory make : factories) {
         std::shared_ptr<TParticleFunction> f = make();
         EXPECT_TRUE(f->IsKindOf(TParticleFunction::ClassId()));
@@ -299,11 +303,11 @@ TEST(ParticleFunctionSizes, ResultSizesFollowTheArguments) {
         uint8_t size;
     };
     const TSize sizes[] = {
-        {&FAdd::Create, {3, 3}, 3},      {&FMul::Create, {2, 1}, 2},  {&FTimeScale::Create, {4}, 4},
-        {&FVec::Create, {1, 1, 1}, 3},   {&FFade::Create, {1, 4, 1, 4}, 4}, {&FPick::Create, {2, 3}, 2},
-        {&FRange::Create, {2, 2}, 2},    {&FLt::Create, {1, 1}, 1},   {&FAge::Create, {}, 1},
-        {&FAssign::Create, {2, 1, 1}, 0}, {&F2dRadius::Create, {1}, 2}, {&F2dRotation::Create, {1}, 2},
-        {&FAdd::Create, {}, 0},          {&FFade::Create, {1}, 0},
+        {&FAdd::Create, {3, 3}, 3},       {&FMul::Create, {2, 1}, 2},        {&FTimeScale::Create, {4}, 4},
+        {&FVec::Create, {1, 1, 1}, 3},    {&FFade::Create, {1, 4, 1, 4}, 4}, {&FPick::Create, {2, 3}, 2},
+        {&FRange::Create, {2, 2}, 2},     {&FLt::Create, {1, 1}, 1},         {&FAge::Create, {}, 1},
+        {&FAssign::Create, {2, 1, 1}, 0}, {&F2dRadius::Create, {1}, 2},      {&F2dRotation::Create, {1}, 2},
+        {&FAdd::Create, {}, 0},           {&FFade::Create, {1}, 0},
     };
     for (const TSize& s : sizes)
         EXPECT_EQ(s.make()->ResultSize(static_cast<uint8_t>(s.args.size()), s.args.empty() ? nullptr : s.args.data()),

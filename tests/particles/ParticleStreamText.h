@@ -14,12 +14,24 @@ namespace particletest {
 
 inline std::string RecordText(const TParticleStreamEntry& entry) {
     static const std::pair<TParticleFactory, const char*> kNamed[] = {
-        {&FTimeScale::Create, "fTimeScale"}, {&FAge::Create, "fAge"},      {&FExpire::Create, "fExpire"},
-        {&FVec::Create, "fVec"},             {&FAdd::Create, "add"},       {&FSub::Create, "sub"},
-        {&FMul::Create, "mul"},              {&FDiv::Create, "div"},       {&FLt::Create, "lt"},
-        {&FLe::Create, "le"},                {&FIndex::Create, "index"},   {&FNewIndex::Create, "newindex"},
-        {&FAssign::Create, "assign"},        {&FRange::Create, "fRange"},  {&FPick::Create, "fPick"},
-        {&FFade::Create, "fFade"},           {&F2dRadius::Create, "f2dRadius"}, {&F2dRotation::Create, "f2dRotation"},
+        {&FTimeScale::Create, "fTimeScale"},
+        {&FAge::Create, "fAge"},
+        {&FExpire::Create, "fExpire"},
+        {&FVec::Create, "fVec"},
+        {&FAdd::Create, "add"},
+        {&FSub::Create, "sub"},
+        {&FMul::Create, "mul"},
+        {&FDiv::Create, "div"},
+        {&FLt::Create, "lt"},
+        {&FLe::Create, "le"},
+        {&FIndex::Create, "index"},
+        {&FNewIndex::Create, "newindex"},
+        {&FAssign::Create, "assign"},
+        {&FRange::Create, "fRange"},
+        {&FPick::Create, "fPick"},
+        {&FFade::Create, "fFade"},
+        {&F2dRadius::Create, "f2dRadius"},
+        {&F2dRotation::Create, "f2dRotation"},
     };
     std::ostringstream out;
     for (const auto& [factory, name] : kNamed)
