@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "board/ExplosionLocus.h"
+#include "particles/ParticleFunctions.h"
+#include "particles/ParticleStack.h"
 
 namespace {
 
-// Keeps every entry pushed, as the particle machine's stack would hand them on.
-struct TRecordingStack {
-    void Push(const float* values, uint8_t n) { mEntries.push_back(std::vector<float>(values, values + n)); }
-    std::vector<std::vector<float>> mEntries;
-};
-
 void NotTheLocusFactory() {}
+
+std::vector<float> Entry(const TParticleStack& stack, int i) {
+    return std::vector<float>(stack.Entry(i), stack.Entry(i) + stack.EntrySize(i));
+}
 
 TEST(ExplosionLocus, StartsAtTheOriginAndKnowsItsClass) {
     std::shared_ptr<ExplosionLocus> locus = ExplosionLocus::Create();
@@ -21,7 +21,9 @@ TEST(ExplosionLocus, StartsAtTheOriginAndKnowsItsClass) {
     EXPECT_EQ(locus->mLocus.x, 0.0f);
     EXPECT_EQ(locus->mLocus.y, 0.0f);
     EXPECT_TRUE(locus->IsKindOf(ExplosionLocus::ClassId()));
+    EXPECT_TRUE(locus->IsKindOf(TParticleFunction::ClassId()));
     EXPECT_FALSE(locus->IsKindOf(MakeClassId(&NotTheLocusFactory)));
+    EXPECT_FALSE(locus->IsKindOf(FAdd::ClassId()));
     EXPECT_FALSE(locus->IsKindOf(nullptr));
 }
 
@@ -39,19 +41,32 @@ TEST(ExplosionLocus, ResultIsTwoFloatsWhateverTheArguments) {
 TEST(ExplosionLocus, EveryReadInAStepSeesTheSamePointAndTheNextStepTheMovedOne) {
     ExplosionLocus locus;
     locus.mLocus = TVec2(123.5f, -7.25f);
-    TRecordingStack stack;
-    int particle = 0;
+    TParticleStack stack;
+    TParticleRef particle;
+    stack.Clear();
+    // Arguments handed to it are left alone: it takes none.
+    const float argument = 9;
+    stack.Push(&argument, 1);
+    ASSERT_TRUE(stack.BeginCall(0));
     EXPECT_TRUE(locus.Evaluate(&particle, &stack));
     EXPECT_TRUE(locus.Evaluate(nullptr, &stack));
     locus.mLocus = TVec2(130.0f, 2.0f);
     EXPECT_TRUE(locus.Evaluate(&particle, &stack));
-    const std::vector<std::vector<float>> want = {{123.5f, -7.25f}, {123.5f, -7.25f}, {130.0f, 2.0f}};
-    EXPECT_EQ(stack.mEntries, want);
+    ASSERT_EQ(stack.Top(), 4);
+    EXPECT_EQ(Entry(stack, 0), std::vector<float>{9});
+    EXPECT_EQ(Entry(stack, 1), (std::vector<float>{123.5f, -7.25f}));
+    EXPECT_EQ(Entry(stack, 2), (std::vector<float>{123.5f, -7.25f}));
+    EXPECT_EQ(Entry(stack, 3), (std::vector<float>{130.0f, 2.0f}));
 }
 
-TEST(ExplosionLocus, NoStackIsRefused) {
+TEST(ExplosionLocus, NoStackOrAFullOneIsRefused) {
     ExplosionLocus locus;
-    EXPECT_FALSE(locus.Evaluate<TRecordingStack>(nullptr, nullptr));
+    EXPECT_FALSE(locus.Evaluate(nullptr, nullptr));
+    TParticleStack stack;
+    stack.Clear();
+    const float one = 1;
+    for (int i = 0; i < 255; ++i) stack.Push(&one, 1);
+    EXPECT_FALSE(locus.Evaluate(nullptr, &stack));
 }
 
 }  // namespace
