@@ -67,7 +67,17 @@ public:
     int RoomFrom(int k) const { return kMaxStackFloats - mOffsets[mBase + k]; }
 
     // Writes the result entry at the base; false (nothing written) when it does not fit.
-    bool Push(const float* values, int n);
+    // `values` may be arguments of the call: they lie at or above the base, so copying
+    // forwards never overwrites a float before it is read.
+    bool Push(const float* values, int n) {
+        if (n < 0 || n > 255 || mBase >= kMaxStackEntries || mOffsets[mBase] + n > kMaxStackFloats) return false;
+        float* to = mFloats + mOffsets[mBase];
+        for (int i = 0; i < n; ++i) to[i] = values[i];
+        mSizes[mBase] = static_cast<uint8_t>(n);
+        mOffsets[mBase + 1] = mOffsets[mBase] + n;
+        mBase = mTop = static_cast<uint8_t>(mBase + 1);
+        return true;
+    }
 
     TParticleFunction* Parameter(int index) const {
         return index >= 0 && static_cast<size_t>(index) < mParameters.size() ? mParameters[index] : nullptr;
