@@ -152,8 +152,8 @@ TEST_P(ParticleFunctionCase, PushesItsResultOrRefusesWithNothingPushed) {
     EXPECT_TRUE(particle.ref.mAlive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParticleFunctionCase, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.what;
+INSTANTIATE_TEST_SUITE_P(Table, ParticleFunctionCase, ::testing::ValuesIn(kCases), [](const auto& testInfo) {
+    std::string name = testInfo.param.what;
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;

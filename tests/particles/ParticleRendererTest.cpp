@@ -198,7 +198,7 @@ const TParticleScene kScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ParticleGoldenTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace particletest
