@@ -1,5 +1,5 @@
 # Thin front door: each target installs what is missing, then drives CMake presets.
-.PHONY: all deps build run test tsan bench fuzz clean
+.PHONY: all deps build run test clang-test tsan bench fuzz clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -20,6 +20,12 @@ test: deps
 	@cmake --preset test >/dev/null
 	@cmake --build --preset test -j $(JOBS)
 	@ctest --preset test -j $(JOBS)
+
+# The same suites built with clang (no sanitizers), so both compilers keep building the tree.
+clang-test: deps
+	@cmake --preset clang-test >/dev/null
+	@cmake --build --preset clang-test -j $(JOBS)
+	@ctest --preset clang-test -j $(JOBS)
 
 tsan: deps
 	@cmake --preset tsan >/dev/null

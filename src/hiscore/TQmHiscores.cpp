@@ -50,7 +50,7 @@ bool ReadFirstLine(const char* name, TString* line) {
 
 }  // namespace
 
-TQmHiscoresData::TQmHiscoresData(bool saveEnabled) : saveEnabled(saveEnabled) {}
+TQmHiscoresData::TQmHiscoresData(bool save) : saveEnabled(save) {}
 
 void TQmHiscoresData::LoadLocal() {
     std::vector<unsigned char> raw;

@@ -84,9 +84,9 @@ TEST_F(ZxmlTest, TerminatedTextCannotCarryABlock) {
     // Its compressed bytes hold zeros, so the terminated form sees a block cut short.
     std::string block = MakeZxml(kXml, -1, 0x00000100 + kXml.size());
     ASSERT_NE(block.find('\0'), std::string::npos);
-    TXmlNode root;
-    root.ParseString(block.c_str());
-    EXPECT_EQ(Dump(root), "");
+    TXmlNode document;
+    document.ParseString(block.c_str());
+    EXPECT_EQ(Dump(document), "");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(LocalHiscoresTest, TheFileIsTheEncipheredTextAndItsChecksum) {
     ASSERT_GT(bytes.size(), 8u);
     ASSERT_EQ(bytes.size() % 8, 0u);
     size_t n = bytes.size() - 8;
-    TCipher cipher(TString(hiscoretest::kKey));
+    TCipher cipher{TString(hiscoretest::kKey)};
 
     std::string text(n, '\0');
     ASSERT_EQ(cipher.Decrypt(bytes.data(), static_cast<int>(n), text.data(), static_cast<int>(n), false), 0);

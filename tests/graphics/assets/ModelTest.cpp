@@ -147,13 +147,13 @@ TEST_F(ModelTest, AssetMapsLoadMeshNamesThroughTheRegisteredLoader) {
 }
 
 struct TRecordingDrawer : TMeshDrawer {
-    void DrawIndexedMesh(const TModelVertex* vertices, int vertexCount, const uint16_t* indices,
-                         int indexCount) override {
+    void DrawIndexedMesh(const TModelVertex* vertices, int vertexTotal, const uint16_t* indices,
+                         int indexTotal) override {
         ++calls;
         firstX = vertices[0].x;
-        this->vertexCount = vertexCount;
-        lastIndex = indices[indexCount - 1];
-        this->indexCount = indexCount;
+        vertexCount = vertexTotal;
+        lastIndex = indices[indexTotal - 1];
+        indexCount = indexTotal;
     }
     int calls = 0, vertexCount = 0, indexCount = 0, lastIndex = -1;
     float firstX = 0;

@@ -265,7 +265,7 @@ const TSetupCase kSetupCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TDisplaySetupTest, ::testing::ValuesIn(kSetupCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using TDeviceLossTest = TGraphicsFixture;
 

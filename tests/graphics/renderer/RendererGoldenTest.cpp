@@ -184,7 +184,7 @@ const TScene kScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TRendererGoldenTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(TGraphicsFixture, TexelTestFindsTheOffsetThatLandsTheCornersOnTheirPixels) {
     Open(64, 64);

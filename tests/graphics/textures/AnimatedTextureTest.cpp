@@ -120,7 +120,7 @@ class AnimatedFrameGolden : public AnimatedTextureTest, public ::testing::WithPa
 // both ways at (20, 8) the pivot is (24, 0), covering (-4, 8) to (28, 40) upside down.
 TEST_P(AnimatedFrameGolden, MatchesItsGoldenImage) {
     const TFrameScene& scene = GetParam();
-    std::vector<uint32_t> frame = DrawFrame([this, &scene] {
+    std::vector<uint32_t> frame = DrawFrame([&scene] {
         std::shared_ptr<TAnimatedTexture> walk = TAnimatedTexture::Get("anim/walk", "", "");
         ASSERT_TRUE(walk);
         walk->SetCurrentFrame(scene.frame);
@@ -141,6 +141,6 @@ const TFrameScene kFrameScenes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameGolden, ::testing::ValuesIn(kFrameScenes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

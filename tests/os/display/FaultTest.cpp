@@ -233,13 +233,14 @@ TEST_F(TFaultFixture, DrawingFromAnotherThreadIsShownByTheMainThread) {
 TEST_F(TFaultFixture, ModeListOffersTheGameSizesInBothDepths) {
     std::vector<TSurfaceDesc> modes;
     ASSERT_EQ(mDirectDraw->EnumDisplayModes(modes), kDisplayOk);
-    for (auto [w, h] : {std::pair{640, 480}, std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}})
+    for (const auto& size : {std::pair{640, 480}, std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}})
         for (uint32_t bits : {16u, 32u})
             EXPECT_TRUE(std::any_of(modes.begin(), modes.end(),
                                     [&](const TSurfaceDesc& m) {
-                                        return m.mWidth == w && m.mHeight == h && m.mPixelFormat.mBitCount == bits;
+                                        return m.mWidth == size.first && m.mHeight == size.second &&
+                                               m.mPixelFormat.mBitCount == bits;
                                     }))
-                << w << "x" << h << "x" << bits;
+                << size.first << "x" << size.second << "x" << bits;
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ TEST_P(LanguageTest, PrintsWhatTheLanguageDefines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LanguageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TCase>& info) {
+                         [](const ::testing::TestParamInfo<TCase>& testCase) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; p++)
+                             for (const char* p = testCase.param.name; *p; p++)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
