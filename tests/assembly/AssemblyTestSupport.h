@@ -59,22 +59,36 @@ inline os::display::TDisplaySystem& System() { return *GetDisplayHost()->GetDisp
 inline TPlatform& Platform() { return *TPlatform::GetInstance(); }
 
 // The pixel at x, y of the last frame shown; 0 before the first.
-inline uint32_t FramePixel(int32_t x, int32_t y) {
+// A copy of the last frame shown. Each read copies the whole frame, so a check of many
+// pixels reads it once.
+struct TShownFrame {
     std::vector<uint32_t> pixels;
     int32_t width = 0, height = 0;
-    if (!gBackend.load()->GetLastFrame(pixels, width, height) || x < 0 || y < 0 || x >= width || y >= height) return 0;
-    return pixels[static_cast<size_t>(y) * width + x];
+    bool shown = false;
+
+    // 0 outside the frame.
+    uint32_t At(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[static_cast<size_t>(y) * width + x];
+    }
+};
+
+inline TShownFrame LastFrame() {
+    TShownFrame frame;
+    frame.shown = gBackend.load()->GetLastFrame(frame.pixels, frame.width, frame.height);
+    return frame;
 }
+
+inline uint32_t FramePixel(int32_t x, int32_t y) { return LastFrame().At(x, y); }
 
 // How many pixels of the rectangle in the last frame differ from `colour`.
 inline int CountOtherThan(const TRect& rect, uint32_t colour) {
-    std::vector<uint32_t> pixels;
-    int32_t width = 0, height = 0;
-    if (!gBackend.load()->GetLastFrame(pixels, width, height)) return -1;
+    const TShownFrame frame = LastFrame();
+    if (!frame.shown) return -1;
     int count = 0;
-    for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, height); ++y)
-        for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, width); ++x)
-            if (pixels[static_cast<size_t>(y) * width + x] != colour) ++count;
+    for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, frame.height); ++y)
+        for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, frame.width); ++x)
+            if (frame.At(x, y) != colour) ++count;
     return count;
 }
 

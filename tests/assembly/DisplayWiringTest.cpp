@@ -180,14 +180,15 @@ void PressAltF1AndDraw(TApplication& application, const char*) {
     os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyF1, os::kKeyBitAltContext);
     PumpUntilIdle(application);
     DrawFilledFrame(0, 0, 1);
+    const TShownFrame frame = LastFrame();
     for (int32_t y = 0; y < 40; ++y) {
         for (int32_t x = 0; x < 200; ++x) {
-            uint32_t pixel = FramePixel(x, y);
+            uint32_t pixel = frame.At(x, y);
             gPanelSeen.panelBlack = gPanelSeen.panelBlack || pixel == kBlack;
             gPanelSeen.textRed = gPanelSeen.textRed || pixel == 0xFFFF0000u;
         }
     }
-    gPanelSeen.centre = FramePixel(400, 300);
+    gPanelSeen.centre = frame.At(400, 300);
 }
 
 TEST_F(TAssemblyTest, AltF1ThroughThePumpShowsTheFrameRatePanel) {
