@@ -76,9 +76,12 @@ function(tessavale_test name)
   target_compile_definitions(${name} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     TEST_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
+  # Parameterised cases are named by their suites' name generators; CMake would otherwise add
+  # gtest's print of each parameter to the CTest name.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     TEST_LIST ${name}_TESTS)
   # Properties whose values are lists do not survive gtest_discover_tests' PROPERTIES (the
   # list is split into separate arguments), so they are set by a script that CTest runs

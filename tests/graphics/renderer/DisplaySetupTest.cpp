@@ -2,6 +2,7 @@
 // the memory display's fault injection; the log lines and message boxes are the engine's own.
 
 #include "GraphicsTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <fstream>
 
@@ -22,6 +23,7 @@ struct TSetupCase {
     std::vector<int32_t> exits;
     int quits;
 };
+void PrintTo(const TSetupCase& c, std::ostream* out) { *out << c.name; }
 
 TDisplayFaults NoHardware() {
     TDisplayFaults f;
@@ -264,8 +266,7 @@ const TSetupCase kSetupCases[] = {
      1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TDisplaySetupTest, ::testing::ValuesIn(kSetupCases),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TDisplaySetupTest, ::testing::ValuesIn(kSetupCases), TCaseName());
 
 using TDeviceLossTest = TGraphicsFixture;
 

@@ -1,6 +1,7 @@
 // Small scenes drawn through the renderer on the memory display, compared with golden images.
 
 #include "GraphicsTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <functional>
 
@@ -47,6 +48,7 @@ struct TScene {
     const char* name;
     std::function<void(TRenderer&, const std::shared_ptr<TSurfaceTexture>&)> draw;
 };
+void PrintTo(const TScene& c, std::ostream* out) { *out << c.name; }
 
 class TRendererGoldenTest : public TGraphicsFixture, public ::testing::WithParamInterface<TScene> {};
 
@@ -183,8 +185,7 @@ const TScene kScenes[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenes, TRendererGoldenTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenes, TRendererGoldenTest, ::testing::ValuesIn(kScenes), TCaseName());
 
 TEST_F(TGraphicsFixture, TexelTestFindsTheOffsetThatLandsTheCornersOnTheirPixels) {
     Open(64, 64);

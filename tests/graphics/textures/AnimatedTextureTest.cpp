@@ -6,6 +6,7 @@
 
 #include "graphics/TAnimatedTexture.h"
 #include "graphics/TTextureData.h"
+#include "support/CaseNames.h"
 
 using namespace texturetest;
 
@@ -112,6 +113,7 @@ struct TFrameScene {
     TDrawSourceRect source;
     TVec2 at = TVec2(20, 40);
 };
+void PrintTo(const TFrameScene& c, std::ostream* out) { *out << c.name; }
 
 class AnimatedFrameGolden : public AnimatedTextureTest, public ::testing::WithParamInterface<TFrameScene> {};
 
@@ -140,7 +142,6 @@ const TFrameScene kFrameScenes[] = {
     {"frame_source_rect_outside_frame_draws_nothing", 1, kDrawSourceRect, {40, 0, 50, 10}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameGolden, ::testing::ValuesIn(kFrameScenes),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameGolden, ::testing::ValuesIn(kFrameScenes), TCaseName());
 
 }  // namespace

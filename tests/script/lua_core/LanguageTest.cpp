@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreHarness.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ struct TCase {
     const char* source;
     const char* output;
 };
+void PrintTo(const TCase& c, std::ostream* out) { *out << c.name; }
 
 const TCase kCases[] = {
     {"arithmetic and coercion", "print(1 + 2 * 3, 7 / 2, -2 ^ 2, 2 ^ 3 ^ 2, '10' + 1, 10 .. 20, 1e15, 0.1, -0.0 + 0)",
@@ -116,12 +118,6 @@ TEST_P(LanguageTest, PrintsWhatTheLanguageDefines) {
     EXPECT_EQ(h.Output(), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LanguageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TCase>& testCase) {
-                             std::string name;
-                             for (const char* p = testCase.param.name; *p; p++)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageTest, ::testing::ValuesIn(kCases), TCaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialectHarness.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ struct TCase {
     const char* source;
     const char* expected;
 };
+void PrintTo(const TCase& c, std::ostream* out) { *out << c.name; }
 
 // Chunks that compile: every form must give the same result.
 const TCase kRunCases[] = {
@@ -164,13 +166,7 @@ TEST_P(RunTest, GivesTheSameResultInEveryForm) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; p++) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRunCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRunCases), TCaseName());
 
 // Chunks that must be refused, with their exact message, from 8-bit and from UTF-16 source.
 const TCase kErrorCases[] = {
@@ -214,6 +210,6 @@ TEST_P(ErrorTest, IsRefusedWithItsMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ErrorTest, ::testing::ValuesIn(kErrorCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorTest, ::testing::ValuesIn(kErrorCases), TCaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "DialectHarness.h"
 #include "script/lua/lualib.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct TCase {
     const char* source;
     const char* expected;
 };
+void PrintTo(const TCase& c, std::ostream* out) { *out << c.name; }
 
 const TCase kLibraryCases[] = {
     // towstring
@@ -149,13 +151,7 @@ TEST_P(LibraryTest, GivesWhatTheLibrariesDefine) {
     EXPECT_EQ(h.Run(GetParam().source), GetParam().expected);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<TCase>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; c++) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LibraryTest, ::testing::ValuesIn(kLibraryCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryTest, ::testing::ValuesIn(kLibraryCases), TCaseName());
 
 struct TPrintCase {
     const char* source;
