@@ -45,11 +45,13 @@ TWindowHandle CreateWindow(const TWindowCreateInfo& info) {
     TRect placed;
     if (sys.backend->GetHostWindowRect(record.handle, placed)) record.rect = placed;
     TWindowHandle handle = record.handle;
+    // Set before the record is shared: once the lock is released another thread may already
+    // have destroyed the window.
+    record.paintPending = true;
     {
         std::lock_guard lock(sys.mutex);
         sys.windows.emplace(reinterpret_cast<uintptr_t>(handle), std::move(record));
     }
-    FindRecord(handle)->paintPending = true;
     return handle;
 }
 
