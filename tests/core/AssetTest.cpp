@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScopeExit.h"
 #include "support/TempLog.h"
 #include "core/TAsset.h"
 #include "core/TAssetManager.h"
@@ -112,8 +113,8 @@ TEST(TAssetManager, ApplicationManagerSeam) {
     EXPECT_EQ(GetAssetManager(), nullptr);
     TAssetManager manager;
     SetAssetManager(&manager);
+    const TScopeExit restore([] { SetAssetManager(nullptr); });
     EXPECT_EQ(GetAssetManager(), &manager);
-    SetAssetManager(nullptr);
 }
 
 class TAssetMapTest : public ::testing::Test {

@@ -257,7 +257,6 @@ TEST_F(TTextLayoutTest, WithoutAnEnvironmentNothingIsDrawnOrLaidOutWithFonts) {
     auto layout = Make("abc");
     ASSERT_EQ(layout->GetLineCount(), 1);
     layout->Draw(TRect(0, 0, 100, 100), 1, 0, 1, nullptr);
-    SetTextEnvironment(&env);
 }
 
 }  // namespace

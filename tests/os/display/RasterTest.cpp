@@ -2,6 +2,7 @@
 
 #include "os/display/Raster.h"
 #include "os/display/SpanBilinearWide.h"
+#include "support/ScopeExit.h"
 
 #include <cmath>
 #include <functional>
@@ -484,6 +485,7 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
         const auto texels = Pattern(size.width, size.height, false);
         auto texture = MakeTexture(size.width, size.height, texels);
         const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+        const TScopeExit restore([] { SetWideSpansEnabled(true); });
         for (const bool wide : {true, false}) {
             SetWideSpansEnabled(wide);
             for (const TShape& shape : shapes) {
@@ -502,7 +504,6 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
             }
         }
     }
-    SetWideSpansEnabled(true);
 }
 
 // Two triangles drawn together, row by row, with the halves of each row that meet drawn as one
@@ -542,6 +543,7 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
         {"sliver", tinted(0.2f, 0.3f, 0, 0), tinted(5.9f, 1.1f, 1, 0), tinted(12.7f, 31.6f, 1, 1),
          tinted(6.1f, 30.2f, 0, 1)},
     };
+    const TScopeExit restore([] { SetWideSpansEnabled(true); });
     for (const bool wide : {true, false}) {
         SetWideSpansEnabled(wide);
         for (const TQuad& quad : quads) {
@@ -558,7 +560,6 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
             }
         }
     }
-    SetWideSpansEnabled(true);
 }
 
 // Every kind of triangle draw call pairs its triangles; each must still draw what the same

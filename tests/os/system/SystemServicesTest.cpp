@@ -10,12 +10,14 @@
 #include "os/system/InstanceLock.h"
 #include "os/system/MessageBox.h"
 #include "os/system/WebLink.h"
+#include "support/ScopeExit.h"
 
 namespace os {
 namespace {
 
 TEST(MessageBox, AutoAnswerRecordsTheBox) {
     SetMessageBoxAutoAnswer(TMessageBoxAnswer::kNo);
+    const TScopeExit restore([] { ClearMessageBoxAutoAnswer(); });
     EXPECT_EQ(ShowMessageBox("Really quit?", "Question", TMessageBoxButtons::kYesNo, TMessageBoxIcon::kWarning),
               TMessageBoxAnswer::kNo);
     EXPECT_EQ(ShowMessageBox("Second", "Error"), TMessageBoxAnswer::kNo);
@@ -27,7 +29,6 @@ TEST(MessageBox, AutoAnswerRecordsTheBox) {
     EXPECT_EQ(boxes[0].icon, TMessageBoxIcon::kWarning);
     EXPECT_EQ(boxes[1].buttons, TMessageBoxButtons::kOk);
     EXPECT_TRUE(TakeAnsweredMessageBoxes().empty());
-    ClearMessageBoxAutoAnswer();
 }
 
 std::vector<std::vector<std::string>> gSpawned;
@@ -59,6 +60,10 @@ TEST(WebLink, OnlyHttpAndHttpsLinksAreOpened) {
         {"https://example.org/;rm -rf", false},
     };
     SetProgramSpawner(&RecordSpawn);
+    const TScopeExit restore([] {
+        SetProgramSpawner(nullptr);
+        gSpawnSucceeds = true;
+    });
     for (const auto& c : cases) {
         gSpawned.clear();
         EXPECT_EQ(OpenWebLink(c.url), c.opened) << c.url;
@@ -71,8 +76,6 @@ TEST(WebLink, OnlyHttpAndHttpsLinksAreOpened) {
     }
     gSpawnSucceeds = false;
     EXPECT_FALSE(OpenWebLink("http://example.org/"));
-    gSpawnSucceeds = true;
-    SetProgramSpawner(nullptr);
 }
 
 class InstanceLockTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "ScriptedWindow.h"
+#include "support/ScopeExit.h"
 
 namespace os::test {
 namespace {
@@ -199,13 +200,13 @@ TEST(WindowWithoutBackend, FailingHostCreatesNoWindow) {
     auto backend = std::make_unique<TScriptedBackend>();
     backend->mFailCreate = true;
     SetWindowBackend(std::move(backend));
+    const TScopeExit restore([] { SetWindowBackend(nullptr); });
     TWindowCreateInfo info;
     info.width = 10;
     info.height = 10;
     EXPECT_EQ(CreateWindow(info), nullptr);
     info.width = -1;
     EXPECT_EQ(CreateWindow(info), nullptr);
-    SetWindowBackend(nullptr);
 }
 
 }  // namespace

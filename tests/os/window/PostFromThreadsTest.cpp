@@ -7,12 +7,14 @@
 
 #include "os/window/ScriptedBackend.h"
 #include "os/window/Window.h"
+#include "support/ScopeExit.h"
 
 namespace os {
 namespace {
 
 TEST(PostFromThreads, EveryPostedMessageArrivesOnceInPostingOrder) {
     SetWindowBackend(std::make_unique<TScriptedBackend>());
+    const TScopeExit restore([] { SetWindowBackend(nullptr); });
     TWindowCreateInfo info;
     info.width = 10;
     info.height = 10;
@@ -45,7 +47,6 @@ TEST(PostFromThreads, EveryPostedMessageArrivesOnceInPostingOrder) {
     PostQuitMessage(0);
     TMsg msg;
     EXPECT_FALSE(GetMessage(msg, nullptr, 0, 0));
-    SetWindowBackend(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "OggFixture.h"
 #include "support/TempLog.h"
+#include "support/ScopeExit.h"
 #include "core/TAssetManager.h"
 #include "os/system/Time.h"
 #include "sound/TSound.h"
@@ -41,6 +42,7 @@ TEST(PollThreadTest, MainThreadOperationsRunBesideRefillsAndRetirements) {
     FastClock clock;
     TAssetManager assets;
     SetAssetManager(&assets);
+    const TScopeExit forgetAssets([] { SetAssetManager(nullptr); });
     TMemoryOgg shortOne("sfx/short.ogg", EncodeOgg({.seconds = 0.3, .channels = 1, .rate = 22050}));
     TMemoryOgg longOne("music/long.ogg", EncodeOgg({.seconds = 2.5, .channels = 2, .rate = 44100}));
     {
@@ -51,6 +53,7 @@ TEST(PollThreadTest, MainThreadOperationsRunBesideRefillsAndRetirements) {
         TSoundManager manager(config);
         ASSERT_TRUE(manager.Init());
         SetSoundManager(&manager);
+        const TScopeExit forgetManager([] { SetSoundManager(nullptr); });
         std::shared_ptr<TSound> effect = TSound::Get("sfx/short.ogg", true, 1000);
         std::shared_ptr<TSound> streamed = TSound::Get("music/long.ogg", false, 1001);
         std::shared_ptr<TSound> inMemory = TSound::Get("music/long.ogg", true, 1001);
@@ -83,10 +86,10 @@ TEST(PollThreadTest, MainThreadOperationsRunBesideRefillsAndRetirements) {
         manager.Lock();
         EXPECT_NE(music->GetStream(), nullptr) << "the looping music plays on";
         manager.Unlock();
+        // The sounds go after their manager here; their streams went with it. (The guard
+        // does the same when an assertion leaves early.)
         SetSoundManager(nullptr);
-        // The sounds go after their manager here; their streams went with it.
     }
-    SetAssetManager(nullptr);
 }
 
 }  // namespace
