@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "DialectHarness.h"
@@ -13,6 +14,7 @@
 #include "core/FileMap.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lualib.h"
+#include "support/ScopeExit.h"
 
 namespace {
 
@@ -79,6 +81,10 @@ TEST(LoadFileTest, ReadsDiskFilesThroughTheUserFolder) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string root = std::string(folder) + "/";
     SetDataFolders(TString(root.c_str()), TString(), TString());
+    const TScopeExit restore([&folder] {
+        SetDataFolders(TString(), TString(), TString());
+        std::filesystem::remove_all(folder);
+    });
     const struct {
         const char* file;
         std::string bytes;
@@ -106,8 +112,6 @@ TEST(LoadFileTest, ReadsDiskFilesThroughTheUserFolder) {
     std::fclose(out);
     EXPECT_EQ(h.Run("return dofile('user:module.lua')"), "from dofile");
     std::remove(path.c_str());
-    SetDataFolders(TString(), TString(), TString());
-    rmdir(folder);
 }
 
 }  // namespace
