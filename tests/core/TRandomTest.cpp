@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <set>
 
 #include "core/TRandom.h"
@@ -19,6 +20,17 @@ TEST(TRandom, ReferenceOutputs) {
     const uint32_t key[] = {0x123, 0x234, 0x345, 0x456};
     r.SeedArray(key, 4);
     for (uint32_t want : {1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u}) EXPECT_EQ(r.NextU32(), want);
+}
+
+// The standard library's generator is the same algorithm written by others: seeded with one
+// word, both give the same sequence, through several twists of the state.
+TEST(TRandom, SeededWithOneWordItAgreesWithTheStandardGenerator) {
+    for (uint32_t seed : {0u, 1u, 5489u, 0x9908B0DFu, 0xFFFFFFFFu}) {
+        TRandom r;
+        r.Seed(seed);
+        std::mt19937 reference(seed);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(r.NextU32(), reference()) << "seed " << seed << ", output " << i;
+    }
 }
 
 TEST(TRandom, NewGeneratorsRepeatTheirSequence) {
@@ -50,8 +62,10 @@ TEST(TRandom, FloatStaysBelowOne) {
         ASSERT_GE(f, 0.0f);
         ASSERT_LT(f, 1.0f);
     }
-    // The largest possible draw: 0xFFFFFFFF times the scale rounds to 0.99999994.
-    EXPECT_EQ(static_cast<float>(4294967295.0 * 2.3283063671497593e-10), 0.99999994f);
+    // The reference seed's first outputs (3499211612, 581869302, ...) scaled to [0, 1).
+    r.Seed(5489);
+    for (float want : {0.8147236704826355f, 0.1354770064353943f, 0.9057918787002563f, 0.8350085616111755f})
+        EXPECT_EQ(r.RandomFloat(), want);
 }
 
 TEST(TRandom, RangeIncludesBothEnds) {
@@ -69,18 +83,33 @@ TEST(TRandom, RangeIncludesBothEnds) {
         int v = r.RandomRange(5, -5);  // ends swapped
         ASSERT_GE(v, -5);
         ASSERT_LE(v, 5);
-        int w = r.RandomRange(INT32_MIN, INT32_MAX);  // a span wider than int
-        (void)w;
     }
 }
 
 TEST(TRandom, RangeTakesOneDrawPerCall) {
-    TRandom a;
-    TRandom b;
-    for (int i = 0; i < 50; ++i) {
-        float f = b.RandomFloat();
-        EXPECT_EQ(a.RandomRange(10, 19), 10 + static_cast<int>(static_cast<long double>(f) * 10));
-    }
+    // Known answers from the reference seed's first outputs, one output per call whatever the
+    // range: even a range of one value, or one wider than int, uses exactly one.
+    const struct {
+        int lo, hi, want;
+    } calls[] = {
+        {10, 19, 18},
+        {10, 19, 11},
+        {10, 19, 19},
+        {10, 19, 18},
+        {10, 19, 11},
+        {-5, 5, 5},
+        {-5, 5, 5},
+        {-5, 5, -3},
+        {5, -5, 1},
+        {5, -5, -2},
+        {INT32_MIN, INT32_MAX, -1728550816},
+        {INT32_MIN, INT32_MAX, 202810880},
+        {3, 3, 3},
+        {10, 19, 11},
+    };
+    TRandom r;
+    r.Seed(5489);
+    for (const auto& call : calls) EXPECT_EQ(r.RandomRange(call.lo, call.hi), call.want) << "call " << &call - calls;
 }
 
 }  // namespace
