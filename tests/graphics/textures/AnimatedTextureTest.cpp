@@ -138,10 +138,36 @@ const TFrameScene kFrameScenes[] = {
     {"frame_mirrored_left_right", 1, kDrawMirrorX, {}},
     {"frame_mirrored_both_ways", 1, kDrawMirrorX | kDrawMirrorY, {}, TVec2(20, 8)},
     {"frame_source_rect_inside_frame", 1, kDrawSourceRect, {0, 0, 16, 16}},
-    {"frame_zero_wide_draws_nothing", 2, 0, {}},
-    {"frame_source_rect_outside_frame_draws_nothing", 1, kDrawSourceRect, {40, 0, 50, 10}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameGolden, ::testing::ValuesIn(kFrameScenes), TCaseName());
+
+class AnimatedFrameDrawsNothing : public AnimatedFrameGolden {};
+
+// Frame 2 is zero pixels wide; the source rectangle lies beside frame 1. Neither may touch a
+// single pixel of the target.
+TEST_P(AnimatedFrameDrawsNothing, LeavesTheTargetUntouched) {
+    const TFrameScene& scene = GetParam();
+    std::vector<uint32_t> before, after;
+    DrawFrame([&] {
+        std::shared_ptr<TAnimatedTexture> walk = TAnimatedTexture::Get("anim/walk", "", "");
+        ASSERT_TRUE(walk);
+        walk->SetCurrentFrame(scene.frame);
+        TDrawSpec spec(scene.at, 1.0f, 1.0f, scene.flags);
+        spec.mSourceRect = scene.source;
+        before = ReadBack();
+        walk->Draw(spec);
+        after = ReadBack();
+    });
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+}
+
+const TFrameScene kEmptyScenes[] = {
+    {"frame_zero_wide", 2, 0, {}},
+    {"frame_source_rect_outside_frame", 1, kDrawSourceRect, {40, 0, 50, 10}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, AnimatedFrameDrawsNothing, ::testing::ValuesIn(kEmptyScenes), TCaseName());
 
 }  // namespace
