@@ -1,12 +1,24 @@
 #include "os/display/Blitter.h"
 
+#include "core/Assert.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace os::display {
+namespace {
+
+// The callers clip; the loops below write and read without checking.
+[[maybe_unused]] bool Inside(const TSurfaceView& view, const TDisplayRect& rect) {
+    return rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
+           rect.right <= view.mWidth && rect.bottom <= view.mHeight;
+}
+
+}  // namespace
 
 void FillRect(const TSurfaceView& dest, const TDisplayRect& rect, uint32_t storedColour) {
+    TV_ASSERT(Inside(dest, rect));
     const uint32_t bytes = dest.mCodec->mBytes;
     const int32_t width = rect.Width();
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -22,6 +34,7 @@ void CopyRect(const TSurfaceView& dest, const TDisplayRect& to, const TSurfaceVi
               const TColorKey* key) {
     const int64_t tw = to.Width(), th = to.Height(), fw = from.Width(), fh = from.Height();
     if (tw <= 0 || th <= 0 || fw <= 0 || fh <= 0) return;
+    TV_ASSERT(Inside(source, from));
     const int32_t x0 = std::max(to.left, 0), x1 = std::min(to.right, dest.mWidth);
     const int32_t y0 = std::max(to.top, 0), y1 = std::min(to.bottom, dest.mHeight);
     if (x0 >= x1 || y0 >= y1) return;

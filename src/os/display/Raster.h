@@ -2,6 +2,7 @@
 // The rasteriser's view of one draw call: the target, the scissor, the texture sampler, the
 // stage and blend state, and the vertex shape it draws from.
 
+#include "core/Assert.h"
 #include "os/display/DisplayShared.h"
 #include "os/display/DisplayTypes.h"
 
@@ -51,6 +52,17 @@ struct TSpan {
 
 using TSpanFunction = void (*)(const TRasterState&, const TSpan&);
 
+// The span loops write without checking: every span the scan converters hand them covers
+// columns lo..hi of row y inside the clip rectangle, and the clip rectangle lies inside the
+// target.
+inline void AssertSpanInClip(const TRasterState& st, int64_t y, int64_t lo, int64_t hi) {
+    TV_ASSERT(st.mClipLeft >= 0 && st.mClipTop >= 0 && st.mClipRight <= st.mTarget.mWidth &&
+              st.mClipBottom <= st.mTarget.mHeight);
+    TV_ASSERT(y >= st.mClipTop && y < st.mClipBottom);
+    TV_ASSERT(lo <= hi && lo >= st.mClipLeft && hi < st.mClipRight);
+    (void)st, (void)y, (void)lo, (void)hi;
+}
+
 // One row of a triangle, or of two triangles drawn together, whose spans meet there: pixels
 // before mSplit belong to the first span and take its texture coordinates (mU, mV at the
 // first pixel), those from mSplit on to the second (mU2, mV2 at pixel mSplit). mSplit is 0
@@ -79,6 +91,7 @@ void ForEachSpanOfRow(const TRowSpans& rows, const TRowSpan& row, TDraw&& draw) 
     TSpan span;
     span.mLinear = true;
     for (int i = 0; i < 4; ++i) span.mC[i] = rows.mC[i], span.mDc[i] = 0;
+    TV_ASSERT(row.mCount > 0 && row.mSplit >= 0);
     const int32_t split = row.mSplit < row.mCount ? row.mSplit : row.mCount;
     if (split > 0) {
         span.mDest = row.mDest, span.mCount = split;

@@ -249,6 +249,7 @@ void TTriangleScan::TextureAt(int64_t x, int64_t y, int64_t& u, int64_t& v) cons
 }
 
 void TTriangleScan::Span(int64_t y, int64_t lo, int64_t hi, TSpan& span) const {
+    AssertSpanInClip(*mState, y, lo, hi);
     const int32_t count = static_cast<int32_t>(hi - lo + 1);
     span.mDest = Pixel(lo, y);
     span.mCount = count;
@@ -301,6 +302,8 @@ public:
     TRowBatch& operator=(const TRowBatch&) = delete;
     ~TRowBatch() { Flush(); }
 
+    const TRasterState& State() const { return mState; }
+
     TRowSpan& Add() {
         if (mHeader.mCount == kRows) Flush();
         return mRows[mHeader.mCount++];
@@ -321,6 +324,7 @@ private:
 
 // A row of `scan` alone: a first span, or (second) a second span from pixel 0.
 void AddAlone(TRowBatch& batch, const TTriangleScan& scan, bool second, int64_t y, int64_t lo, int64_t hi) {
+    AssertSpanInClip(batch.State(), y, lo, hi);
     TRowSpan& row = batch.Add();
     row.mDest = scan.Pixel(lo, y);
     row.mCount = static_cast<int32_t>(hi - lo + 1);
@@ -386,6 +390,7 @@ void RasterTrianglePair(const TRasterState& st, TSpanFunction spans, TRowSpansFu
             has[i] = y >= scans[i].FirstRow() && y <= scans[i].LastRow() && scans[i].Extent(y, lo[i], hi[i]);
         const int l = leftOne, r = leftOne ^ 1;
         if (has[l] && has[r] && hi[l] + 1 == lo[r]) {
+            AssertSpanInClip(st, y, lo[l], hi[r]);
             TRowSpan& row = batch.Add();
             row.mDest = left.Pixel(lo[l], y);
             row.mCount = static_cast<int32_t>(hi[r] - lo[l] + 1);
