@@ -101,7 +101,8 @@ void BM_DecodeSixteenFiles(benchmark::State& state) {
                 break;
             }
             bool damaged = false;
-            while (ReadPcm(sound->GetData()->mDecoder, chunk.data(), static_cast<int>(chunk.size()), damaged) > 0) {}
+            while (ReadPcm(sound->GetData()->mDecoder.get(), chunk.data(), static_cast<int>(chunk.size()), damaged) >
+                   0) {}
         }
         Report(state, ProcessCpuMs() - before);
     }

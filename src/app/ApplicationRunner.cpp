@@ -94,7 +94,9 @@ int Run(const TStartArguments& given, TMainFunction main) {
     if (embeddedSwitch || HasSwitch(commandLine, "--multiple")) arguments.skipSingleInstance = true;
 
     int exitCode = 0;
-    TApplicationData* data = TApplicationData::Create(arguments, &exitCode);
+    std::unique_ptr<TApplicationData> ownedData = TApplicationData::Create(arguments, &exitCode);
+    // The application object takes the data over below; until then a failure drops it here.
+    TApplicationData* data = ownedData.get();
     if (!data) {
         harness.Quit();
         return exitCode;
@@ -104,7 +106,7 @@ int Run(const TStartArguments& given, TMainFunction main) {
         WindowNumberFromCommandLine(commandLine, &number);
         os::TWindowHandle parent = os::WindowHandleFromNumber(number);
         if (!number || !os::IsWindow(parent)) {
-            delete data;
+            ownedData.reset();
             harness.Quit();
             return -1;
         }
@@ -114,7 +116,7 @@ int Run(const TStartArguments& given, TMainFunction main) {
     if (HasSwitch(commandLine, "-brenlow")) SetPortalEditionBrenlow();
     if (HasSwitch(commandLine, "--axtest")) data->SetTestHost(true);
 
-    auto application = std::make_unique<TApplication>(data);
+    auto application = std::make_unique<TApplication>(std::move(ownedData));
     if (!application->CreateMainWindow()) {
         // A host window that went away is the host's business (-1); no window at all is ours.
         os::TWindowHandle parent = data->GetExternalParent();

@@ -26,7 +26,7 @@ TString WithSlash(const TString& folder) {
 
 }  // namespace
 
-TApplication::TApplication(TApplicationData* data) : mData(data) {
+TApplication::TApplication(std::unique_ptr<TApplicationData> data) : mData(std::move(data)) {
     mRestoreTasks = std::make_unique<TTaskList>();
     gApplication = this;
     if (TWindowManagerSeam* manager = mData->GetWindowManager()) manager->CreateWindowScript();
@@ -67,8 +67,7 @@ TApplication::~TApplication() {
     gApplication = nullptr;
     mData->DeleteStringTable();
     mData->DeleteAssetManager();
-    delete mData;
-    mData = nullptr;
+    mData.reset();
     ClearSettings();
     FileMapClear();
     ResetPortalBridge();

@@ -19,7 +19,7 @@ class TDeviceTexture;
 
 class TApplication {
 public:
-    explicit TApplication(TApplicationData* data);
+    explicit TApplication(std::unique_ptr<TApplicationData> data);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -62,11 +62,11 @@ public:
     void AddRestoreTask(TTask* task);
     TTaskList* GetRestoreTaskList() { return mRestoreTasks.get(); }
 
-    TApplicationData* GetData() const { return mData; }
+    TApplicationData* GetData() const { return mData.get(); }
 
 private:
     void LoadStringTables();
 
-    TApplicationData* mData;
+    std::unique_ptr<TApplicationData> mData;
     std::unique_ptr<TTaskList> mRestoreTasks;
 };

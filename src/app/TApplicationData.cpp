@@ -39,11 +39,10 @@ bool DataFolder(bool common, const TString& product, TString* out) {
 
 }  // namespace
 
-TApplicationData* TApplicationData::Create(const TStartArguments& arguments, int* exitCode) {
+std::unique_ptr<TApplicationData> TApplicationData::Create(const TStartArguments& arguments, int* exitCode) {
     RuntimeSrand(RandomSeed(os::GetTimeMs()));
-    auto* data = new TApplicationData(arguments);
+    auto data = std::make_unique<TApplicationData>(arguments);
     if (data->mMustExit) {
-        delete data;
         *exitCode = 0;
         return nullptr;
     }

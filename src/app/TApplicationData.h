@@ -37,7 +37,7 @@ class TApplicationData {
 public:
     // Seeds the C library's random generator from the clock, then builds the data. Null when
     // the process must end at once (another copy runs): *exitCode says with what.
-    static TApplicationData* Create(const TStartArguments& arguments, int* exitCode);
+    static std::unique_ptr<TApplicationData> Create(const TStartArguments& arguments, int* exitCode);
     explicit TApplicationData(const TStartArguments& arguments);
     ~TApplicationData();
     TApplicationData(const TApplicationData&) = delete;

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-TXmlNode::~TXmlNode() {
-    for (TXmlNode* child : mChildren) delete child;
-    for (TAttribute* attribute : mAttributes) delete attribute;
-}
+TXmlNode::~TXmlNode() = default;
 
 TXmlNode* TXmlNode::CreateChild(TString name) { return AddChild(name.CStr()); }
 
@@ -18,19 +15,19 @@ void TXmlNode::AppendText(TString token, int length) {
 }
 
 void TXmlNode::AddParsedAttribute(TString name, TString value, bool quoted) {
-    mAttributes.push_back(new TAttribute{name, value, quoted});
+    mAttributes.push_back(TAttribute{name, value, quoted});
 }
 
 TXmlNode* TXmlNode::FindChild(const char* name) const {
     if (!name) return nullptr;
-    for (TXmlNode* child : mChildren)
-        if (std::strcmp(child->mName.CStr(), name) == 0) return child;
+    for (const std::unique_ptr<TXmlNode>& child : mChildren)
+        if (std::strcmp(child->mName.CStr(), name) == 0) return child.get();
     return nullptr;
 }
 
 bool TXmlNode::NextChild(TString* name, TXmlNode** child) {
     if (mChildCursor >= mChildren.size()) return false;
-    TXmlNode* next = mChildren[mChildCursor++];
+    TXmlNode* next = mChildren[mChildCursor++].get();
     if (name) *name = next->mName;
     if (child) *child = next;
     return true;
@@ -38,10 +35,10 @@ bool TXmlNode::NextChild(TString* name, TXmlNode** child) {
 
 TString TXmlNode::GetAttribute(const char* name, bool* quoted) const {
     if (name) {
-        for (const TAttribute* attribute : mAttributes) {
-            if (std::strcmp(attribute->name.CStr(), name) == 0) {
-                if (quoted) *quoted = attribute->quoted;
-                return attribute->value;
+        for (const TAttribute& attribute : mAttributes) {
+            if (std::strcmp(attribute.name.CStr(), name) == 0) {
+                if (quoted) *quoted = attribute.quoted;
+                return attribute.value;
             }
         }
     }
@@ -50,28 +47,27 @@ TString TXmlNode::GetAttribute(const char* name, bool* quoted) const {
 
 bool TXmlNode::NextAttribute(TString* name, TString* value) {
     if (mAttributeCursor >= mAttributes.size()) return false;
-    const TAttribute* next = mAttributes[mAttributeCursor++];
-    if (name) *name = next->name;
-    if (value) *value = next->value;
+    const TAttribute& next = mAttributes[mAttributeCursor++];
+    if (name) *name = next.name;
+    if (value) *value = next.value;
     return true;
 }
 
 TXmlNode* TXmlNode::AddChild(const char* name) {
-    auto* child = new TXmlNode(name);
-    mChildren.push_back(child);
-    return child;
+    mChildren.push_back(std::make_unique<TXmlNode>(name));
+    return mChildren.back().get();
 }
 
 void TXmlNode::SetAttribute(const char* name, const char* value) {
     if (!name) return;
-    for (TAttribute* attribute : mAttributes) {
-        if (std::strcmp(attribute->name.CStr(), name) == 0) {
-            attribute->value = TString(value);
-            attribute->quoted = true;
+    for (TAttribute& attribute : mAttributes) {
+        if (std::strcmp(attribute.name.CStr(), name) == 0) {
+            attribute.value = TString(value);
+            attribute.quoted = true;
             return;
         }
     }
-    mAttributes.push_back(new TAttribute{TString(name), TString(value), true});
+    mAttributes.push_back(TAttribute{TString(name), TString(value), true});
 }
 
 void TXmlNode::SetIntAttribute(const char* name, int value) { SetAttribute(name, TString::Format("%d", value).CStr()); }

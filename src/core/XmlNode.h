@@ -9,6 +9,7 @@
 #include "core/TString.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class TGetChar;
@@ -75,8 +76,8 @@ private:
     int mTextLength = 0;
     int mOutputSizeHint = 4096;
     TString mName;
-    std::vector<TXmlNode*> mChildren;
+    std::vector<std::unique_ptr<TXmlNode>> mChildren;
     size_t mChildCursor = 0;
-    std::vector<TAttribute*> mAttributes;
+    std::vector<TAttribute> mAttributes;
     size_t mAttributeCursor = 0;
 };

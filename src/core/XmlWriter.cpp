@@ -24,14 +24,14 @@ void TXmlNode::Write(TString& out, int& position, int indent) const {
     PutIndent(out, position, indent);
     Put(out, position, "<");
     Put(out, position, mName.CStr());
-    for (const TAttribute* attribute : mAttributes) {
+    for (const TAttribute& attribute : mAttributes) {
         Put(out, position, "\n");
         PutIndent(out, position, indent + 4);
-        Put(out, position, XmlEscape(attribute->name.CStr()).CStr());
+        Put(out, position, XmlEscape(attribute.name.CStr()).CStr());
         Put(out, position, "=");
-        if (attribute->quoted) Put(out, position, "\"");
-        Put(out, position, XmlEscape(attribute->value.CStr()).CStr());
-        if (attribute->quoted) Put(out, position, "\"");
+        if (attribute.quoted) Put(out, position, "\"");
+        Put(out, position, XmlEscape(attribute.value.CStr()).CStr());
+        if (attribute.quoted) Put(out, position, "\"");
     }
     Put(out, position, ">\n");
     if (!mText.IsEmpty()) {
@@ -39,7 +39,7 @@ void TXmlNode::Write(TString& out, int& position, int indent) const {
         Put(out, position, XmlEscape(mText.CStr()).CStr());
         Put(out, position, "\n");
     }
-    for (const TXmlNode* child : mChildren) child->Write(out, position, indent + 4);
+    for (const std::unique_ptr<TXmlNode>& child : mChildren) child->Write(out, position, indent + 4);
     PutIndent(out, position, indent);
     Put(out, position, "</");
     Put(out, position, XmlEscape(mName.CStr()).CStr());

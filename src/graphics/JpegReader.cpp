@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 // The library's headers need size_t and FILE declared first.
 #include <jerror.h>
@@ -124,14 +125,16 @@ bool DecodeJpeg(TJpegSession* s) {
 }  // namespace
 
 bool LoadJpegImage(const char* name, TImageTarget& target) {
-    TFile* file = FileOpen(name, kFileReadBinary);
-    if (!file) {
-        LogPrintf("LoadJpegImage: %s: cannot open", name);
+    // Both closed and freed on every way out; they live outside the decode's error jumps.
+    TFile file;
+    if (!name || !file.Open(TString(name), kFileReadBinary)) {
+        LogPrintf("LoadJpegImage: %s: cannot open", name ? name : "");
         return false;
     }
     // Large (4 KB read block); on the heap rather than the stack.
-    auto* session = new TJpegSession{};
-    session->file = file;
+    auto owned = std::make_unique<TJpegSession>();
+    TJpegSession* session = owned.get();
+    session->file = &file;
     session->name = name;
     session->target = &target;
     session->startOfFile = true;
@@ -149,7 +152,5 @@ bool LoadJpegImage(const char* name, TImageTarget& target) {
     bool ok = DecodeJpeg(session);
     if (!ok && !session->refused) LogPrintf("LoadJpegImage: %s: %s", name, session->message);
     jpeg_destroy_decompress(&session->decoder);
-    FileClose(file);
-    delete session;
     return ok;
 }

@@ -93,25 +93,24 @@ bool DecodePng(TPngSession* s) {
 
 bool LoadPngImage(const char* name, TImageTarget& target, bool* hasAlpha) {
     if (hasAlpha) *hasAlpha = false;
-    TFile* file = FileOpen(name, kFileReadBinary);
-    if (!file) {
-        LogPrintf("LoadPngImage: %s: cannot open", name);
+    // Closed on every way out.
+    TFile file;
+    if (!name || !file.Open(TString(name), kFileReadBinary)) {
+        LogPrintf("LoadPngImage: %s: cannot open", name ? name : "");
         return false;
     }
     png_byte signature[8];
-    if (FileRead(file, signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    if (file.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
         LogPrintf("LoadPngImage: %s: not a PNG file", name);
-        FileClose(file);
         return false;
     }
 
-    TPngSession session{file, name, &target, nullptr, nullptr, nullptr, false, false, "out of memory"};
+    TPngSession session{&file, name, &target, nullptr, nullptr, nullptr, false, false, "out of memory"};
     session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, OnPngError, OnPngWarning);
     if (session.png) session.info = png_create_info_struct(session.png);
     bool ok = session.png && session.info && DecodePng(&session);
     png_destroy_read_struct(&session.png, &session.info, nullptr);
     std::free(session.rows);
-    FileClose(file);
 
     if (!ok && !session.refused) LogPrintf("LoadPngImage: %s: %s", name, session.error);
     if (ok && hasAlpha) *hasAlpha = session.hasAlpha;

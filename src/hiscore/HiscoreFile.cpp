@@ -15,12 +15,6 @@ void SetIfNotEmpty(TXmlNode* node, const char* name, const TString& value) {
     if (!value.IsEmpty()) node->SetAttribute(name, value.CStr());
 }
 
-TString ElementText(TXmlNode* node) {
-    TString text = node->ToString();
-    delete node;
-    return text;
-}
-
 // Enciphers without Base64; empty when the cipher refuses.
 std::string Encipher(TCipher* cipher, const void* data, int length) {
     int needed = cipher->Encrypt(data, length, nullptr, 0, false);
@@ -86,17 +80,17 @@ uint32_t HiscoreChecksum(const void* data, size_t length) {
 TString BuildHiscoreXml(const TScoreAccounts& accounts, const TScoreTables& tables) {
     TString text = "<?xml version=\"1.0\"?>\n";
     for (const auto& [player, account] : accounts) {
-        auto* node = new TXmlNode("user");
-        node->SetAttribute("player", account->player.CStr());
-        node->SetAttribute("name", account->accountName.CStr());
-        node->SetAttribute("pass", account->password.CStr());
-        text += ElementText(node);
+        TXmlNode node("user");
+        node.SetAttribute("player", account->player.CStr());
+        node.SetAttribute("name", account->accountName.CStr());
+        node.SetAttribute("pass", account->password.CStr());
+        text += node.ToString();
     }
     for (const auto& [mode, table] : tables) {
-        auto* node = new TXmlNode("score");
-        node->SetAttribute("name", table->name.CStr());
+        TXmlNode node("score");
+        node.SetAttribute("name", table->name.CStr());
         for (const TScoreEntry& row : table->rows) {
-            TXmlNode* child = node->AddChild("row");
+            TXmlNode* child = node.AddChild("row");
             child->SetIntAttribute("rank", row.rank);
             child->SetIntAttribute("score", row.score);
             child->SetIntAttribute("submit", row.submitted ? 1 : 0);
@@ -106,7 +100,7 @@ TString BuildHiscoreXml(const TScoreAccounts& accounts, const TScoreTables& tabl
             SetIfNotEmpty(child, "serverData", row.serverData);
             SetIfNotEmpty(child, "version", row.version);
         }
-        text += ElementText(node);
+        text += node.ToString();
     }
     return text;
 }

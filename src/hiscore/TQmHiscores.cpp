@@ -157,7 +157,7 @@ bool TQmHiscoresData::ServerPlayerBest(int* score, int* rank, TString* data) {
 TQmHiscores::TQmHiscores(bool saveEnabled) {
     TString key = GetConfig("encryptionkey");
     if (key.IsEmpty()) LogPrintf("ERROR: No encryption key set before TQmHiscores construction!");
-    mData = new TQmHiscoresData(saveEnabled);
+    mData = std::make_unique<TQmHiscoresData>(saveEnabled);
     mData->key = key;
     mData->http = std::make_unique<TSimpleHttp>();
     mData->cipher = std::make_unique<TCipher>(key);
@@ -176,7 +176,6 @@ TQmHiscores::~TQmHiscores() {
     mData->categories.clear();
     mData->localServer.reset();
     mData->http.reset();
-    delete mData;
 }
 
 void TQmHiscores::SetString(int kind, const char* text) {

@@ -10,6 +10,8 @@
 
 #include "core/TString.h"
 
+#include <memory>
+
 class TQmHiscoresData;
 
 class TQmHiscores {
@@ -65,5 +67,5 @@ public:
     int Poll(char* buffer, int size, bool* scoreReturned);
 
 private:
-    TQmHiscoresData* mData;
+    std::unique_ptr<TQmHiscoresData> mData;
 };

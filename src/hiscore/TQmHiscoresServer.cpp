@@ -192,7 +192,7 @@ bool TQmHiscores::SubmitScore(const char* name, const char* password, bool remem
 
 int TQmHiscores::Poll(char* buffer, int size, bool* scoreReturned) {
     if (!mData->http) return kPollFailed;
-    TQmHiscoresData* data = mData;
+    TQmHiscoresData* data = mData.get();
     auto fail = [&](const TString& text) {
         CopyCut(buffer, size, EscapeMarkup(text.CStr()).CStr());
         return kPollFailed;

@@ -31,16 +31,18 @@ int ReadPcm(OggVorbis_File* decoder, uint8_t* destination, int bytes, bool& dama
     return done;
 }
 
+void TOggDecoderCloser::operator()(OggVorbis_File* decoder) const {
+    ov_clear(decoder);
+    delete decoder;
+}
+
 TSoundData::TSoundData() = default;
 
 TSoundData::~TSoundData() { CloseDecoder(); }
 
 void TSoundData::CloseDecoder() {
-    if (mDecoder) {
-        ov_clear(mDecoder);
-        delete mDecoder;
-        mDecoder = nullptr;
-    }
+    // The decoder before the copy in memory it reads.
+    mDecoder.reset();
     mMemoryCopy.reset();
 }
 
@@ -49,32 +51,31 @@ bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
         FileClose(file);
         return false;
     }
-    mDecoder = new OggVorbis_File{};
+    // Owned plainly until it has opened: a failed open leaves nothing for ov_clear.
+    auto decoder = std::make_unique<OggVorbis_File>();
     int opened;
     if (streamFromFile) {
-        opened = ov_open_callbacks(file, mDecoder, nullptr, 0, OggFileCallbacks());
+        opened = ov_open_callbacks(file, decoder.get(), nullptr, 0, OggFileCallbacks());
         // The decoder closes the file from now on only when it has opened.
         if (opened != 0) FileClose(file);
     } else {
         mMemoryCopy = std::make_unique<TOggMemFile>();
-        // Sounds too large for a copy in memory are streamed; the default limit is far past them.
+        // A file past the file layer's limit is refused rather than copied.
         bool read = ReadWholeFile(*file, "an Ogg sound", &mMemoryCopy->data);
         FileClose(file);
-        opened = read ? ov_open_callbacks(mMemoryCopy.get(), mDecoder, nullptr, 0, OggMemoryCallbacks()) : -1;
+        opened = read ? ov_open_callbacks(mMemoryCopy.get(), decoder.get(), nullptr, 0, OggMemoryCallbacks()) : -1;
     }
     if (opened != 0) {
         LogPrintf("OGG file could not be opened");
-        // A failed open leaves nothing for ov_clear; only our own allocations go.
-        delete mDecoder;
-        mDecoder = nullptr;
         mMemoryCopy.reset();
         return false;
     }
-    if (vorbis_info* info = ov_info(mDecoder, -1)) {
+    mDecoder.reset(decoder.release());
+    if (vorbis_info* info = ov_info(mDecoder.get(), -1)) {
         mRate = static_cast<int>(info->rate);
         mChannels = info->channels;
     }
-    mSeconds = ov_time_total(mDecoder, -1);
+    mSeconds = ov_time_total(mDecoder.get(), -1);
     mLoaded = true;
     // A length the decoder cannot tell (negative) is streamed as well.
     if (mSeconds > kLongestDecodedSeconds || mSeconds < 0.0 || streamFromFile) return true;
@@ -91,7 +92,7 @@ void TSoundData::DecodeWhole() {
     const int bytes = static_cast<int>(capacity);
     mPcm.assign(static_cast<size_t>(bytes) + 4, 0);
     bool damaged = false;
-    mPcmBytes = ReadPcm(mDecoder, mPcm.data(), bytes, damaged);
+    mPcmBytes = ReadPcm(mDecoder.get(), mPcm.data(), bytes, damaged);
     if (damaged) LogPrintf("OGG file damaged, kept %d bytes: %s", mPcmBytes, mName.CStr());
     CloseDecoder();
 }

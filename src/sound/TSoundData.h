@@ -15,6 +15,11 @@ class TSoundInstance;
 struct TOggMemFile;
 struct OggVorbis_File;
 
+// Clears an opened decoder and frees it.
+struct TOggDecoderCloser {
+    void operator()(OggVorbis_File* decoder) const;
+};
+
 class TSoundData {
 public:
     TSoundData();
@@ -37,7 +42,7 @@ public:
     int mChannels = 0;
     double mSeconds = 0.0;
     int mPcmBytes = 0;
-    OggVorbis_File* mDecoder = nullptr;
+    std::unique_ptr<OggVorbis_File, TOggDecoderCloser> mDecoder;  // an opened decoder, or null
     TString mName;
     TSound* mOwner = nullptr;
 

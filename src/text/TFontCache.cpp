@@ -4,6 +4,7 @@
 
 #include "core/File.h"
 #include "core/Log.h"
+#include "core/ReadWholeFile.h"
 #include "text/BuiltinFont.h"
 
 TMiniVecFont* TFontCache::GetFont(const TString& name) {
@@ -33,18 +34,14 @@ std::unique_ptr<TMiniVecFont> TFontCache::LoadBuiltin() {
 }
 
 std::unique_ptr<TMiniVecFont> TFontCache::LoadFile(const char* name) {
-    TFile* file = FileOpen(name, kFileReadBinary);
-    if (!file) return nullptr;
-    FileSeek(file, 0, kSeekEnd);
-    const long length = FileTell(file);
-    FileSeek(file, 0, kSeekStart);
-    // An MVC4 image's offsets are 32-bit; anything longer is no font, and a length the file
-    // cannot tell gives an empty image that Load refuses.
+    TFile file;
+    if (!name || !file.Open(TString(name), kFileReadBinary)) return nullptr;
+    // Far past any real font; a file that is longer, or cannot be read whole, gives an empty
+    // image that Load refuses.
     constexpr long kLongestFont = 64L * 1024 * 1024;
-    std::vector<char> bytes(length > 0 && length <= kLongestFont ? static_cast<std::size_t>(length) : 0);
-    const int got = bytes.empty() ? 0 : FileRead(file, bytes.data(), static_cast<int>(bytes.size()));
-    FileClose(file);
+    std::vector<unsigned char> bytes;
+    ReadWholeFile(file, name, &bytes, kLongestFont);
     auto font = std::make_unique<TMiniVecFont>();
-    font->Load(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    font->Load(bytes.data(), bytes.size());
     return font;
 }
