@@ -3,8 +3,6 @@
 // Draws a line of text (UTF-8) from an MVC4 font into a grey PNG with the converter's checking
 // fill, to look at what the converter made. Characters the font lacks are left out.
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +12,7 @@
 
 #include "MvecConvert.h"
 #include "OutlineFill.h"
+#include "os/display/PngFile.h"
 #include "text/mvec/MvecFormat.h"
 
 namespace {
@@ -44,38 +43,16 @@ int FindRecord(const std::vector<std::uint8_t>& image, std::uint32_t code) {
     return -1;
 }
 
-bool WritePng(const std::string& path, const TCoverageBitmap& bitmap) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    // Made before the error jump point: a jump back must not skip a destructor.
-    std::vector<png_byte> row(static_cast<std::size_t>(bitmap.width));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, bitmap.width, bitmap.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+// The coverage as opaque grey, ink dark on white, through the engine's PNG writer.
+bool WritePreview(const std::string& path, const TCoverageBitmap& bitmap) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bitmap.width) * bitmap.height);
     for (int y = 0; y < bitmap.height; ++y) {
         for (int x = 0; x < bitmap.width; ++x) {
-            row[static_cast<std::size_t>(x)] = static_cast<png_byte>(255 - std::lround(bitmap.At(x, y) * 255));
+            const auto grey = static_cast<std::uint32_t>(255 - std::lround(bitmap.At(x, y) * 255));
+            pixels[static_cast<std::size_t>(y) * bitmap.width + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return os::WritePng(path, pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4);
 }
 
 }  // namespace
@@ -116,7 +93,7 @@ int main(int argc, char** argv) {
                         &bitmap);
         pen += record.advance * scale;
     }
-    if (!WritePng(argv[3], bitmap)) {
+    if (!WritePreview(argv[3], bitmap)) {
         std::fprintf(stderr, "mvec-preview: cannot write %s\n", argv[3]);
         return 1;
     }
