@@ -22,9 +22,10 @@ void GameMain(TApplication& application, const char* commandLine) {
     application.SetWindowTitle("Tessavale");
     application.SetDisplayMode(kDisplayWidth, kDisplayHeight, false);
     const char* summary =
-        "This build has the engine's foundation, the platform (window, event pump, settings, string "
-        "table, preferences) and the display layer with the renderer and the software cursor. The "
-        "screens and the game arrive later; close the window to end.";
+        "This build has the engine's foundation, the application (window, event pump, settings, "
+        "string table, preferences), the display layer with the renderer and the software cursor, "
+        "text, sound, scripts, the hiscore client and the puzzle board's rules. The screens and the "
+        "game arrive later; close the window to end.";
     std::printf("%s %s\n%s\n", application.GetProductName().CStr(), application.GetVersion().CStr(), summary);
     LogPrintf("%s", summary);
     // Without a display layer (a build or host without one) the loop still runs, undrawn.
