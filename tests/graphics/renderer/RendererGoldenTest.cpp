@@ -102,7 +102,8 @@ const TScene kScenes[] = {
          r.SetBlendMode(2);
          DrawQuad(r, 4, 4, 28, 28, 0, 0, 1, 1, 0.5f);
      }},
-    {"blend_mode_3_multiply",
+    // Mode 3 takes the source colour away from the backdrop: destination x (1 - source).
+    {"blend_mode_3_subtractive",
      [](TRenderer& r, const auto& t) {
          r.SetTexture(t);
          r.SetBlendMode(3);
