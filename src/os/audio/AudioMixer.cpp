@@ -1,5 +1,7 @@
 #include "os/audio/AudioMixer.h"
 
+#include "core/Assert.h"
+
 #include <algorithm>
 
 namespace os {
@@ -24,6 +26,7 @@ void MixVoiceSameRate(TAudioVoice& voice, uint32_t outChannels, float* acc, uint
     uint32_t done = 0;
     while (done < frames && voice.mPlaying) {
         uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
+        TV_ASSERT(frame < voice.mFrames);
         uint32_t run = std::min(frames - done, voice.mFrames - frame);
         float* dst = acc + size_t{done} * outChannels;
         for (uint32_t i = 0; i < run; ++i, ++frame, dst += outChannels) {
@@ -60,6 +63,7 @@ void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, f
     const float gain = voice.mGain;
     for (uint32_t i = 0; i < frames && voice.mPlaying; ++i) {
         uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
+        TV_ASSERT(frame < voice.mFrames);
         uint32_t next = frame + 1;
         // The frame behind the last one: the start again when looping, else the last held.
         if (next >= voice.mFrames) next = voice.mLooping ? 0 : frame;

@@ -36,7 +36,9 @@ struct TAudioVoice {
     std::vector<uint8_t> mMemory;
     uint32_t mFrames;
     uint32_t mWriteGap;
-    uint64_t mPosition = 0;  // in frames, 32.32 fixed point: the fraction serves resampling
+    // In frames, 32.32 fixed point: the fraction serves resampling. Its whole part stays below
+    // mFrames (AdvanceFrames and WrapOrStop keep it there); the mixer reads without checking.
+    uint64_t mPosition = 0;
     bool mPlaying = false;
     bool mLooping = false;
     bool mLost = false;
