@@ -24,8 +24,8 @@ void GameMain(TApplication& application, const char* commandLine) {
     const char* summary =
         "This build has the engine's foundation, the application (window, event pump, settings, "
         "string table, preferences), the display layer with the renderer and the software cursor, "
-        "text, sound, scripts, the hiscore client and the puzzle board's rules. The screens and the "
-        "game arrive later; close the window to end.";
+        "text, sound, particles, scripts, the hiscore client and the puzzle board's rules. The "
+        "screens and the game arrive later; close the window to end.";
     std::printf("%s %s\n%s\n", application.GetProductName().CStr(), application.GetVersion().CStr(), summary);
     LogPrintf("%s", summary);
     // Without a display layer (a build or host without one) the loop still runs, undrawn.
