@@ -94,6 +94,9 @@ public:
     virtual bool Init() { return true; }
     virtual void Enable(bool enable) { (void)enable; }
     virtual void ProcessFinished() {}
+    // A portal host's mute: 0 silences everything, 1 gives the player's volume back. A factor
+    // of its own, apart from the player's volume.
+    virtual void SetHostVolumeFactor(float factor) { (void)factor; }
 };
 
 // The vector-font drawer, made by the first display mode.

@@ -11,6 +11,7 @@ public:
     bool Init() override { return mManager.Init(); }
     void Enable(bool enable) override { mManager.SetEnabled(enable); }
     void ProcessFinished() override { mManager.ProcessFinished(); }
+    void SetHostVolumeFactor(float factor) override { mManager.SetHostVolumeFactor(factor); }
 
 private:
     TSoundManager mManager;

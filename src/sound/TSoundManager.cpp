@@ -170,7 +170,7 @@ void TSoundManager::ProcessFinished() {
 
 float TSoundManager::GetGroupVolume(int group) {
     Lock();
-    float volume = mData->masterVolume;
+    float volume = mData->masterVolume * mData->hostFactor;
     auto it = mData->groupVolumes.find(group);
     if (it != mData->groupVolumes.end()) volume *= it->second;
     Unlock();
@@ -182,6 +182,27 @@ void TSoundManager::SetMasterVolume(float volume) {
     mData->masterVolume = volume;
     Unlock();
     ApplyVolumes();
+}
+
+float TSoundManager::GetMasterVolume() {
+    Lock();
+    float volume = mData->masterVolume;
+    Unlock();
+    return volume;
+}
+
+void TSoundManager::SetHostVolumeFactor(float factor) {
+    Lock();
+    mData->hostFactor = factor;
+    Unlock();
+    ApplyVolumes();
+}
+
+float TSoundManager::GetHostVolumeFactor() {
+    Lock();
+    float factor = mData->hostFactor;
+    Unlock();
+    return factor;
 }
 
 void TSoundManager::SetGroupVolume(int group, float volume) {

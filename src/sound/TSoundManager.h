@@ -62,9 +62,16 @@ public:
     // Main thread, every idle pass: destroys the retired streams.
     void ProcessFinished();
 
-    // The master volume times the group's volume (the master alone for a group never set).
+    // The master volume times the host's factor times the group's volume (no group factor for
+    // a group never set).
     float GetGroupVolume(int group);
+    // The player's own volume.
     void SetMasterVolume(float volume);
+    float GetMasterVolume();
+    // A portal host's mute (0) or sound (1): its own factor, so that the host and the player
+    // never undo each other's choice.
+    void SetHostVolumeFactor(float factor);
+    float GetHostVolumeFactor();
     void SetGroupVolume(int group, float volume);
     void ApplyVolumes();
     void ApplyStreamVolume(TSoundStream& stream);

@@ -23,6 +23,7 @@ struct TSoundManagerData {
     std::vector<std::shared_ptr<TSoundStream>> streams;   // in registration order
     std::vector<std::shared_ptr<TSoundStream>> retiring;  // finished, destroyed on the main thread
     float masterVolume = 1.0f;
+    float hostFactor = 1.0f;
     std::map<int, float> groupVolumes;
 
     os::TThread thread;

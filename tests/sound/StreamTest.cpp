@@ -232,6 +232,38 @@ TEST_F(StreamTest, TheManagerNudgesEveryVolumeSoTheDeviceSeesAChange) {
     EXPECT_FLOAT_EQ(mManager.GetGroupVolume(77), 0.5f);
 }
 
+TEST_F(StreamTest, TheHostsMuteAndThePlayersVolumeNeverUndoEachOther) {
+    ScriptedSpooler::Record record;
+    auto music = MakeStream(record, 1001);
+    ASSERT_TRUE(music->CreateBuffer(22050, 1, 16, 2.0));
+    mManager.SetGroupVolume(1001, 0.5f);
+    // Each step in turn; what the stream plays at and what the player's setting reads after it.
+    const struct {
+        const char* step;
+        float master;  // < 0: unchanged
+        float host;    // < 0: unchanged
+        float heard;
+        float playerSetting;
+    } steps[] = {
+        {"player at 0.8", 0.8f, -1, 0.4f, 0.8f},
+        {"host mutes", -1, 0.0f, 0.0f, 0.8f},
+        {"player mutes meanwhile", 0.0f, -1, 0.0f, 0.0f},
+        {"host unmutes: the player's mute stays", -1, 1.0f, 0.0f, 0.0f},
+        {"host mutes again", -1, 0.0f, 0.0f, 0.0f},
+        {"player unmutes: the host's mute stays", 0.6f, -1, 0.0f, 0.6f},
+        {"host unmutes", -1, 1.0f, 0.3f, 0.6f},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        if (s.master >= 0) mManager.SetMasterVolume(s.master);
+        if (s.host >= 0) mManager.SetHostVolumeFactor(s.host);
+        EXPECT_FLOAT_EQ(mManager.GetGroupVolume(1001), s.heard);
+        ASSERT_FALSE(music->volumes.empty());
+        EXPECT_NEAR(music->volumes.back(), s.heard, 1e-6);
+        EXPECT_FLOAT_EQ(mManager.GetMasterVolume(), s.playerSetting);
+    }
+}
+
 TEST_F(StreamTest, ALostBufferIsRestoredBeforeTheVolumeIsSetAndPlaysOn) {
     ScriptedSpooler::Record record;
     auto stream = MakeStream(record);
