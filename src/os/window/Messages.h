@@ -50,6 +50,8 @@ inline constexpr uint32_t kMsgMouseLeave = 0x02A3;
 // character message. Our own number, outside the ranges above.
 inline constexpr uint32_t kMsgTextInput = 0x03F0;  // wParam the byte, lParam as a key message
 inline constexpr uint32_t kMsgUser = 0x0400;
+// The last number of the user range: what a program of its own may send a window.
+inline constexpr uint32_t kMsgUserLast = 0x7FFF;
 
 // kMsgSize kinds.
 inline constexpr uintptr_t kSizeRestored = 0;

@@ -1,6 +1,7 @@
 #include "os/window/ScriptedBackend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace os {
 
@@ -106,6 +107,12 @@ TScriptedInput ScriptDisplayChange(int32_t bitsPerPixel, int32_t width, int32_t 
     return input;
 }
 
+TScriptedInput ScriptHostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    TScriptedInput input = ScriptPost(message, wParam, lParam);
+    input.kind = TScriptedKind::kHostMessage;
+    return input;
+}
+
 void TScriptedBackend::Play(const std::vector<TScriptedInput>& inputs) {
     for (const TScriptedInput& input : inputs) {
         auto at = std::upper_bound(mScript.begin() + static_cast<std::ptrdiff_t>(mNext), mScript.end(), input,
@@ -168,6 +175,7 @@ void TScriptedBackend::Deliver(const TScriptedInput& input) {
         case TScriptedKind::kCloseRequest: HostCloseRequest(window); break;
         case TScriptedKind::kExpose: HostExposed(window); break;
         case TScriptedKind::kDisplayChange: HostDisplayChanged(input.z, input.x, input.y); break;
+        case TScriptedKind::kHostMessage: HostForeignMessage(window, input.message, input.wParam, input.lParam); break;
     }
 }
 
@@ -178,6 +186,7 @@ bool TScriptedBackend::CreateHostWindow(TWindowHandle window, const TWindowCreat
     host.title = info.title;
     host.style = info.style;
     host.exStyle = info.exStyle;
+    host.parent = info.parent;
     if (!mFirstWindow) mFirstWindow = window;
     return true;
 }
@@ -217,6 +226,13 @@ void TScriptedBackend::RaiseHostWindow(TWindowHandle window) {
     if (auto it = mWindows.find(window); it != mWindows.end()) ++it->second.raised;
 }
 
+bool TScriptedBackend::ReparentHostWindow(TWindowHandle window, TWindowHandle parent) {
+    auto it = mWindows.find(window);
+    if (it == mWindows.end()) return false;
+    it->second.parent = parent;
+    return true;
+}
+
 bool TScriptedBackend::SetHostFullScreen(TWindowHandle window, bool fullScreen) {
     auto it = mWindows.find(window);
     if (mFailFullScreen || it == mWindows.end()) return false;
@@ -234,6 +250,58 @@ bool TScriptedBackend::SetClipboardText(const std::string& text) {
     if (mFailClipboard) return false;
     mClipboard = text;
     return true;
+}
+
+bool TScriptedBackend::IsForeignWindow(TWindowHandle window) {
+    std::lock_guard lock(mForeignMutex);
+    return mForeignReachable && mForeignWindows.count(window) != 0;
+}
+
+bool TScriptedBackend::GetForeignWindowSize(TWindowHandle window, int32_t& width, int32_t& height) {
+    std::lock_guard lock(mForeignMutex);
+    auto it = mForeignWindows.find(window);
+    if (it == mForeignWindows.end()) return false;
+    width = it->second.right - it->second.left;
+    height = it->second.bottom - it->second.top;
+    return true;
+}
+
+intptr_t TScriptedBackend::SendForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam,
+                                              intptr_t lParam) {
+    std::lock_guard lock(mForeignMutex);
+    if (mForeignWindows.count(window)) mForeignMessages.push_back({window, message, wParam, lParam, true});
+    return 0;
+}
+
+bool TScriptedBackend::PostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard lock(mForeignMutex);
+    if (!mForeignWindows.count(window)) return false;
+    mForeignMessages.push_back({window, message, wParam, lParam, false});
+    return true;
+}
+
+TWindowHandle TScriptedBackend::AddForeignWindow(int32_t width, int32_t height) {
+    std::lock_guard lock(mForeignMutex);
+    auto window = reinterpret_cast<TWindowHandle>(mNextForeign++);
+    mForeignWindows[window] = {0, 0, width, height};
+    return window;
+}
+
+void TScriptedBackend::RemoveForeignWindow(TWindowHandle window) {
+    {
+        std::lock_guard lock(mForeignMutex);
+        mForeignWindows.erase(window);
+    }
+    std::vector<TWindowHandle> children;
+    for (const auto& [handle, host] : mWindows) {
+        if (host.parent == window) children.push_back(handle);
+    }
+    for (TWindowHandle child : children) HostDestroyed(child);
+}
+
+std::vector<TScriptedBackend::TForeignMessage> TScriptedBackend::TakeForeignMessages() {
+    std::lock_guard lock(mForeignMutex);
+    return std::exchange(mForeignMessages, {});
 }
 
 const TScriptedBackend::THostWindow* TScriptedBackend::HostWindow(TWindowHandle window) const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ enum class TScriptedKind {
     kResize,
     kCloseRequest,
     kExpose,
-    kDisplayChange
+    kDisplayChange,
+    kHostMessage
 };
 
 // One step of the script. `time` is the virtual millisecond at which it happens; steps of
@@ -37,7 +39,7 @@ struct TScriptedInput {
     TScriptedKind kind = TScriptedKind::kPost;
     uint32_t time = 0;
     TWindowHandle window = nullptr;
-    uint32_t message = 0;  // kPost, kSend
+    uint32_t message = 0;  // kPost, kSend, kHostMessage
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
     int key = 0;  // kKey
@@ -67,6 +69,8 @@ TScriptedInput ScriptResize(int32_t width, int32_t height);
 TScriptedInput ScriptCloseRequest();
 TScriptedInput ScriptExpose();
 TScriptedInput ScriptDisplayChange(int32_t bitsPerPixel, int32_t width, int32_t height);
+// A message from another program (the host that embeds ours).
+TScriptedInput ScriptHostMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
 
 class TScriptedBackend : public TWindowBackend {
 public:
@@ -78,6 +82,15 @@ public:
         int lastShowCommand = -1;
         bool fullScreen = false;
         int raised = 0;
+        TWindowHandle parent = nullptr;
+    };
+    // What this program sent or posted to a window of another program.
+    struct TForeignMessage {
+        TWindowHandle window = nullptr;
+        uint32_t message = 0;
+        uintptr_t wParam = 0;
+        intptr_t lParam = 0;
+        bool sent = false;  // SendMessage rather than PostMessage
     };
 
     // Adds steps to the script.
@@ -96,12 +109,25 @@ public:
     void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) override;
     void ShowHostWindow(TWindowHandle window, int command) override;
     void RaiseHostWindow(TWindowHandle window) override;
+    bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) override;
     bool SetHostFullScreen(TWindowHandle window, bool fullScreen) override;
     bool GetDesktopSize(int32_t& width, int32_t& height) override;
     void SetHostMouseCapture(bool captured) override { mCaptured = captured; }
     void SetHostCursorVisible(bool visible) override { mCursorVisible = visible; }
     bool SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override { return mClipboard; }
+    bool ForeignWindowsReachable() override { return mForeignReachable; }
+    bool IsForeignWindow(TWindowHandle window) override;
+    bool GetForeignWindowSize(TWindowHandle window, int32_t& width, int32_t& height) override;
+    intptr_t SendForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    bool PostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+    // A window of another program, `width` x `height`: a host that embeds ours.
+    TWindowHandle AddForeignWindow(int32_t width, int32_t height);
+    // The other program closes it; our windows inside it go with it.
+    void RemoveForeignWindow(TWindowHandle window);
+    // Whatever was sent or posted to foreign windows, in order; taken out by the call.
+    std::vector<TForeignMessage> TakeForeignMessages();
 
     // What the layer asked of the host.
     const THostWindow* HostWindow(TWindowHandle window) const;
@@ -112,6 +138,7 @@ public:
     bool mFailCreate = false;
     bool mFailFullScreen = false;
     bool mFailClipboard = false;
+    bool mForeignReachable = true;
     int32_t mDesktopWidth = 1920;
     int32_t mDesktopHeight = 1080;
 
@@ -126,6 +153,12 @@ private:
     bool mPlaying = false;
     TWindowHandle mFirstWindow = nullptr;
     std::map<TWindowHandle, THostWindow> mWindows;
+    std::map<TWindowHandle, TRect> mForeignWindows;
+    // Another program's numbers: bit 29 clear, as X11 ids are, below the layer's own.
+    uintptr_t mNextForeign = 0x00600001;
+    // Other threads may post to a foreign window.
+    std::mutex mForeignMutex;
+    std::vector<TForeignMessage> mForeignMessages;
     std::string mClipboard;
     bool mCaptured = false;
     bool mCursorVisible = true;

@@ -40,8 +40,16 @@ struct TWindowCreateInfo {
 TWindowHandle CreateWindow(const TWindowCreateInfo& info);  // null on failure
 // Sends kMsgDestroy, drops the window's queued messages and its capture. False for no window.
 bool DestroyWindow(TWindowHandle window);
+// True for a window of this program and for a live window of another one (a host that
+// embeds us, named by its handle number).
 bool IsWindow(TWindowHandle window);
 TWindowHandle GetParent(TWindowHandle window);
+// Makes the window a child of `parent` (a window of ours or of another program), or with null
+// a top-level window again. False for no window, a parent that is gone, or a host that refuses.
+bool SetParent(TWindowHandle window, TWindowHandle parent);
+// Whether windows of other programs can be reached at all (the backend has a window server
+// that other programs share); a "-wnd=" host needs it.
+bool ForeignWindowsReachable();
 void* GetWindowUserData(TWindowHandle window);
 void SetWindowUserData(TWindowHandle window, void* data);
 // The handle as a number, and back (command lines carry window handles in hexadecimal).
@@ -121,7 +129,8 @@ bool IsCursorVisible();
 
 // --- placement and state ---
 bool GetWindowRect(TWindowHandle window, TRect& rect);  // screen coordinates of the client area
-bool GetClientRect(TWindowHandle window, TRect& rect);  // (0, 0, width, height)
+// (0, 0, width, height); also for a window of another program.
+bool GetClientRect(TWindowHandle window, TRect& rect);
 inline constexpr uint32_t kPosNoSize = 0x0001;
 inline constexpr uint32_t kPosNoMove = 0x0002;
 inline constexpr uint32_t kPosNoZOrder = 0x0004;

@@ -30,6 +30,10 @@ public:
     virtual void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) = 0;
     virtual void ShowHostWindow(TWindowHandle window, int command) = 0;
     virtual void RaiseHostWindow(TWindowHandle window) = 0;
+    // Makes the window a child of `parent` (ours or another program's), or top-level with null.
+    virtual bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) = 0;
+    // The layer gave the window the keyboard focus.
+    virtual void FocusHostWindow(TWindowHandle) {}
     virtual bool SetHostFullScreen(TWindowHandle window, bool fullScreen) = 0;
     virtual bool GetDesktopSize(int32_t& width, int32_t& height) = 0;
 
@@ -39,8 +43,10 @@ public:
     virtual std::string GetClipboardText() = 0;
 
     // Windows of other programs (a host that embeds us) are reached through the backend; this
-    // one knows none.
+    // one knows none. Their handles are numbers the backend chooses, never one of the layer's.
+    virtual bool ForeignWindowsReachable() { return false; }
     virtual bool IsForeignWindow(TWindowHandle) { return false; }
+    virtual bool GetForeignWindowSize(TWindowHandle, int32_t&, int32_t&) { return false; }
     virtual intptr_t SendForeignMessage(TWindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
     virtual bool PostForeignMessage(TWindowHandle, uint32_t, uintptr_t, intptr_t) { return false; }
 };

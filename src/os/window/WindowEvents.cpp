@@ -83,6 +83,14 @@ void HostDisplayChanged(int32_t bitsPerPixel, int32_t width, int32_t height) {
     }
 }
 
+bool HostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (!FindRecord(window) || message < kMsgUser || message > kMsgUserLast) return false;
+    Enqueue(window, message, wParam, lParam);
+    return true;
+}
+
+void HostDestroyed(TWindowHandle window) { DestroyWindow(window); }
+
 bool ShowWindow(TWindowHandle window, int command) {
     TWindowRecord* record = FindRecord(window);
     if (!record) return false;
@@ -118,7 +126,9 @@ TWindowHandle GetForegroundWindow() { return System().activeWindow; }
 TWindowHandle SetFocus(TWindowHandle window) {
     TWindowSystem& sys = System();
     TWindowHandle previous = sys.focusWindow;
-    if (!window || FindRecord(window)) sys.focusWindow = window;
+    if (window && !FindRecord(window)) return previous;
+    sys.focusWindow = window;
+    if (window) sys.backend->FocusHostWindow(window);
     return previous;
 }
 

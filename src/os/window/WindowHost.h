@@ -33,4 +33,12 @@ void HostExposed(TWindowHandle window);
 // The desktop's mode changed: every window is sent kMsgDisplayChange.
 void HostDisplayChanged(int32_t bitsPerPixel, int32_t width, int32_t height);
 
+// Another program (the host that embeds us) sent the window a message. Only the user range
+// (kMsgUser to kMsgUserLast) is taken, and posted like any other message; the rest would let
+// that program close, quit or type into ours. False when the message was dropped.
+bool HostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// The window went without the layer asking (a child goes with its parent's program): the
+// procedure is sent kMsgDestroy and the window is no more.
+void HostDestroyed(TWindowHandle window);
+
 }  // namespace os

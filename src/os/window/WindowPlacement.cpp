@@ -15,7 +15,13 @@ bool GetWindowRect(TWindowHandle window, TRect& rect) {
 
 bool GetClientRect(TWindowHandle window, TRect& rect) {
     TWindowRecord* record = FindRecord(window);
-    if (!record) return false;
+    if (!record) {
+        TWindowBackend* backend = GetWindowBackend();
+        int32_t width = 0, height = 0;
+        if (!window || !backend || !backend->GetForeignWindowSize(window, width, height)) return false;
+        rect = {0, 0, width, height};
+        return true;
+    }
     rect = {0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
     return true;
 }
@@ -40,6 +46,20 @@ bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int
     }
     if ((flags & kPosShowWindow) && FindRecord(window)) ShowWindow(window, kShowShow);
     return true;
+}
+
+bool SetParent(TWindowHandle window, TWindowHandle parent) {
+    TWindowRecord* record = FindRecord(window);
+    if (!record || parent == window || (parent && !IsWindow(parent))) return false;
+    if (record->parent == parent) return true;
+    if (!System().backend->ReparentHostWindow(window, parent)) return false;
+    record->parent = parent;
+    return true;
+}
+
+bool ForeignWindowsReachable() {
+    TWindowBackend* backend = GetWindowBackend();
+    return backend && backend->ForeignWindowsReachable();
 }
 
 bool SetWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) {

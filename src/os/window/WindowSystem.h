@@ -46,7 +46,9 @@ struct TWindowSystem {
     // Guards the queue, the quit flag and the set of windows: other threads may post.
     std::mutex mutex;
     std::map<uintptr_t, TWindowRecord> windows;
-    uintptr_t nextId = 0x100;
+    // Bit 29 set: X11 window ids have their top three bits clear, so the handles of another
+    // program's windows (their ids) never meet ours.
+    uintptr_t nextId = 0x20000100;
     std::deque<TMsg> queue;
     bool quitPending = false;
     int quitCode = 0;
