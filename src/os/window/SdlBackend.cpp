@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "os/system/Time.h"
 #include "os/window/SdlKeyMap.h"
 #include "os/window/WindowHost.h"
 #include "os/window/WindowSystem.h"
+#include "os/window/X11Embedding.h"
 
 namespace os {
 
@@ -24,11 +27,17 @@ constexpr int kEventsPerPump = 256;
 
 std::atomic<bool> gProcessExiting{false};
 
+// Another program's window is named by its X window id.
+TXWindowId ForeignId(TWindowHandle window) { return static_cast<TXWindowId>(WindowHandleToNumber(window)); }
+
 class TSdlBackend : public TWindowBackend {
 public:
-    TSdlBackend() {
+    explicit TSdlBackend(bool preferX11) {
         // Closing the last window is the program's decision (a close message), not SDL's.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // A host's window lives on an X server, so its guest must talk to that server even
+        // where SDL would choose another (a driver the user names still wins).
+        if (preferX11 && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         mStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         // The window system, which owns the backend, exists before the exit handler is
         // registered, so at exit the handler runs first and the backend sees the flag.
@@ -41,8 +50,15 @@ public:
         // When the display connection dies, the display library ends the process with exit()
         // from inside an SDL call; tearing SDL down then would wait on the dead connection for
         // ever, so a backend destroyed by exit() leaves it alone.
-        if (gProcessExiting) return;
+        if (gProcessExiting) {
+            (void)mX11.release();
+            return;
+        }
         for (auto& [handle, window] : mWindows) SDL_DestroyWindow(window);
+        for (SDL_Window* window : mOrphans) SDL_DestroyWindow(window);
+        for (auto& [handle, child] : mChildren) mX11->DestroyChild(child);
+        // The embedding's error handler goes before SDL takes its connection down.
+        mX11.reset();
         if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
@@ -68,15 +84,14 @@ public:
     }
 
     bool CreateHostWindow(TWindowHandle handle, const TWindowCreateInfo& info) override {
+        if (info.parent && !Native(info.parent)) return CreateChildOfForeignWindow(handle, info);
         Uint32 flags = (info.style & kStyleVisible) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (info.style & kStylePopup) flags |= SDL_WINDOW_BORDERLESS;
         if (info.exStyle & kExStyleTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         SDL_Window* window = SDL_CreateWindow(info.title.c_str(), info.x, info.y, std::max(info.width, 1),
                                               std::max(info.height, 1), flags);
         if (!window) return false;
-        mWindows[handle] = window;
-        mById[SDL_GetWindowID(window)] = handle;
-        SDL_StartTextInput();
+        Register(handle, window);
         return true;
     }
 
@@ -85,7 +100,21 @@ public:
         if (!window) return;
         mById.erase(SDL_GetWindowID(window));
         mWindows.erase(handle);
+        auto child = mChildren.find(handle);
+        if (child == mChildren.end()) {
+            SDL_DestroyWindow(window);
+            return;
+        }
+        const TXWindowId id = child->second;
+        mChildren.erase(child);
+        if (mGoneChildren.count(id)) {
+            // The host took the X window with it, but the display layer may still hold the SDL
+            // window: it stays, drawing nowhere, until the backend goes.
+            mOrphans.push_back(window);
+            return;
+        }
         SDL_DestroyWindow(window);
+        mX11->DestroyChild(id);
     }
 
     bool GetHostWindowRect(TWindowHandle handle, TRect& rect) override {
@@ -105,7 +134,13 @@ public:
     void SetHostWindowRect(TWindowHandle handle, const TRect& rect) override {
         SDL_Window* window = Native(handle);
         if (!window) return;
-        SDL_SetWindowPosition(window, rect.left, rect.top);
+        auto child = mChildren.find(handle);
+        if (child != mChildren.end()) {
+            // A child's position is its parent's business; SDL would measure it on the screen.
+            mX11->Move(child->second, rect.left, rect.top);
+        } else {
+            SDL_SetWindowPosition(window, rect.left, rect.top);
+        }
         SDL_SetWindowSize(window, std::max(rect.right - rect.left, 1), std::max(rect.bottom - rect.top, 1));
     }
 
@@ -134,6 +169,44 @@ public:
 
     void RaiseHostWindow(TWindowHandle handle) override {
         if (SDL_Window* window = Native(handle)) SDL_RaiseWindow(window);
+    }
+
+    bool ReparentHostWindow(TWindowHandle handle, TWindowHandle parent) override {
+        auto child = mChildren.find(handle);
+        // Only a window made inside another program's can move between it and the screen.
+        if (child == mChildren.end() || (parent && Native(parent))) return false;
+        return mX11->Reparent(child->second, parent ? ForeignId(parent) : 0, 0, 0);
+    }
+
+    void FocusHostWindow(TWindowHandle handle) override {
+        // A top-level window gets the keyboard from the window manager; a child inside another
+        // program's window only when it asks.
+        auto child = mChildren.find(handle);
+        if (child != mChildren.end()) mX11->Focus(child->second);
+    }
+
+    bool ForeignWindowsReachable() override { return X11() != nullptr; }
+
+    bool IsForeignWindow(TWindowHandle window) override {
+        TX11Embedding* x11 = X11();
+        return x11 && !Native(window) && x11->IsWindow(ForeignId(window));
+    }
+
+    bool GetForeignWindowSize(TWindowHandle window, int32_t& width, int32_t& height) override {
+        TX11Embedding* x11 = X11();
+        return x11 && !Native(window) && x11->GetSize(ForeignId(window), width, height);
+    }
+
+    intptr_t SendForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        // A client message has no answer: the host's reply, if any, comes as a message of its own.
+        PostForeignMessage(window, message, wParam, lParam);
+        return 0;
+    }
+
+    bool PostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        TX11Embedding* x11 = X11();
+        return x11 && x11->Post(ForeignId(window), message, static_cast<uint32_t>(wParam),
+                                static_cast<uint32_t>(static_cast<uintptr_t>(lParam)), mSender.load());
     }
 
     bool SetHostFullScreen(TWindowHandle handle, bool fullScreen) override {
@@ -168,6 +241,61 @@ public:
     }
 
 private:
+    void Register(TWindowHandle handle, SDL_Window* window) {
+        mWindows[handle] = window;
+        mById[SDL_GetWindowID(window)] = handle;
+        SDL_StartTextInput();
+    }
+
+    // Started on first need: a program that never meets another's window opens no second
+    // connection.
+    TX11Embedding* X11() {
+        std::call_once(mX11Once, [this] { mX11 = TX11Embedding::Start(); });
+        return mX11.get();
+    }
+
+    bool CreateChildOfForeignWindow(TWindowHandle handle, const TWindowCreateInfo& info) {
+        TX11Embedding* x11 = X11();
+        if (!x11) return false;
+        TXWindowId id = 0;
+        const TRect rect{info.x, info.y, info.x + info.width, info.y + info.height};
+        SDL_Window* window = x11->CreateChild(ForeignId(info.parent), rect, (info.style & kStyleVisible) != 0, &id);
+        if (!window) return false;
+        Register(handle, window);
+        mChildren[handle] = id;
+        mSender = id;
+        return true;
+    }
+
+    TWindowHandle ChildOf(TXWindowId id) const {
+        for (const auto& [handle, child] : mChildren) {
+            if (child == id) return handle;
+        }
+        return nullptr;
+    }
+
+    void HandleX11(const SDL_SysWMmsg* message) {
+        if (!message || !mX11) return;
+        const TX11Report report = mX11->Read(*message);
+        TWindowHandle window = ChildOf(report.window);
+        if (!window) return;
+        switch (report.kind) {
+            case TX11Report::TKind::kMessage:
+                if (!HostForeignMessage(window, report.message, report.wParam, report.lParam) && !mDropReported) {
+                    mDropReported = true;
+                    std::fprintf(stderr,
+                                 "Ignored message 0x%x from the host window: a host sends only user messages.\n",
+                                 report.message);
+                }
+                break;
+            case TX11Report::TKind::kDestroyed:
+                mGoneChildren.insert(report.window);
+                HostDestroyed(window);
+                break;
+            case TX11Report::TKind::kNothing: break;
+        }
+    }
+
     TWindowHandle FromId(Uint32 id) const {
         auto it = mById.find(id);
         return it == mById.end() ? nullptr : it->second;
@@ -203,6 +331,7 @@ private:
                 }
                 break;
             }
+            case SDL_SYSWMEVENT: HandleX11(event.syswm.msg); break;
             case SDL_QUIT: {
                 // An interrupt or a session ending: every window is asked to close.
                 std::vector<TWindowHandle> windows;
@@ -248,12 +377,22 @@ private:
     bool mStarted = false;
     std::map<TWindowHandle, SDL_Window*> mWindows;
     std::map<Uint32, TWindowHandle> mById;
+
+    std::once_flag mX11Once;
+    std::unique_ptr<TX11Embedding> mX11;
+    // Our windows inside another program's window, by their X windows.
+    std::map<TWindowHandle, TXWindowId> mChildren;
+    std::set<TXWindowId> mGoneChildren;
+    std::vector<SDL_Window*> mOrphans;
+    // Named as the sender of what we post to the host; posting threads read it.
+    std::atomic<TXWindowId> mSender{0};
+    bool mDropReported = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TWindowBackend> CreateSdlWindowBackend() {
-    auto backend = std::make_unique<TSdlBackend>();
+std::unique_ptr<TWindowBackend> CreateSdlWindowBackend(bool preferX11) {
+    auto backend = std::make_unique<TSdlBackend>(preferX11);
     if (!backend->Started()) return nullptr;
     return backend;
 }
