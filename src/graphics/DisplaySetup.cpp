@@ -103,10 +103,12 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
             ExitProcess(-1);
             return;
         }
-        // Our window layer has no re-parenting: the window was made as the host's child and
-        // stays one; full screen covers the screen from there.
-        if (!fullScreen) {
+        if (fullScreen) {
+            // Full screen leaves the host's window; a windowed display goes back into it.
+            os::SetParent(window, nullptr);
+        } else {
             hostedChild = true;
+            os::SetParent(window, parent);
             os::TRect client;
             os::GetClientRect(parent, client);
             os::SetWindowPos(window, 0, 0, client.right - client.left, client.bottom - client.top, os::kPosNoZOrder);

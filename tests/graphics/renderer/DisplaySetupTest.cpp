@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "os/window/ScriptedBackend.h"
+
 namespace graphicstest {
 namespace {
 
@@ -267,6 +269,37 @@ const TSetupCase kSetupCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TDisplaySetupTest, ::testing::ValuesIn(kSetupCases), TCaseName());
+
+// Inside a host the display itself stays a window; full screen takes it out of the host's.
+TEST_F(TGraphicsFixture, FullScreenLeavesTheHostsWindowAndAWindowGoesBackIntoIt) {
+    os::SetWindowBackend(std::make_unique<os::TScriptedBackend>());
+    auto* backend = static_cast<os::TScriptedBackend*>(os::GetWindowBackend());
+    const os::TWindowHandle host = backend->AddForeignWindow(640, 480);
+    os::TWindowCreateInfo info;
+    info.parent = host;
+    info.style = os::kStyleChild | os::kStyleVisible;
+    info.width = 320;
+    info.height = 240;
+    const os::TWindowHandle window = os::CreateWindow(info);
+    Start();
+    mHost->mainWindow = window;
+    mHost->externalParent = host;
+    mHost->backend->SetWindowSize(640, 480);
+
+    Platform().SetDisplay(640, 480, true, false, true, false);
+    EXPECT_EQ(os::GetParent(window), nullptr);
+    EXPECT_EQ(backend->HostWindow(window)->parent, nullptr);
+
+    Platform().SetDisplay(640, 480, false, false, true, false);
+    EXPECT_EQ(os::GetParent(window), host);
+    EXPECT_EQ(backend->HostWindow(window)->parent, host);
+    os::TRect rect;
+    ASSERT_TRUE(os::GetClientRect(window, rect));
+    EXPECT_EQ(rect.right, 640) << "sized to the host's window";
+    EXPECT_EQ(rect.bottom, 480);
+    EXPECT_TRUE(mHost->exits.empty());
+    os::SetWindowBackend(nullptr);
+}
 
 using TDeviceLossTest = TGraphicsFixture;
 

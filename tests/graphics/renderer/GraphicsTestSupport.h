@@ -40,9 +40,9 @@ public:
           system(std::make_unique<TDisplaySystem>(backend, faults)) {}
 
     TDisplaySystem* GetDisplaySystem() override { return system.get(); }
-    os::TWindowHandle GetMainWindow() override { return nullptr; }
-    os::TWindowHandle GetExternalParent() override { return nullptr; }
-    bool IsEmbedded() override { return false; }
+    os::TWindowHandle GetMainWindow() override { return mainWindow; }
+    os::TWindowHandle GetExternalParent() override { return externalParent; }
+    bool IsEmbedded() override { return externalParent != nullptr; }
     bool IsTestHost() override { return false; }
     bool GetMouseScale(float& scale) override {
         scale = 1.0f;
@@ -67,6 +67,9 @@ public:
 
     std::shared_ptr<TMemoryBackend> backend;
     std::unique_ptr<TDisplaySystem> system;
+    // Without windows unless a test gives them: the main window, and a host it lives in.
+    os::TWindowHandle mainWindow = nullptr;
+    os::TWindowHandle externalParent = nullptr;
     bool active = true;
     bool foreground = true;
     std::atomic<int32_t> mouseX{0}, mouseY{0};
