@@ -17,6 +17,9 @@
 
 namespace {
 
+constexpr const char* kNoXServer =
+    "Cannot live in the host's window: no X server is reachable (-wnd= names an X11 window).\n";
+
 class TTestHarness {
 public:
     void Load(const std::string& programFolder, const char** commandLine) {
@@ -106,6 +109,11 @@ int Run(const TStartArguments& given, TMainFunction main) {
         WindowNumberFromCommandLine(commandLine, &number);
         os::TWindowHandle parent = os::WindowHandleFromNumber(number);
         if (!number || !os::IsWindow(parent)) {
+            if (!os::ForeignWindowsReachable()) {
+                std::fputs(kNoXServer, stderr);
+            } else {
+                std::fprintf(stderr, "The host window named by -wnd= does not exist.\n");
+            }
             ownedData.reset();
             harness.Quit();
             return -1;
@@ -135,7 +143,7 @@ int Run(const TStartArguments& given, TMainFunction main) {
     if (cheat) SetConfig("cheatcode", cheatCode);
     ReadSettingsFile();
     ReadCommandLineOptions(commandLine);
-    if (IsJwMode(commandLine)) SetPortalEditionDovra();
+    if (IsJwMode(commandLine)) SetPortalEditionJw();
 
     main(*application, commandLine);
 
@@ -149,7 +157,14 @@ int Run(const TStartArguments& given, TMainFunction main) {
 int RunApplication(const TStartArguments& arguments, TMainFunction main) {
     bool ownBackend = false;
     if (!os::GetWindowBackend()) {
-        std::unique_ptr<os::TWindowBackend> backend = HasDisplay() ? os::CreateSdlWindowBackend() : nullptr;
+        const bool hosted = HasSwitch(arguments.commandLine, "-wnd=");
+        std::unique_ptr<os::TWindowBackend> backend = HasDisplay() ? os::CreateSdlWindowBackend(hosted) : nullptr;
+        if (!backend && hosted) {
+            // A host that names a window it cannot give us gets its own code, as for a window
+            // that does not exist.
+            std::fputs(kNoXServer, stderr);
+            return -1;
+        }
         if (!backend) {
             std::fprintf(stderr, "Cannot open a window: there is no display (video could not start).\n");
             return 1;

@@ -13,9 +13,10 @@ class TApplication;
 using TMainFunction = void (*)(TApplication& application, const char* commandLine);
 
 // Returns the process's exit code: 0 after a normal run and when another copy is running,
-// -1 for a "-wnd=" window that does not exist or an external parent lost before the window
-// was made, 1 when no window can be opened at all (no display, or the host refuses one). Without an installed window
-// backend the SDL one is started, and removed again at the end.
+// -1 for a "-wnd=" window that does not exist or cannot be reached (no X server) or an external
+// parent lost before the window was made, 1 when no window can be opened at all (no display,
+// or the host refuses one). Without an installed window backend the SDL one is started, and
+// removed again at the end.
 int RunApplication(const TStartArguments& arguments, TMainFunction main);
 int RunApplication(const char* commandLine, int showCommand, TMainFunction main, bool skipSingleInstance,
                    const TVersionInfo& version = TVersionInfo());

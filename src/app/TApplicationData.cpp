@@ -147,7 +147,7 @@ TApplicationData::~TApplicationData() {
     mTaskList.RemoveAll();
     // Whatever the application did not take down in its order goes now, the thread stopped.
     mWindowManager.reset();
-    mSoundManager.reset();
+    DeleteSoundManager();
     mFontDrawer.reset();
     mDisplay.reset();
     mStringTable.reset();
@@ -203,6 +203,7 @@ bool TApplicationData::InitSound() {
         LogPrintf("No sound manager in this build; the program runs without sound");
         return false;
     }
+    SetHostSound(mSoundManager.get());
     return mSoundManager->Init();
 }
 
@@ -217,7 +218,10 @@ void TApplicationData::DeleteWindowManager() {
     mWindowManager.reset();
 }
 
-void TApplicationData::DeleteSoundManager() { mSoundManager.reset(); }
+void TApplicationData::DeleteSoundManager() {
+    SetHostSound(nullptr);
+    mSoundManager.reset();
+}
 void TApplicationData::DeleteFontDrawer() { mFontDrawer.reset(); }
 
 void TApplicationData::DeleteDisplay() {
@@ -239,6 +243,7 @@ void TApplicationData::DeleteAssetManager() {
 void TApplicationData::SetEmbedded(os::TWindowHandle externalParent) {
     mExternalParent = externalParent;
     mEmbedded = true;
+    SetHostExternalParent(externalParent);
 }
 
 uint32_t TApplicationData::GetTime() const { return GetAppTime(); }

@@ -70,7 +70,9 @@ protected:
     void SetUp() override {
         gSeen = TSeen();
         fakes::InstallFakes();
-        SetWindowBackend(std::make_unique<TScriptedBackend>());
+        auto backend = std::make_unique<TScriptedBackend>();
+        mBackend = backend.get();
+        SetWindowBackend(std::move(backend));
         mProgram = mFolder.Root() / "prog";
         PlatformTestFolder::Write(mProgram / "assets" / "strings.xml",
                                   "<Row><Data>greeting</Data><Data>Hello</Data></Row>");
@@ -98,6 +100,7 @@ protected:
     }
 
     PlatformTestFolder mFolder;
+    TScriptedBackend* mBackend = nullptr;
     fs::path mProgram;
     fs::path mUser;
 };
@@ -202,6 +205,16 @@ TEST_F(ApplicationTest, ExitCodesBeforeTheGameRuns) {
     TWindowHandle gone = CreateWindow(TWindowCreateInfo{});
     std::snprintf(goneSwitch, sizeof goneSwitch, "-wnd=%lx", static_cast<unsigned long>(WindowHandleToNumber(gone)));
     DestroyWindow(gone);
+    // Windows of another program, as a portal host's are.
+    auto hostSwitch = [](TWindowHandle host) {
+        char text[64];
+        std::snprintf(text, sizeof text, "-wnd=%lX -dovra", static_cast<unsigned long>(WindowHandleToNumber(host)));
+        return std::string(text);
+    };
+    const std::string foreignSwitch = hostSwitch(mBackend->AddForeignWindow(800, 600));
+    TWindowHandle foreignGone = mBackend->AddForeignWindow(800, 600);
+    const std::string foreignGoneSwitch = hostSwitch(foreignGone);
+    mBackend->RemoveForeignWindow(foreignGone);
     const struct {
         const char* name;
         std::string commandLine;
@@ -209,6 +222,7 @@ TEST_F(ApplicationTest, ExitCodesBeforeTheGameRuns) {
         int exitCode;
         bool mainRuns;
         bool embedded;
+        bool foreignReachable = true;
     } cases[] = {
         {"plain", "", false, 0, true, false},
         {"another copy", "", true, 0, false, false},
@@ -218,9 +232,13 @@ TEST_F(ApplicationTest, ExitCodesBeforeTheGameRuns) {
         {"window gone", goneSwitch, false, -1, false, false},
         {"live window", liveSwitch, true, 0, true, true},
         {"test host", "--axtest", false, 0, true, true},
+        {"another program's window", foreignSwitch, true, 0, true, true},
+        {"another program's window, gone", foreignGoneSwitch, false, -1, false, false},
+        {"no window server to reach", "-wnd=600001", false, -1, false, false, false},
     };
     for (const auto& c : cases) {
         gSeen = TSeen();
+        mBackend->mForeignReachable = c.foreignReachable;
         TInstanceLock lock;
         if (c.holdLock) {
             ASSERT_EQ(lock.Acquire(LockPath()), TInstanceLockResult::kAcquired) << c.name;

@@ -45,7 +45,9 @@ std::string Describe(const TEvent& e) {
 
 class EventPumpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start(false); }
+    // With `hosted`, the main window lives in a window of another program, as with "-wnd=".
+    void Start(bool hosted) {
         fakes::InstallFakes();
         auto backend = std::make_unique<TScriptedBackend>();
         mBackend = backend.get();
@@ -56,6 +58,10 @@ protected:
         arguments.skipSingleInstance = true;
         arguments.executablePath = (mFolder.Root() / "prog" / "game").string();
         mData = std::make_unique<TApplicationData>(arguments);
+        if (hosted) {
+            mHost = mBackend->AddForeignWindow(800, 600);
+            mData->SetEmbedded(mHost);
+        }
         ASSERT_TRUE(mData->CreateMainWindow());
         mData->CreateDisplay();
         mMain = mData->GetMainWindow();
@@ -102,6 +108,12 @@ protected:
     TScriptedBackend* mBackend = nullptr;
     std::unique_ptr<TApplicationData> mData;
     TWindowHandle mMain = nullptr;
+    TWindowHandle mHost = nullptr;
+};
+
+class HostedPumpTest : public EventPumpTest {
+protected:
+    void SetUp() override { Start(true); }
 };
 
 using Events = std::vector<std::string>;
@@ -300,6 +312,50 @@ TEST_F(EventPumpTest, HostPauseEndsOnQuitOrCloseAndIsTakenOutOfTheTime) {
     EXPECT_EQ(mData->GetTime(), before);
     mTime.Advance(20);
     EXPECT_EQ(mData->GetTime(), before + 20);
+}
+
+TEST_F(HostedPumpTest, TheDovraPauseLastsUntilTheHostsCommandComesThroughTheWindowLayer) {
+    EXPECT_EQ(GetParent(mMain), mHost);
+    mData->InitSound();
+    SetPortalEditionDovra();
+    // Another program may send only user messages: its close and its quit change nothing.
+    mBackend->Play({ScriptHostMessage(kMsgClose), ScriptHostMessage(kMsgQuit), ScriptHostMessage(kMsgUser + 2, 1, 2),
+                    ScriptHostMessage(kMsgUser, 7)});
+    EXPECT_EQ(Next(), "idle");
+    EXPECT_FALSE(IsHostPaused());
+    EXPECT_EQ(fakes::FakeSound::gHostFactor, 1.0f);
+    std::vector<std::pair<uint32_t, bool>> toHost;
+    for (const auto& m : mBackend->TakeForeignMessages()) toHost.emplace_back(m.message, m.sent);
+    // The four pieces of SessionReady, then the user message +2 that the procedure hands on.
+    EXPECT_EQ(toHost,
+              (std::vector<std::pair<uint32_t, bool>>{
+                  {kMsgUser, false}, {kMsgUser, false}, {kMsgUser, false}, {kMsgUser, false}, {kMsgUser + 2, true}}));
+    EXPECT_TRUE(IsWindow(mMain));
+    EXPECT_EQ(Pump(), Events{});
+}
+
+TEST_F(HostedPumpTest, AHostWindowThatGoesEndsTheProgram) {
+    for (bool brenlow : {false, true}) {
+        SCOPED_TRACE(brenlow ? "brenlow" : "no edition");
+        if (brenlow) {
+            mData.reset();
+            ResetPortalBridge();
+            Start(true);
+            SetPortalEditionBrenlow();
+        }
+        // Our window goes with the host's, as a child does.
+        mBackend->RemoveForeignWindow(mHost);
+        EXPECT_FALSE(IsWindow(mMain));
+        EXPECT_EQ(Next(), "quit");
+    }
+}
+
+TEST_F(HostedPumpTest, TheMouseIsScaledToTheHostsWindow) {
+    mData->SetDisplayMode(400, 300, true);
+    float scale = 0;
+    EXPECT_TRUE(mData->GetMouseScale(scale));
+    EXPECT_FLOAT_EQ(scale, 2.0f);
+    EXPECT_TRUE(fakes::gTrace.Has("set display 400x300 child")) << "never full screen inside a host";
 }
 
 TEST_F(EventPumpTest, IdleRunsTheTasksAndTheSoundManager) {

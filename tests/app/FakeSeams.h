@@ -68,7 +68,9 @@ public:
     }
     void Enable(bool enable) override { gTrace.Add(enable ? "sound on" : "sound off"); }
     void ProcessFinished() override { ++gProcessed; }
+    void SetHostVolumeFactor(float factor) override { gHostFactor = factor; }
     static inline int gProcessed = 0;
+    static inline float gHostFactor = 1.0f;
 };
 
 class FakeDisplay : public TDisplaySeam {
@@ -138,6 +140,7 @@ inline void InstallFakes() {
     FakeDisplay::gRestores = 0;
     FakeDisplay::gMouse = {};
     FakeSound::gProcessed = 0;
+    FakeSound::gHostFactor = 1.0f;
     TPlatformFactories factories;
     factories.windowManager = [] {
         FakeWindowManager::gAlive = true;

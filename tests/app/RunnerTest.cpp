@@ -56,4 +56,18 @@ TEST(RunnerTest, RealRunnerWithTheHarnessOnTheDummyDisplay) {
     EXPECT_EQ(TApplication::GetInstance(), nullptr);
 }
 
+TEST(RunnerTest, AHostWindowIsOutOfReachWithoutAnXServer) {
+    PlatformTestFolder folder;
+    fakes::InstallFakes();
+    TStartArguments arguments;
+    arguments.commandLine = "-wnd=1a00007 -dovra";
+    arguments.executablePath = (folder.Root() / "prog" / "game").string();
+    gIdleEvents = 0;
+    // The test's display is SDL's dummy driver, which shares no windows with other programs.
+    EXPECT_EQ(RunApplication(arguments, &LoopingMain), -1);
+    fakes::RemoveFakes();
+    EXPECT_EQ(gIdleEvents, 0);
+    EXPECT_EQ(os::GetWindowBackend(), nullptr);
+}
+
 }  // namespace
