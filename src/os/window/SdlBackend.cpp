@@ -57,9 +57,10 @@ public:
         for (auto& [handle, window] : mWindows) SDL_DestroyWindow(window);
         for (SDL_Window* window : mOrphans) SDL_DestroyWindow(window);
         for (auto& [handle, child] : mChildren) mX11->DestroyChild(child);
-        // The embedding's error handler goes before SDL takes its connection down.
-        mX11.reset();
+        // SDL's connections report their last failures as they close, and some of those name
+        // windows the host took away: the embedding's error handler stays until they are shut.
         if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        mX11.reset();
     }
 
     bool Started() const { return mStarted; }
@@ -74,9 +75,7 @@ public:
     void PumpEvents(uint32_t maxWaitMs) override {
         SDL_Event event;
         bool have = SDL_PollEvent(&event) != 0;
-        if (!have && maxWaitMs > 0) {
-            have = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWaitMs, INT_MAX))) != 0;
-        }
+        if (!have && maxWaitMs > 0) have = WaitForEvent(event, maxWaitMs);
         for (int handled = 0; have && handled < kEventsPerPump; ++handled) {
             Handle(event);
             if (handled + 1 < kEventsPerPump) have = SDL_PollEvent(&event) != 0;
@@ -241,6 +240,21 @@ public:
     }
 
 private:
+    bool WaitForEvent(SDL_Event& event, uint32_t maxWaitMs) {
+        if (mChildren.empty() && mGoneChildren.empty()) {
+            return SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWaitMs, INT_MAX))) != 0;
+        }
+        // SDL ends its own wait with a message to one of its windows, and inside a host that
+        // may be the window the host has just taken away: the failure would come back when SDL
+        // closes its connection, past any handler of ours. So we wait ourselves.
+        const Uint32 start = SDL_GetTicks();
+        do {
+            SDL_Delay(1);
+            if (SDL_PollEvent(&event)) return true;
+        } while (SDL_GetTicks() - start < maxWaitMs);
+        return false;
+    }
+
     void Register(TWindowHandle handle, SDL_Window* window) {
         mWindows[handle] = window;
         mById[SDL_GetWindowID(window)] = handle;

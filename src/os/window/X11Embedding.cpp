@@ -108,7 +108,9 @@ TX11Embedding::~TX11Embedding() {
     TExpected& expected = Expected();
     {
         std::lock_guard lock(expected.mutex);
-        XSetErrorHandler(expected.previous);
+        // Whoever replaced our handler since keeps theirs.
+        const XErrorHandler current = XSetErrorHandler(expected.previous);
+        if (current != &OnXError) XSetErrorHandler(current);
         expected.previous = nullptr;
         expected.own = nullptr;
         expected.windows.clear();
@@ -206,6 +208,11 @@ SDL_Window* TX11Embedding::CreateChild(TXWindowId parent, const TRect& rect, boo
     Expect(child);
     // Our messages and the destruction report come as window-system events.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // Drawn without OpenGL, into the window's own pixels: SDL would make a window it did not
+    // make over for a GL renderer, on a visual the host chose, and the GL drivers do not
+    // survive the host taking the window away while they draw.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(child));
     if (!window) {
         DestroyChild(child);
