@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/FakeAppTime.h"
@@ -356,6 +357,19 @@ TEST_F(HostedPumpTest, TheMouseIsScaledToTheHostsWindow) {
     EXPECT_TRUE(mData->GetMouseScale(scale));
     EXPECT_FLOAT_EQ(scale, 2.0f);
     EXPECT_TRUE(fakes::gTrace.Has("set display 400x300 child")) << "never full screen inside a host";
+}
+
+TEST_F(HostedPumpTest, TheJwHostIsAskedForFullScreenAndTheDisplayStaysInItsWindow) {
+    mData->SetCommandLine("-jw=1");
+    SetPortalEditionJw();
+    mData->SetDisplayMode(800, 600, true);
+    mData->SetFullScreen(false);
+    std::vector<std::tuple<TWindowHandle, uint32_t, uintptr_t, bool>> toHost;
+    for (const auto& m : mBackend->TakeForeignMessages()) toHost.emplace_back(m.window, m.message, m.wParam, m.sent);
+    EXPECT_EQ(toHost, (std::vector<std::tuple<TWindowHandle, uint32_t, uintptr_t, bool>>{{mHost, kMsgUser, 1, true},
+                                                                                         {mHost, kMsgUser, 0, true}}));
+    EXPECT_TRUE(fakes::gTrace.Has("set display 800x600 child"));
+    EXPECT_FALSE(mData->IsFullScreen());
 }
 
 TEST_F(EventPumpTest, IdleRunsTheTasksAndTheSoundManager) {

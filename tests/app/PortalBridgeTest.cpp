@@ -187,9 +187,9 @@ TEST_P(PortalSessionTest, HostCommandsPauseAndMute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PortalSessionTest, ::testing::ValuesIn(kSessions),
-                         [](const ::testing::TestParamInfo<TSessionCase>& info) {
+                         [](const ::testing::TestParamInfo<TSessionCase>& session) {
                              std::string name;
-                             for (const char* c = info.param.name; *c && *c != ':'; ++c) {
+                             for (const char* c = session.param.name; *c && *c != ':'; ++c) {
                                  if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                              }
                              return name;
