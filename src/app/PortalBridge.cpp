@@ -117,8 +117,9 @@ void SendSessionReady() {
     TBridgeState& state = State();
     if (!IsPortalEdition() || state.sessionReadySent) return;
     state.sessionReadySent = true;
-    if (!state.jw && !(state.externalParent && os::IsWindow(state.externalParent))) {
-        // Nobody could end the pause or the mute: the session runs as if the host had started it.
+    if (!state.jw && !(state.hostWindow && os::IsWindow(state.hostWindow))) {
+        // No host window around ours (none given, gone, or the own window standing in for one):
+        // nobody could end the pause or the mute, so the session runs as if a host had started it.
         LogPrintf("Portal edition without a host window: the session starts without one");
         state.sessionStarted = true;
         UpdateHostMute();

@@ -38,6 +38,7 @@ protected:
         SetWindowBackend(std::move(backend));
         mHost = mBackend->AddForeignWindow(800, 600);
         SetHostExternalParent(mHost);
+        SetHostWindow(mHost);
         SetHostSound(&mSound);
     }
     void TearDown() override {
@@ -276,26 +277,37 @@ TEST_F(PortalBridgeTest, APauseOfTheJwHostReleasesTheMouse) {
 }
 
 TEST_F(PortalBridgeTest, WithoutAHostWindowTheDovraSessionNeitherWaitsNorStaysSilent) {
-    for (bool hostGone : {false, true}) {
-        SCOPED_TRACE(hostGone ? "the host window went" : "no -wnd=");
+    TWindowCreateInfo info;
+    const TWindowHandle own = CreateWindow(info);
+    const TWindowHandle gone = mBackend->AddForeignWindow(800, 600);
+    mBackend->RemoveForeignWindow(gone);
+    const struct {
+        const char* name;
+        TWindowHandle externalParent;
+        TWindowHandle hostWindow;  // the main window's parent
+    } cases[] = {
+        {"no -wnd=", nullptr, nullptr},
+        {"the host window went", gone, gone},
+        {"the own window standing in for a host (--axtest)", own, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ResetPortalBridge();
         mSound.factors.clear();
         SetHostSound(&mSound);
-        if (hostGone) {
-            TWindowHandle host = mBackend->AddForeignWindow(800, 600);
-            SetHostExternalParent(host);
-            mBackend->RemoveForeignWindow(host);
-        }
+        SetHostExternalParent(c.externalParent);
+        SetHostWindow(c.hostWindow);
         SetPortalEditionDovra();
         SendSessionReady();
         EXPECT_FALSE(IsHostPaused());
         EXPECT_FALSE(mSound.Muted());
         EXPECT_TRUE(mBackend->TakeForeignMessages().empty());
     }
+    TMsg msg;
+    EXPECT_FALSE(PeekMessage(msg, own, 0, 0, kPeekRemove)) << "nothing posted to the own window either";
 }
 
 TEST_F(PortalBridgeTest, FullScreenRequestsAndForwardedMessagesAreSentToTheParent) {
-    SetHostWindow(mHost);
     SendHostFullScreen(true);
     EXPECT_TRUE(GetHostFullScreen());
     SendHostFullScreen(false);

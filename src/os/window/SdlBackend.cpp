@@ -30,6 +30,13 @@ std::atomic<bool> gProcessExiting{false};
 // Another program's window is named by its X window id.
 TXWindowId ForeignId(TWindowHandle window) { return static_cast<TXWindowId>(WindowHandleToNumber(window)); }
 
+// X window ids have their top three bits clear; anything else (a stale handle of our own, say)
+// is no other program's window, and needs no connection to the server to say so.
+bool CouldBeXWindow(TWindowHandle window) {
+    const uintptr_t number = WindowHandleToNumber(window);
+    return number != 0 && number <= 0x1FFFFFFF;
+}
+
 class TSdlBackend : public TWindowBackend {
 public:
     explicit TSdlBackend(bool preferX11) {
@@ -187,11 +194,13 @@ public:
     bool ForeignWindowsReachable() override { return X11() != nullptr; }
 
     bool IsForeignWindow(TWindowHandle window) override {
+        if (!CouldBeXWindow(window)) return false;
         TX11Embedding* x11 = X11();
         return x11 && !Native(window) && x11->IsWindow(ForeignId(window));
     }
 
     bool GetForeignWindowSize(TWindowHandle window, int32_t& width, int32_t& height) override {
+        if (!CouldBeXWindow(window)) return false;
         TX11Embedding* x11 = X11();
         return x11 && !Native(window) && x11->GetSize(ForeignId(window), width, height);
     }
@@ -203,6 +212,7 @@ public:
     }
 
     bool PostForeignMessage(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+        if (!CouldBeXWindow(window)) return false;
         TX11Embedding* x11 = X11();
         return x11 && x11->Post(ForeignId(window), message, static_cast<uint32_t>(wParam),
                                 static_cast<uint32_t>(static_cast<uintptr_t>(lParam)), mSender.load());
