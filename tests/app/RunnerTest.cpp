@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "FakeSeams.h"
@@ -62,12 +63,19 @@ TEST(RunnerTest, AHostWindowIsOutOfReachWithoutAnXServer) {
     TStartArguments arguments;
     arguments.commandLine = "-wnd=1a00007 -dovra";
     arguments.executablePath = (folder.Root() / "prog" / "game").string();
-    gIdleEvents = 0;
-    // The test's display is SDL's dummy driver, which shares no windows with other programs.
-    EXPECT_EQ(RunApplication(arguments, &LoopingMain), -1);
+    const std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    // SDL's dummy driver shares no windows with other programs; without any display SDL does
+    // not start at all.
+    for (bool display : {true, false}) {
+        SCOPED_TRACE(display ? "the dummy display" : "no display");
+        if (!display) unsetenv("SDL_VIDEODRIVER");
+        gIdleEvents = 0;
+        EXPECT_EQ(RunApplication(arguments, &LoopingMain), -1);
+        EXPECT_EQ(gIdleEvents, 0);
+        EXPECT_EQ(os::GetWindowBackend(), nullptr);
+    }
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     fakes::RemoveFakes();
-    EXPECT_EQ(gIdleEvents, 0);
-    EXPECT_EQ(os::GetWindowBackend(), nullptr);
 }
 
 }  // namespace
