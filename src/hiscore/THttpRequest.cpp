@@ -110,7 +110,12 @@ os::HttpHandle THttpRequest::OpenRequest(os::HttpHandle* connection) {
     if (parts.secure || mSetup.post || (mSetup.flags & kFlagNoCache)) flags |= os::kHttpFlagNoCache;
     os::HttpHandle request = os::HttpOpenRequest(*connection, mSetup.post ? "POST" : "GET", parts.path.c_str(), flags);
     if (request == os::kNoHttpHandle) {
-        LogPrintf("Error creating connection (%s) %d", way, static_cast<int>(os::HttpGetLastError()));
+        const uint32_t error = os::HttpGetLastError();
+        // The length alone is safe to log; the URL's query may carry a password.
+        if (error == os::kHttpUrlTooLong)
+            LogPrintf("HTTP request: the URL of %zu bytes is longer than the %zu bytes a request may carry",
+                      mSetup.url.size(), os::kHttpMaxUrlLength);
+        LogPrintf("Error creating connection (%s) %d", way, static_cast<int>(error));
         return os::kNoHttpHandle;
     }
     mRequestHandle.store(request);

@@ -7,11 +7,13 @@
 #include "hiscore/HttpRoot.h"
 #include "hiscore/THttpRequest.h"
 #include "hiscore/TSimpleHttp.h"
+#include "os/http/Http.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -124,6 +126,30 @@ TEST_F(SimpleHttpTest, GetParametersGoToTheQueryEscaped) {
         EXPECT_EQ(Seen().back().target, c.expectedTarget);
         EXPECT_EQ(Seen().back().Header("User-Agent"), "dedud");
     }
+}
+
+// Long game-data or server-data texts make long submissions: they go out whole, and only a
+// URL beyond the transfer's limit fails, with a log line that names its length.
+TEST_F(SimpleHttpTest, LongQueriesGoOutWholeAndOnlyUrlsBeyondTheLimitFail) {
+    LoopbackServer server(Recording(Body(200, "<hiscore/>")));
+    const std::string data(64 * 1024, 'D');
+    TSimpleHttp http;
+    http.SetUrl(server.Url("/go/hiscore").c_str(), false);
+    http.AddParam("gamedata", data.c_str());
+    http.Start(0);
+    ASSERT_EQ(Finish(http), THttpRequest::kComplete);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_EQ(Seen().back().target, "/go/hiscore?gamedata=" + data);
+
+    const std::string huge(os::kHttpMaxUrlLength, 'D');
+    http.SetUrl(server.Url("/go/hiscore").c_str(), false);
+    http.AddParam("gamedata", huge.c_str());
+    http.Start(0);
+    EXPECT_EQ(Finish(http), THttpRequest::kFailed);
+    const std::string length = std::to_string(server.Url("/go/hiscore?gamedata=").size() + huge.size());
+    EXPECT_TRUE(LogHas("the URL of " + length + " bytes is longer than the " + std::to_string(os::kHttpMaxUrlLength) +
+                       " bytes a request may carry"));
+    EXPECT_EQ(Seen().size(), 1u);
 }
 
 TEST_F(SimpleHttpTest, PostParametersGoToAFormBody) {

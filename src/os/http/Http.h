@@ -16,6 +16,7 @@
 // the calling thread. Nothing is logged here: a URL's query may carry a password, so the
 // caller decides what is safe to write.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,7 +44,13 @@ enum HttpError : uint32_t {
     kHttpProtocolError,
     kHttpOutOfMemory,
     kHttpTransferFailed,  // anything else
+    kHttpUrlTooLong,      // longer than kHttpMaxUrlLength
 };
+
+// The longest URL a request takes, query included. Far above anything the engine builds (a
+// hiscore submission carries a whole score document in its query); the library below us
+// refuses input from 8,000,000 bytes on, and this limit keeps that refusal one we can name.
+constexpr size_t kHttpMaxUrlLength = 4u << 20;
 
 struct HttpSessionOptions {
     uint32_t connectTimeoutMs = 15000;

@@ -34,6 +34,7 @@ const char* HttpErrorText(uint32_t error) {
         case kHttpProtocolError: return "malformed reply";
         case kHttpOutOfMemory: return "out of memory";
         case kHttpTransferFailed: return "transfer failed";
+        case kHttpUrlTooLong: return "URL too long";
         default: return "unknown error";
     }
 }

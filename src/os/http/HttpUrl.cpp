@@ -8,8 +8,6 @@
 namespace os::http_internal {
 namespace {
 
-constexpr size_t kMaxUrlLength = 8192;
-
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -61,7 +59,9 @@ bool IsValidHost(const char* host) {
 }
 
 HttpError NormaliseUrl(const char* url, std::string* normalised, bool* secure) {
-    if (!url || std::strlen(url) > kMaxUrlLength || HasControlOrBlank(url)) return kHttpBadUrl;
+    if (!url) return kHttpBadUrl;
+    if (std::strlen(url) > kHttpMaxUrlLength) return kHttpUrlTooLong;
+    if (HasControlOrBlank(url)) return kHttpBadUrl;
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed) return kHttpOutOfMemory;
     // No scheme guessing: "example.com/x" is not a URL we were asked for.

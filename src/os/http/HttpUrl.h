@@ -10,7 +10,7 @@
 namespace os::http_internal {
 
 // An absolute http or https URL in the form the transfer uses, or kHttpBadUrl /
-// kHttpSchemeRefused. `secure` tells whether it is https.
+// kHttpUrlTooLong / kHttpSchemeRefused. `secure` tells whether it is https.
 HttpError NormaliseUrl(const char* url, std::string* normalised, bool* secure);
 
 // "scheme://host:port/path" from a connection's parts; port 0 is the scheme's default.

@@ -113,6 +113,37 @@ TEST_F(HttpRequestTest, PostSendsItsFormBodyThroughAConnection) {
     EXPECT_EQ(seen.Header("User-Agent"), "dedud");
 }
 
+// A hiscore submission carries a whole score document in its query, so URLs far longer than
+// a browser's reach the server whole, by URL and through a connection.
+TEST_F(HttpRequestTest, LongUrlsReachTheServerWhole) {
+    Recorder recorder;
+    LoopbackServer server(recorder.Answer(Text("ok")));
+    const std::string target = "/go/hiscore?action=submit&score=" + std::string(64 * 1024, 'Q') + "&end=1";
+    const Fetched byUrl = test::FetchUrl(session, server.Url(target));
+    const Fetched byConnection = test::FetchVia(session, server.Port(), "GET", target.c_str());
+    for (const Fetched& fetched : {byUrl, byConnection}) {
+        ASSERT_TRUE(fetched.opened) << os::HttpErrorText(fetched.error);
+        EXPECT_EQ(fetched.body, "ok");
+    }
+    ASSERT_EQ(recorder.Requests().size(), 2u);
+    for (const LoopbackRequest& seen : recorder.Requests()) EXPECT_EQ(seen.target, target);
+}
+
+TEST_F(HttpRequestTest, UrlsBeyondTheLimitAreRefusedByNameBeforeConnecting) {
+    Recorder recorder;
+    LoopbackServer server(recorder.Answer(Text("never")));
+    const std::string prefix = server.Url("/q?d=");
+    const std::string path = "/q?d=" + std::string(os::kHttpMaxUrlLength, 'x');
+    const std::string url = prefix + std::string(os::kHttpMaxUrlLength + 1 - prefix.size(), 'x');
+    EXPECT_EQ(os::HttpOpenUrl(session, url.c_str(), nullptr, 0), os::kNoHttpHandle);
+    EXPECT_EQ(os::HttpGetLastError(), uint32_t{os::kHttpUrlTooLong});
+    EXPECT_STREQ(os::HttpErrorText(os::kHttpUrlTooLong), "URL too long");
+    const Fetched byConnection = test::FetchVia(session, server.Port(), "GET", path.c_str());
+    EXPECT_FALSE(byConnection.opened);
+    EXPECT_EQ(byConnection.error, uint32_t{os::kHttpUrlTooLong});
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 TEST_F(HttpRequestTest, ArgumentsThatCouldRewriteTheRequestAreRefusedBeforeSending) {
     Recorder recorder;
     LoopbackServer server(recorder.Answer(Text("never")));

@@ -68,8 +68,10 @@ Fetched FetchVia(os::HttpHandle session, uint16_t port, const char* verb, const 
     os::HttpHandle connection = os::HttpConnect(session, "127.0.0.1", port);
     if (connection == os::kNoHttpHandle) return Failed();
     os::HttpHandle request = os::HttpOpenRequest(connection, verb, path, flags);
+    // Closing sets the last error too, so a refusal is read before it.
+    const Fetched refused = Failed();
     os::HttpCloseHandle(connection);
-    if (request == os::kNoHttpHandle) return Failed();
+    if (request == os::kNoHttpHandle) return refused;
     if (!os::HttpSendRequest(request, headers, body.data(), static_cast<uint32_t>(body.size()))) {
         Fetched fetched = Failed();
         os::HttpCloseHandle(request);

@@ -17,7 +17,8 @@ namespace test {
 namespace {
 
 constexpr int kMaxConnections = 64;
-constexpr size_t kMaxHead = 64 * 1024;
+// Room for the longest request line a client test sends (URLs of several hundred KB).
+constexpr size_t kMaxHead = 1024 * 1024;
 constexpr size_t kMaxBody = 4 * 1024 * 1024;
 // No test waits on a connection longer than this, even when the client under test is broken.
 constexpr int kSafetyMs = 20000;
