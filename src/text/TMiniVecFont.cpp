@@ -1,8 +1,11 @@
 #include "text/TMiniVecFont.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "core/Assert.h"
 #include "core/Log.h"
+#include "text/mvec/MvecMetrics.h"
 
 namespace {
 
@@ -10,10 +13,6 @@ namespace {
 constexpr float kTopShare = 0.15f;
 constexpr float kBottomShare = 0.05f;
 constexpr float kUnit = 1.0f / kMvecValuesPerUnit;
-
-constexpr unsigned kAscentCode = 'W';
-constexpr unsigned kUnderscoreCode = '_';
-constexpr unsigned kAsciiEnd = 128;
 
 }  // namespace
 
@@ -29,10 +28,10 @@ void TMiniVecFont::Clear() {
 
 bool TMiniVecFont::Load(const void* data, std::size_t size) {
     Clear();
+    mLoadFault.clear();
     const auto* image = static_cast<const std::uint8_t*>(data);
     if (const char* fault = MvecTableFault(image, size)) {
-        LogPrintf("Font refused (%zu bytes): %s", size, fault);
-        return false;
+        return Refuse(size, fault);
     }
     mData.assign(image, image + size);
     mGlyphCount = static_cast<int>(MvecGlyphCount(image));
@@ -41,50 +40,37 @@ bool TMiniVecFont::Load(const void* data, std::size_t size) {
         mCodes[static_cast<std::size_t>(i)] = Record(i).code;
     }
 
-    const int w = FindGlyph(kAscentCode);
-    if (w >= 0) {
-        mAscent = -Record(w).yMin * kUnit;
-    } else {
-        mAscent = AscentWithoutW();
-        LogPrintf("Font has no 'W': ascent %g taken from its tallest ASCII glyph", mAscent);
+    const TMvecLineMetrics metrics = MvecLineMetrics(image);
+    mAscent = metrics.ascent;
+    mDescent = metrics.descent;
+    if (!metrics.hasW) {
+        LogPrintf("Font has no 'W': ascent %g taken from its tallest ASCII glyph", static_cast<double>(mAscent));
     }
-    mDescent = LargestDescent();
+    std::string fault = MvecMetricsFault(metrics, static_cast<std::size_t>(mGlyphCount));
+    if (!fault.empty()) {
+        return Refuse(size, std::move(fault));
+    }
     ComputeGlyphScales();
     return true;
 }
 
-// Without the glyph the ascent is measured on, the tallest ASCII glyph stands in, the way the
-// descent is taken from the deepest one.
-float TMiniVecFont::AscentWithoutW() const {
-    float ascent = 0;
-    for (int i = 0; i < mGlyphCount && mCodes[static_cast<std::size_t>(i)] < kAsciiEnd; ++i) {
-        ascent = std::max(ascent, -Record(i).yMin * kUnit);
-    }
-    return ascent;
-}
-
-// '_' sits lower than the letters in most fonts; letting it set the descent would leave a
-// gap under every line.
-float TMiniVecFont::LargestDescent() const {
-    float descent = 0;
-    for (int i = 0; i < mGlyphCount && mCodes[static_cast<std::size_t>(i)] < kAsciiEnd; ++i) {
-        if (mCodes[static_cast<std::size_t>(i)] != kUnderscoreCode) {
-            descent = std::max(descent, Record(i).yMax * kUnit);
-        }
-    }
-    return descent;
+bool TMiniVecFont::Refuse(std::size_t size, std::string fault) {
+    LogPrintf("Font refused (%zu bytes): %s", size, fault.c_str());
+    Clear();
+    mLoadFault = std::move(fault);
+    return false;
 }
 
 void TMiniVecFont::ComputeGlyphScales() {
     mGlyphScales.assign(static_cast<std::size_t>(mGlyphCount), 1.0f);
     const float paddedAscent = mAscent + GetLinePadding(true);
     const float paddedDescent = mDescent + GetLinePadding(false);
-    // A font whose line box has no height on one side cannot shrink anything into it; its
-    // glyphs keep their size rather than being divided by zero.
+    // Load refuses the metrics that would leave either side of the padded box empty.
+    TV_ASSERT(mGlyphCount == 0 || (paddedAscent > 0 && paddedDescent > 0));
     for (int i = 0; i < mGlyphCount; ++i) {
         const TMvecRecord r = Record(i);
-        const float top = paddedAscent > 0 ? -r.yMin * kUnit / paddedAscent : 0;
-        const float bottom = paddedDescent > 0 ? r.yMax * kUnit / paddedDescent : 0;
+        const float top = -r.yMin * kUnit / paddedAscent;
+        const float bottom = r.yMax * kUnit / paddedDescent;
         const float reach = std::max(top, bottom);
         if (reach > 1) {
             mGlyphScales[static_cast<std::size_t>(i)] = 1 / reach;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "text/mvec/MvecFormat.h"
@@ -17,8 +18,12 @@ public:
 
     // Takes a copy of a whole font image of `size` bytes and works out the line metrics and
     // glyph scales. An image that is not MVC4, is cut short or has records out of order is
-    // refused with a log line and leaves a font without glyphs. Returns whether it loaded.
+    // refused with a log line and leaves a font without glyphs, and so is one whose metrics
+    // can never draw (a negative ascent, or glyphs on a line of no height). Returns whether
+    // it loaded.
     bool Load(const void* data, std::size_t size);
+    // Why the last Load refused its image; empty when it loaded.
+    const std::string& GetLoadFault() const { return mLoadFault; }
 
     int GetGlyphCount() const { return mGlyphCount; }
     // Index of the glyph for a character code, -1 when the font has none.
@@ -52,8 +57,7 @@ private:
     void Clear();
     bool HasGlyph(int index) const { return index >= 0 && index < mGlyphCount; }
     TMvecRecord Record(int index) const { return MvecReadRecord(mData.data(), static_cast<std::size_t>(index)); }
-    float AscentWithoutW() const;
-    float LargestDescent() const;
+    bool Refuse(std::size_t size, std::string fault);
     void ComputeGlyphScales();
 
     std::vector<std::uint8_t> mData;
@@ -64,4 +68,5 @@ private:
     float mDescent = 0;
     bool mBold = false;
     float mStrokeFactor = 1.0f;
+    std::string mLoadFault;
 };

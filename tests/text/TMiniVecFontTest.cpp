@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/TempLog.h"
+#include "text/mvec/MvecValidator.h"
 #include "MvecImageBuilder.h"
 
 namespace {
@@ -129,22 +130,39 @@ TEST(TMiniVecFont, WithoutWTheTallestAsciiGlyphGivesTheAscent) {
     EXPECT_TRUE(log.Has("no 'W'"));
 }
 
-// Fonts whose line box is empty or upside down must not divide by it.
-TEST(TMiniVecFont, DegenerateLineBoxGivesFiniteGlyphScales) {
-    const std::vector<std::vector<TTestGlyph>> fonts = {
-        {BoxGlyph(0xE9, 0, 9, -11, 3, 10)},                                   // no ASCII at all
-        {BoxGlyph(' ', 0, 0, 0, 0, 5), BoxGlyph(0x2014, 0, 9, -4, -3, 10)},   // only a blank
-        {BoxGlyph('W', 0, 9, 4, 8, 10), BoxGlyph(0x100, 0, 9, -20, 20, 10)},  // 'W' below the baseline
+// A line box that is empty or upside down can never draw: the loader refuses it and says why,
+// and the strict check that the font tools run finds the same fault, so a tool never writes a
+// font the engine would refuse.
+TEST(TMiniVecFont, MetricsThatCanNeverDrawAreRefused) {
+    struct {
+        const char* what;
+        std::vector<TTestGlyph> glyphs;
+        const char* fault;  // null: loads
+    } const cases[] = {
+        {"no ASCII at all", {BoxGlyph(0xE9, 0, 9, -11, 3, 10)}, "no height"},
+        {"only a blank", {BoxGlyph(' ', 0, 0, 0, 0, 5), BoxGlyph(0x2014, 0, 9, -4, -3, 10)}, "no height"},
+        {"'W' below the baseline", {BoxGlyph('W', 0, 9, 4, 8, 10), BoxGlyph(0x100, 0, 9, -20, 20, 10)}, "negative (-4"},
+        {"'W' on the baseline, 'p' below it", {BoxGlyph('W', 0, 9, 0, 0, 10), BoxGlyph('p', 0, 9, 0, 5, 10)}, nullptr},
+        {"only a descender", {BoxGlyph('p', 0, 9, 0, 5, 10)}, nullptr},
+        {"no glyphs", {}, nullptr},
     };
-    for (const auto& glyphs : fonts) {
-        const auto image = BuildMvecImage(glyphs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempLog log;
+        const auto image = BuildMvecImage(c.glyphs);
         TMiniVecFont font;
-        ASSERT_TRUE(font.Load(image.data(), image.size()));
-        for (int i = 0; i < font.GetGlyphCount(); ++i) {
-            const float scale = font.GetGlyphScale(i);
-            EXPECT_TRUE(std::isfinite(scale) && scale > 0 && scale <= 1) << scale;
+        const std::string checked = ValidateMvecFont(image.data(), image.size());
+        if (!c.fault) {
+            EXPECT_TRUE(font.Load(image.data(), image.size()));
+            EXPECT_EQ(font.GetLoadFault(), "");
+            EXPECT_EQ(checked, "");
+            continue;
         }
-        EXPECT_TRUE(std::isfinite(font.GetLinePadding(true)));
+        EXPECT_FALSE(font.Load(image.data(), image.size()));
+        EXPECT_EQ(font.GetGlyphCount(), 0);
+        EXPECT_NE(font.GetLoadFault().find(c.fault), std::string::npos) << font.GetLoadFault();
+        EXPECT_TRUE(log.Has("Font refused (" + std::to_string(image.size()) + " bytes): " + font.GetLoadFault()));
+        EXPECT_EQ(checked, font.GetLoadFault());
     }
 }
 
@@ -190,6 +208,7 @@ TEST(TMiniVecFont, DamagedImagesAreRefusedWithALogLine) {
         EXPECT_EQ(font.FindGlyph('A'), -1) << c.what;
         EXPECT_EQ(font.GetAscent(), 0) << c.what;
         EXPECT_TRUE(log.Has("Font refused")) << c.what;
+        EXPECT_NE(font.GetLoadFault(), "") << c.what;
     }
     TMiniVecFont font;
     EXPECT_FALSE(font.Load(nullptr, 100));
@@ -200,9 +219,12 @@ TEST(TMiniVecFont, RefusedLoadForgetsTheEarlierFont) {
     TMiniVecFont font;
     ASSERT_TRUE(font.Load(good.data(), good.size()));
     EXPECT_FALSE(font.Load(good.data(), 7));
+    EXPECT_NE(font.GetLoadFault(), "");
     EXPECT_EQ(font.GetGlyphCount(), 0);
     EXPECT_EQ(font.GetAscent(), 0);
     EXPECT_FALSE(font.GetGlyphOutline(0));
+    ASSERT_TRUE(font.Load(good.data(), good.size()));
+    EXPECT_EQ(font.GetLoadFault(), "");
 }
 
 // Every prefix of a good image either is refused or loads with outlines that stop at its end;

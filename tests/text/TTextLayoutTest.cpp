@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TextLayoutTestSupport.h"
 #include "text/TMiniVecFont.h"
@@ -239,17 +241,28 @@ TEST_F(TTextLayoutTest, FallbackFontAndMissingGlyphs) {
     EXPECT_EQ(runs[2].endX, 41 + 10 + 10);   // the snowman takes no room
 }
 
-TEST_F(TTextLayoutTest, FontsWithoutHeightDivideByNothing) {
-    // No 'W' and nothing above or below the baseline: ascent and descent are both 0.
-    env.Provide("fonts/flat.mvec", BuildMvecImage({BoxGlyph('a', 0, 8, 0, 0, 10)}));
-    auto layout = std::unique_ptr<TTextLayout, void (*)(TTextLayout*)>(
-        TTextLayout::Create(TString("aaa"), 100, 100, 0, TString("fonts/flat.mvec"), 25, kWhite),
-        &TTextLayout::Destroy);
-    ASSERT_EQ(layout->GetLineCount(), 1);
-    EXPECT_EQ(layout->GetLine(0).runs[0].scale, 0);
-    EXPECT_EQ(layout->GetLine(0).height, 25);
-    layout->Draw(TRect(0, 0, 100, 100), 1, 0, 1, nullptr);
-    EXPECT_EQ(env.Lines().GetLineCount(), 0);
+// A face with no height is refused when it loads (its glyphs would show nothing) and an empty
+// one has nothing to show: either way the line keeps the size asked for, no scale divides by
+// the face's height, and the text is drawn from the fallback font.
+TEST_F(TTextLayoutTest, FacesWithoutHeightLeaveTheirTextToTheFallback) {
+    const std::vector<TTestGlyph> faces[] = {
+        {BoxGlyph('a', 0, 8, 0, 0, 10)},  // no 'W', nothing above or below the baseline
+        {},
+    };
+    for (const auto& glyphs : faces) {
+        // The font cache keeps each name's font, so each face has its own.
+        const std::string name = "fonts/flat" + std::to_string(glyphs.size()) + ".mvec";
+        SCOPED_TRACE(name);
+        env.Provide(name.c_str(), BuildMvecImage(glyphs));
+        auto layout = std::unique_ptr<TTextLayout, void (*)(TTextLayout*)>(
+            TTextLayout::Create(TString("aaa"), 100, 100, 0, TString(name.c_str()), 25, kWhite), &TTextLayout::Destroy);
+        ASSERT_EQ(layout->GetLineCount(), 1);
+        EXPECT_EQ(layout->GetLine(0).height, 25);
+        for (const TTextRun& run : layout->GetLine(0).runs) EXPECT_TRUE(std::isfinite(run.scale));
+        const int drawnBefore = env.Lines().GetLineCount();
+        layout->Draw(TRect(0, 0, 100, 100), 1, 0, 1, nullptr);
+        EXPECT_GT(env.Lines().GetLineCount(), drawnBefore);
+    }
 }
 
 TEST_F(TTextLayoutTest, WithoutAnEnvironmentNothingIsDrawnOrLaidOutWithFonts) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "text/mvec/MvecFormat.h"
+#include "text/mvec/MvecMetrics.h"
 #include "text/mvec/MvecOutline.h"
 
 namespace {
@@ -151,5 +152,5 @@ std::string ValidateMvecFont(const void* data, std::size_t size) {
             return GlyphFault(record, i, fault);
         }
     }
-    return "";
+    return MvecMetricsFault(MvecLineMetrics(image), count);
 }
