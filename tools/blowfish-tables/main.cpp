@@ -75,7 +75,11 @@ TFixed ArcTanInverse(uint32_t x) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: blowfish-tables > BlowfishTables.cpp\n");
+        return 2;
+    }
     TFixed pi = ArcTanInverse(5);
     MultiplyBy(pi, 16);
     TFixed small = ArcTanInverse(239);
@@ -99,5 +103,10 @@ int main() {
         std::printf("\n    },");
     }
     std::printf("\n};\n");
+    // A full disk or a closed pipe must not pass for a table written.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "blowfish-tables: cannot write the tables\n");
+        return 1;
+    }
     return 0;
 }

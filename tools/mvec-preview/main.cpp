@@ -3,15 +3,18 @@
 // Draws a line of text (UTF-8) from an MVC4 font into a grey PNG with the converter's checking
 // fill, to look at what the converter made. Characters the font lacks are left out.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "MvecConvert.h"
 #include "OutlineFill.h"
+#include "common/ToolInput.h"
 #include "os/display/PngFile.h"
 #include "text/mvec/MvecFormat.h"
 
@@ -55,6 +58,20 @@ bool WritePreview(const std::string& path, const TCoverageBitmap& bitmap) {
     return os::WritePng(path, pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4);
 }
 
+// The glyphs filled side by side on the baseline; the picture has been checked to fit.
+std::unique_ptr<TCoverageBitmap> Fill(const std::vector<std::uint8_t>& image, const std::vector<int>& glyphs,
+                                      double scale, int width, int height, double baseline) {
+    auto bitmap = std::make_unique<TCoverageBitmap>(width, height);
+    double pen = kMargin;
+    for (int index : glyphs) {
+        const TMvecRecord record = MvecReadRecord(image.data(), static_cast<std::size_t>(index));
+        FillMvecOutline({image.data() + record.outlineOffset, image.data() + image.size()}, scale, pen, baseline,
+                        bitmap.get());
+        pen += record.advance * scale;
+    }
+    return bitmap;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,8 +79,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mvec-preview FONT.mvec TEXT OUTPUT.png [PIXELS-PER-EM]\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> image;
+    std::string error;
+    if (!tools::ReadInputFile(argv[1], tools::kMaxFontBytes, &image, &error)) {
+        std::fprintf(stderr, "mvec-preview: %s\n", error.c_str());
+        return 1;
+    }
     if (const char* fault = MvecTableFault(image.data(), image.size())) {
         std::fprintf(stderr, "mvec-preview: %s: %s\n", argv[1], fault);
         return 1;
@@ -83,17 +104,24 @@ int main(int argc, char** argv) {
             width += MvecReadRecord(image.data(), static_cast<std::size_t>(index)).advance * scale;
         }
     }
-    const double baseline = kMargin + pixelsPerEm;
-    TCoverageBitmap bitmap(static_cast<int>(std::ceil(width)) + 2 * kMargin,
-                           static_cast<int>(std::ceil(pixelsPerEm * 1.4)) + 2 * kMargin);
-    double pen = kMargin;
-    for (int index : glyphs) {
-        const TMvecRecord record = MvecReadRecord(image.data(), static_cast<std::size_t>(index));
-        FillMvecOutline({image.data() + record.outlineOffset, image.data() + image.size()}, scale, pen, baseline,
-                        &bitmap);
-        pen += record.advance * scale;
+    // A damaged record's advance may be negative: the picture is never narrower than its margins.
+    const double bitmapWidth = std::ceil(std::max(0.0, width)) + 2 * kMargin;
+    const double bitmapHeight = std::ceil(pixelsPerEm * 1.4) + 2 * kMargin;
+    if (!tools::PictureFits(bitmapWidth, bitmapHeight, &error)) {
+        std::fprintf(stderr, "mvec-preview: %s\n", error.c_str());
+        return 1;
     }
-    if (!WritePreview(argv[3], bitmap)) {
+    bool written = false;
+    try {
+        const std::unique_ptr<TCoverageBitmap> bitmap = Fill(image, glyphs, scale, static_cast<int>(bitmapWidth),
+                                                             static_cast<int>(bitmapHeight), kMargin + pixelsPerEm);
+        written = WritePreview(argv[3], *bitmap);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "mvec-preview: not enough memory to draw a picture of %.0f x %.0f pixels\n", bitmapWidth,
+                     bitmapHeight);
+        return 1;
+    }
+    if (!written) {
         std::fprintf(stderr, "mvec-preview: cannot write %s\n", argv[3]);
         return 1;
     }
