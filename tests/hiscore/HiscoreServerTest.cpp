@@ -327,6 +327,24 @@ TEST_F(HiscoreServerTest, ASubmissionSendsTheEncipheredScoreDocument) {
     EXPECT_EQ(LastQuery().back(), (std::pair<std::string, std::string>("username", "acct")));
 }
 
+// The whole score document rides in the query, so long game data and server data make a URL
+// of tens of KB; it must reach the server whole instead of failing as a connection error.
+TEST_F(HiscoreServerTest, LongGameAndServerDataAreSubmittedWhole) {
+    auto hiscores = MakeHiscores();
+    const std::string gameData(30000, 'g');
+    const std::string serverData = "<extra v=\"" + std::string(20000, 's') + "\"/>";
+    hiscores->AddLocalScore(700, false, gameData.c_str(), serverData.c_str());
+    Reply("<hiscore><score rank=\"1\"/></hiscore>");
+    ASSERT_TRUE(hiscores->SubmitScore("acct", "pw", false));
+    ASSERT_EQ(PollToEnd(*hiscores).result, TQmHiscores::kPollDone);
+    ASSERT_EQ(Seen().size(), 1u);
+    EXPECT_GT(Seen().back().target.size(), 64u * 1024);
+    TCipher cipher{TString(hiscoretest::kKey)};
+    const std::string document = cipher.DecryptString(TString(LastQuery().back().second.c_str())).CStr();
+    EXPECT_NE(document.find("data=\"" + gameData + "\""), std::string::npos);
+    EXPECT_NE(document.find(serverData), std::string::npos);
+}
+
 TEST_F(HiscoreServerTest, AnAnonymousSubmissionSendsNoAccount) {
     auto hiscores = MakeHiscores();
     hiscores->AddLocalScore(10, false, "", "");
