@@ -95,3 +95,20 @@ function(tessavale_test name)
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
+
+# tessavale_embed_script(TARGET SYMBOL SOURCE): compiles the Lua source at build time and
+# adds the chunk to the target as the byte array SYMBOL (with SYMBOL##Size).
+function(tessavale_embed_script target symbol source)
+  get_filename_component(stem ${source} NAME_WE)
+  set(chunk ${CMAKE_CURRENT_BINARY_DIR}/generated/${stem}.luac)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cpp)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  add_custom_command(OUTPUT ${output}
+    COMMAND tessavale-luac -o ${chunk} ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${chunk} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    DEPENDS tessavale-luac ${source} ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    COMMENT "Compiling ${stem}.lua into the program"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

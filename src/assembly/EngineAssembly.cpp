@@ -2,6 +2,7 @@
 
 #include "assembly/FontDrawerSeam.h"
 #include "assembly/SoundSeam.h"
+#include "assembly/WindowManagerSeam.h"
 #include "graphics/TModel.h"
 #include "graphics/TTexture.h"
 #include "hiscore/TSimpleHttp.h"
@@ -10,6 +11,7 @@
 
 void InstallEngineSubsystems(TDisplayBackendFactory displayBackends) {
     TPlatformFactories factories = GetPlatformFactories();
+    factories.windowManager = &CreateWindowManagerSeam;
     factories.soundManager = &CreateSoundSeam;
     if (!displayBackends) displayBackends = &CreateWindowDisplayBackend;
     factories.display = [displayBackends] { return CreateDisplaySeam(displayBackends); };

@@ -315,30 +315,34 @@ TString TScript::PopString() {
     return text;
 }
 
-TVec4 TScript::PopColor() {
+TVec4 PopColorOf(lua_State* state) {
     float parts[4] = {0, 0, 0, 0};
-    if (lua_istable(mState, -1)) {
+    if (lua_istable(state, -1)) {
         for (int i = 0; i < 4; ++i) {
-            lua_rawgeti(mState, -1, i + 1);
-            parts[i] = static_cast<float>(lua_tonumber(mState, -1));
-            lua_pop(mState, 1);
+            lua_rawgeti(state, -1, i + 1);
+            parts[i] = static_cast<float>(lua_tonumber(state, -1));
+            lua_pop(state, 1);
         }
     }
-    PopTop(mState, 1);
+    PopTop(state, 1);
     return TVec4(parts[0], parts[1], parts[2], parts[3]);
 }
 
-bool TScript::PopBool() {
+bool PopBoolOf(lua_State* state) {
     bool value = false;
-    int type = lua_type(mState, -1);
+    int type = lua_type(state, -1);
     switch (type) {
         case LUA_TNONE:
         case LUA_TNIL: break;
-        case LUA_TBOOLEAN: value = lua_toboolean(mState, -1) != 0; break;
-        case LUA_TNUMBER: value = lua_tonumber(mState, -1) != 0; break;
-        case LUA_TSTRING: LogPrintf("PopBool used on lua string %s", lua_tostring(mState, -1)); break;
+        case LUA_TBOOLEAN: value = lua_toboolean(state, -1) != 0; break;
+        case LUA_TNUMBER: value = lua_tonumber(state, -1) != 0; break;
+        case LUA_TSTRING: LogPrintf("PopBool used on lua string %s", lua_tostring(state, -1)); break;
         default: LogPrintf("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)", type); break;
     }
-    PopTop(mState, 1);
+    PopTop(state, 1);
     return value;
 }
+
+TVec4 TScript::PopColor() { return PopColorOf(mState); }
+
+bool TScript::PopBool() { return PopBoolOf(mState); }

@@ -21,6 +21,10 @@ class TLuaThread;
 // The search path of TScript::DoLuaFile.
 extern const TString gScriptPath;
 
+// What TScript's PopColor and PopBool do, on any state (a coroutine's, a table's).
+TVec4 PopColorOf(lua_State* state);
+bool PopBoolOf(lua_State* state);
+
 class TScript : public TAnimTask {
 public:
     // Takes the state (closed with the script); null opens a new one. Starts stopped.

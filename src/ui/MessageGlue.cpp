@@ -1,0 +1,83 @@
+#include "ui/MessageGlue.h"
+
+#include "script/LuaObjectWrapper.h"
+
+namespace {
+
+void PushMetatable(lua_State* state) {
+    lua_pushstring(state, kMessageMetatable);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+}
+
+int CollectMessage(lua_State* state) {
+    delete ToMessageRef(state, 1);
+    return 0;
+}
+
+int IndexMessage(lua_State* state) {
+    TMessage* message = ToMessageRef(state, 1);
+    if (!message) return 0;
+    const char* key = lua_tostring(state, 2);
+    const TString field(key ? key : "");
+    if (field == "type")
+        lua_pushnumber(state, message->GetType());
+    else if (field == "name")
+        lua_pushstring(state, message->GetName().CStr());
+    else
+        lua_pushnil(state);
+    return 1;
+}
+
+void SetField(lua_State* state, const char* name, lua_CFunction function) {
+    lua_pushstring(state, name);
+    lua_pushcfunction(state, function);
+    lua_rawset(state, -3);
+}
+
+}  // namespace
+
+void RegisterMessageMetatable(lua_State* state) {
+    TLuaStackGuard guard(state);
+    lua_pushstring(state, kMessageMetatable);
+    lua_newtable(state);
+    SetField(state, "__gc", &CollectMessage);
+    SetField(state, "__index", &IndexMessage);
+    // Scripts cannot reach the collection handler through getmetatable (calling it by hand
+    // would delete a message twice).
+    lua_pushstring(state, "__metatable");
+    lua_pushstring(state, "message");
+    lua_rawset(state, -3);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+void PushWindowRef(lua_State* state, TMessage* message) {
+    lua_pushwindowref(state, message);
+    PushMetatable(state);
+    lua_setmetatable(state, -2);
+}
+
+void* OptWindowRefArg(lua_State* state, int position) {
+    if (lua_isnoneornil(state, position)) return nullptr;
+    return lua_touserdata(state, position);
+}
+
+TMessage* ToMessageRef(lua_State* state, int position) {
+    if (lua_type(state, position) != LUA_TUSERDATA || !lua_getmetatable(state, position)) return nullptr;
+    PushMetatable(state);
+    const bool isMessage = lua_rawequal(state, -1, -2) != 0;
+    lua_pop(state, 2);
+    return isMessage ? static_cast<TMessage*>(OptWindowRefArg(state, position)) : nullptr;
+}
+
+TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state) : TMessage(0, "", nullptr), mScriptValue(state) {
+    if (TMessage* message = GetReferencedMessage())
+        Assign(message->GetType(), message->GetName(), message->GetWindow());
+}
+
+TMessage* TLuaMessageWrapper::GetReferencedMessage() const {
+    lua_State* state = mScriptValue.GetState();
+    mScriptValue.Push();
+    TMessage* message = ToMessageRef(state, -1);
+    lua_pop(state, 1);
+    return message;
+}

@@ -1,0 +1,234 @@
+#include "ui/TWindowScript.h"
+
+#include <memory>
+
+#include "core/Log.h"
+#include "script/LuaCallState.h"
+#include "script/LuaTable.h"
+#include "script/lua/lauxlib.h"
+#include "ui/DialogLibrary.h"
+#include "ui/MessageGlue.h"
+#include "ui/Movie.h"
+#include "ui/TModalWindow.h"
+#include "ui/TWindowManager.h"
+#include "ui/TWindowStyle.h"
+
+namespace {
+
+void SetGlobalNumber(lua_State* state, const char* name, double value) {
+    lua_pushstring(state, name);
+    lua_pushnumber(state, value);
+    lua_settable(state, LUA_GLOBALSINDEX);
+}
+
+}  // namespace
+
+TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
+    RegisterFunctions();
+    AddWindowClass("Window", &TWindow::Create);
+    RegisterMessageMetatable(GetState());
+    RunDialogLibrary(GetState());
+}
+
+TWindowScript::~TWindowScript() { StopMovie(); }
+
+void TWindowScript::AddWindowClass(const TString& name, TWindowFactory factory) {
+    DoLuaString(
+        TString::Format("function %s( table )\tCreating( '%s', table );\ttable.typename='%s';\n\treturn "
+                        "function() DoWindow( table ) end end;",
+                        name.CStr(), name.CStr(), name.CStr()));
+    mClasses[name] = factory;
+}
+
+TWindowFactory TWindowScript::FindWindowClass(const TString& name) const {
+    auto it = mClasses.find(name);
+    return it == mClasses.end() ? nullptr : it->second;
+}
+
+bool TWindowScript::CreateWindowFromTable(TWindow* window) {
+    lua_State* state = GetState();
+    TWindow* parent = CurrentParentOrLog("GenericCreate");
+    if (!window || !parent || !parent->AddChild(window, true)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    TLuaTable table(state);
+    TWindowStyle style(&table);
+    window->Init(style);
+    PushParent(window);
+    SetGlobalNumber(state, "gDialogWidth", window->GetWidth());
+    SetGlobalNumber(state, "gDialogHeight", window->GetHeight());
+    return true;
+}
+
+void TWindowScript::PushParent(TWindow* window) { mParents.push_back(window); }
+
+void TWindowScript::PopWindow() {
+    if (mParents.size() > 1) mParents.pop_back();
+}
+
+void TWindowScript::ResetParents(TWindow* window) {
+    mParents.clear();
+    mParents.push_back(window);
+}
+
+void TWindowScript::ForgetWindow(TWindow* window) { std::erase(mParents, window); }
+
+bool TWindowScript::SetTranslateLabels(bool translate) {
+    const bool previous = mTranslateLabels;
+    mTranslateLabels = translate;
+    return previous;
+}
+
+TWindow* TWindowScript::CurrentParentOrLog(const char* function) {
+    TWindow* parent = GetCurrentParent();
+    if (!parent && !mLoggedNoParent) {
+        mLoggedNoParent = true;
+        LogPrintf("%s: no window is being built (no dialog is open); the call does nothing", function);
+    }
+    return parent;
+}
+
+TWindow* TWindowScript::FindNamed(const TString& name) const {
+    TWindowManager* manager = TWindowManager::GetInstance();
+    TWindow* top = manager ? manager->GetTopModal() : nullptr;
+    return top ? top->FindChild(name, -1) : nullptr;
+}
+
+// --- the coroutine and its messages ---
+
+bool TWindowScript::IsCoroutineDead() const {
+    lua_Debug record;
+    return mHasWaited && !IsYielded() && lua_getstack(GetState(), 0, &record) == 0;
+}
+
+// Leaving HandleGetMessage, the coroutine runs on: it is resumed on every pass again, so that a
+// plain yield later (Yield() of the dialog library) lets one pass go by instead of sleeping
+// until a message comes, and such a yield is not taken for a wait for a message.
+void TWindowScript::LeaveWait() {
+    mWaitState = kRunning;
+    SetPeriod(0, true, true, false);
+}
+
+bool TWindowScript::Step() {
+    if (mWaitState == kWaitingForMessage && IsYielded()) LeaveWait();
+    return TScript::Step();
+}
+
+bool TWindowScript::PostFunction() {
+    lua_State* state = GetState();
+    // Only a wait for a message hands the function on to the code that waits; in any other
+    // yield the caller runs it itself rather than lose it.
+    if (!IsYielded() || mWaitState != kWaitingForMessage) {
+        lua_pop(state, 1);
+        return false;
+    }
+    LeaveWait();
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    const bool resumed = Resume(2) == 0;
+    if (!resumed) mWaitState = kResumeFailed;
+    return resumed;
+}
+
+void TWindowScript::PushMessageValue(TMessage* message) {
+    if (auto* wrapper = MessageCast<TLuaMessageWrapper>(message)) {
+        // The script's own message goes back to it; the copy has served.
+        wrapper->PushScriptValue();
+        delete wrapper;
+        return;
+    }
+    PushWindowRef(GetState(), message);
+}
+
+void TWindowScript::QueueForLater(TMessage* message, TLuaFunction* command) {
+    lua_State* state = GetState();
+    if (message) {
+        lua_pushstring(state, "gMessageToQueue");
+        PushMessageValue(message);
+        lua_settable(state, LUA_GLOBALSINDEX);
+        DoLuaString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
+    }
+    if (command) {
+        lua_pushstring(state, "gMessageCommand");
+        command->Push();
+        lua_settable(state, LUA_GLOBALSINDEX);
+        DoLuaString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
+    }
+}
+
+bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
+    std::unique_ptr<TMessage> owned(message);
+    if (!IsYielded()) {
+        if (IsCoroutineDead()) {
+            // Nothing will ever read the queue again.
+            if (!mLoggedDead) {
+                mLoggedDead = true;
+                LogPrintf("TWindowScript: the script's coroutine has ended; messages for it are dropped");
+            }
+            return false;
+        }
+        QueueForLater(owned.release(), command);
+        return true;
+    }
+    if (mWaitState == kWaitingForMessage) {
+        mLoggedDead = false;
+        LeaveWait();
+        PushMessageValue(owned ? owned.release() : new TMessage(kLuaAction, "", nullptr));
+        int values = 1;
+        if (command) {
+            command->Push();
+            ++values;
+        }
+        if (Resume(values) != 0) mWaitState = kResumeFailed;
+        return true;
+    }
+    // Suspended in some other yield: the command runs now, the message is not for it.
+    if (command) command->Call();
+    return false;
+}
+
+int TWindowScript::HandleGetMessage(lua_State* state) {
+    if (state != GetState() || !CanYield(state)) {
+        LogPrintf("HandleGetMessage: called outside the window script's coroutine; no message comes");
+        return 0;
+    }
+    if (!lua_isnoneornil(state, 1))
+        SetPeriod(luaL_numbertoint(lua_tonumber(state, 1)), true, true, false);
+    else
+        Stop();
+    mWaitState = kWaitingForMessage;
+    mHasWaited = true;
+    lua_settop(state, 0);
+    lua_pushstring(state, "gYieldResult");
+    lua_gettable(state, LUA_GLOBALSINDEX);
+    return lua_yield(state, 1);
+}
+
+// --- the movie ---
+
+bool TWindowScript::StartMovie(TString name, bool translate, bool allowInput) {
+    if (name.IsEmpty()) return false;
+    // One movie at a time: an earlier one is stopped rather than left playing unreachable.
+    StopMovie();
+    mMovie = CreateMovie(name);
+    if (!mMovie) {
+        LogPrintf("StartMovie: no movie player here for '%s'", name.CStr());
+        return false;
+    }
+    if (!mMovie->Start(true, translate, allowInput)) {
+        mMovie.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TWindowScript::IsMoviePlaying() { return mMovie && mMovie->IsPlaying(); }
+
+void TWindowScript::StopMovie() {
+    if (!mMovie) return;
+    mMovie->Stop();
+    mMovie.reset();
+}
+
+void TWindowScript::StopMovieFunction() { StopMovie(); }
