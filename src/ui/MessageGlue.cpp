@@ -2,15 +2,22 @@
 
 #include "script/LuaObjectWrapper.h"
 
+#include <cstring>
+
 namespace {
 
+// The metatable is also kept under this address: every message pushed fetches it, and a light
+// key costs no string hashing.
+const char kMetatableKey = 0;
+
 void PushMetatable(lua_State* state) {
-    lua_pushstring(state, kMessageMetatable);
+    lua_pushlightuserdata(state, const_cast<char*>(&kMetatableKey));
     lua_rawget(state, LUA_REGISTRYINDEX);
 }
 
+// Only a message reference has the handler (scripts cannot reach the metatable).
 int CollectMessage(lua_State* state) {
-    delete ToMessageRef(state, 1);
+    if (lua_type(state, 1) == LUA_TUSERDATA) delete static_cast<TMessage*>(lua_touserdata(state, 1));
     return 0;
 }
 
@@ -18,10 +25,9 @@ int IndexMessage(lua_State* state) {
     TMessage* message = ToMessageRef(state, 1);
     if (!message) return 0;
     const char* key = lua_tostring(state, 2);
-    const TString field(key ? key : "");
-    if (field == "type")
+    if (key && std::strcmp(key, "type") == 0)
         lua_pushnumber(state, message->GetType());
-    else if (field == "name")
+    else if (key && std::strcmp(key, "name") == 0)
         lua_pushstring(state, message->GetName().CStr());
     else
         lua_pushnil(state);
@@ -47,6 +53,9 @@ void RegisterMessageMetatable(lua_State* state) {
     lua_pushstring(state, "__metatable");
     lua_pushstring(state, "message");
     lua_rawset(state, -3);
+    lua_pushlightuserdata(state, const_cast<char*>(&kMetatableKey));
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 

@@ -1,0 +1,231 @@
+// The window system's own cost. BM_WindowTreeFrame draws a screen of 200 windows nested four
+// deep (each fills its rectangle) through the window manager and hit-tests the pointer once,
+// as every frame of a screen does; BM_SameRectanglesThroughTheRenderer clears the display,
+// fills the same rectangles straight through the renderer and finds the same window by a
+// plain scan: the difference is what the tree adds. BM_MessagesToAWaitingScript posts and
+// delivers 10,000 messages to the window script's coroutine waiting in its message loop;
+// BM_PlainCoroutineResumes resumes a bare coroutine as often straight through the interpreter,
+// BM_PlainScriptResumes through the script host (a body that only yields): a delivered
+// message should cost under three plain resumes.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "BenchDisplayHost.h"
+#include "core/AppTime.h"
+#include "core/TTaskList.h"
+#include "graphics/TPlatform.h"
+#include "graphics/TRenderer.h"
+#include "os/system/Time.h"
+#include "script/lua/lauxlib.h"
+#include "script/lua/lualib.h"
+#include "ui/TMessage.h"
+#include "ui/TModalWindow.h"
+#include "ui/TWindowManager.h"
+#include "ui/TWindowScript.h"
+#include "ui/WindowHost.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr int kGroups = 50, kDepth = 4;  // 200 windows
+constexpr int kMessages = 10000;
+
+// The benchmark moves the application time itself, a frame interval per frame.
+uint32_t gNow = 1000;
+uint32_t BenchTime() { return gNow; }
+
+class TBenchWindowHost : public TWindowHost {
+public:
+    TTaskList* GetTaskList() override { return &mTasks; }
+
+private:
+    TTaskList mTasks;
+};
+
+struct TFilled {
+    TRect rect;  // global
+    float colour[4];
+};
+
+// The rectangles of the scene: groups on a grid, each window inset in the one around it.
+std::vector<TFilled> SceneRects() {
+    std::vector<TFilled> rects;
+    for (int g = 0; g < kGroups; ++g) {
+        const int left = 20 + (g % 10) * 76, top = 40 + (g / 10) * 106;
+        for (int d = 0; d < kDepth; ++d) {
+            const int inset = d * 8;
+            TFilled f{TRect(left + inset, top + inset, left + 70 - inset, top + 100 - inset), {}};
+            f.colour[0] = (g % 5) / 4.0f;
+            f.colour[1] = d / 3.0f;
+            f.colour[2] = 1 - (g % 7) / 6.0f;
+            f.colour[3] = 1;
+            rects.push_back(f);
+        }
+    }
+    return rects;
+}
+
+class TFillWindow : public TWindow {
+public:
+    explicit TFillWindow(const float colour[4]) {
+        for (int i = 0; i < 4; ++i) mColour[i] = colour[i];
+    }
+    void Draw() override {
+        TBegin2dScope scope;
+        TRenderer::GetInstance()->FillRect(GetLocalRect(), mColour);
+    }
+
+private:
+    float mColour[4];
+};
+
+class TDisplayScene {
+public:
+    TDisplayScene() {
+        os::SetTimeSource(&BenchTime);
+        ResetAppTime();
+        SetDisplayHost(&mHost);
+        mRenderer = TRenderer::GetInstance();
+        TPlatform::GetInstance()->SetDisplay(kWidth, kHeight, false, true, true, false);
+        mRenderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    }
+    ~TDisplayScene() {
+        TRenderer::Destroy();
+        SetDisplayHost(nullptr);
+        os::SetTimeSource(nullptr);
+    }
+    bool Ready() const { return TPlatform::GetInstance()->IsDeviceReady(); }
+    TRenderer& Renderer() { return *mRenderer; }
+
+private:
+    bench::TBenchHost mHost{kWidth, kHeight};
+    TRenderer* mRenderer = nullptr;
+};
+
+TEvent MouseMove(int frame) {
+    TEvent event;
+    event.type = kEventMouseMove;
+    event.x = 25 + (frame * 37) % 750;
+    event.y = 45 + (frame * 53) % 520;
+    return event;
+}
+
+void BM_WindowTreeFrame(benchmark::State& state) {
+    TDisplayScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TBenchWindowHost host;
+    auto manager = std::make_unique<TWindowManager>(host);
+    auto* screen = new TScreen;
+    manager->SetRootWindow(screen);
+    screen->SetSize(kWidth, kHeight);
+    const std::vector<TFilled> rects = SceneRects();
+    for (int g = 0; g < kGroups; ++g) {
+        TWindow* parent = screen;
+        for (int d = 0; d < kDepth; ++d) {
+            const TFilled& f = rects[static_cast<size_t>(g * kDepth + d)];
+            auto* window = new TFillWindow(f.colour);
+            const TRect outer = parent->GetGlobalRect();
+            window->SetPosition(f.rect.left - outer.left, f.rect.top - outer.top);
+            window->SetSize(f.rect.right - f.rect.left, f.rect.bottom - f.rect.top);
+            parent->AddChild(window, false);
+            parent = window;
+        }
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        gNow += TWindowManager::kFrameIntervalMs;
+        manager->HandleEvent(MouseMove(frame++));
+        manager->Invalidate();
+        manager->Draw();
+    }
+    manager.reset();
+}
+BENCHMARK(BM_WindowTreeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SameRectanglesThroughTheRenderer(benchmark::State& state) {
+    TDisplayScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TRenderer& renderer = scene.Renderer();
+    const std::vector<TFilled> rects = SceneRects();
+    const float clear[4] = {0, 0, 0, 0};
+    int frame = 0;
+    int found = 0;
+    for (auto _ : state) {
+        const TEvent move = MouseMove(frame++);
+        // The deepest rectangle under the pointer: the last one drawn that holds it.
+        for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+            const TRect& r = it->rect;
+            if (r.left <= move.x && move.x < r.right && r.top <= move.y && move.y < r.bottom) {
+                ++found;
+                break;
+            }
+        }
+        if (!renderer.BeginDraw(true)) continue;
+        {
+            TBegin2dScope scope;
+            renderer.FillRect(TRect(0, 0, kWidth, kHeight), clear);
+            for (const TFilled& f : rects) renderer.FillRect(f.rect, f.colour);
+        }
+        renderer.EndDraw(true);
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_SameRectanglesThroughTheRenderer)->Unit(benchmark::kMicrosecond);
+
+void BM_MessagesToAWaitingScript(benchmark::State& state) {
+    os::SetTimeSource(&BenchTime);
+    ResetAppTime();
+    TBenchWindowHost host;
+    auto manager = std::make_unique<TWindowManager>(host);
+    manager->SetRootWindow(new TScreen);
+    auto* script = new TWindowScript();
+    manager->SetWindowScript(script);
+    script->DoLuaString("return function() while true do local m = WaitForMessage(); seen = m.type end end");
+    // A button posts its own name: the message shares the text.
+    const TString name("button");
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            manager->PostMessage(new TMessage(kButtonPress, name, nullptr));
+            manager->ProcessMessages();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    manager.reset();
+    os::SetTimeSource(nullptr);
+}
+BENCHMARK(BM_MessagesToAWaitingScript)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCoroutineResumes(benchmark::State& state) {
+    lua_State* L = lua_open();
+    luaopen_base(L);
+    lua_State* co = lua_newthread(L);
+    luaL_loadbuffer(co, "while true do coroutine.yield() end", 35, "loop");
+    lua_resume(co, 0);
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) lua_resume(co, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    lua_close(L);
+}
+BENCHMARK(BM_PlainCoroutineResumes)->Unit(benchmark::kMillisecond);
+
+void BM_PlainScriptResumes(benchmark::State& state) {
+    TScript script;
+    script.DoLuaString("return function() while true do coroutine.yield() end end");
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) script.Resume(0);
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_PlainScriptResumes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
