@@ -1,12 +1,29 @@
 #include "ui/TModalWindow.h"
 
 #include "graphics/TRenderer.h"
+#include "ui/TButton.h"
 #include "ui/TMessage.h"
 #include "ui/TWindowManager.h"
 
 namespace {
 
 constexpr uint8_t kEnter = 13;
+
+// The dialog's default button: the first enabled one at each level ends that level's walk,
+// and one found later replaces one found inside an earlier child.
+class FindDefault : public TWindowSpider {
+public:
+    bool Process(TWindow* window) override {
+        TButton* button = CastToButton(window);
+        if (button && button->IsDefault() && button->IsEffectivelyEnabled()) {
+            found = button;
+            return false;
+        }
+        window->Walk(*this, false);
+        return true;
+    }
+    TButton* found = nullptr;
+};
 
 }  // namespace
 
@@ -39,6 +56,14 @@ bool TModalWindow::OnMessage(TMessage* message) {
 
 bool TModalWindow::OnChar(uint8_t c) {
     if (c != kEnter) return false;
+    FindDefault search;
+    Walk(search, false);
+    // A dialog acts once on one key: the default button's press is all Enter does, whatever
+    // the press answers.
+    if (search.found) {
+        search.found->DoAction();
+        return true;
+    }
     TWindowManager* manager = TWindowManager::GetInstance();
     TWindow* start = manager && manager->GetFocusWindow() ? manager->GetFocusWindow() : this;
     start->SendMessage(new TMessage(kDefaultAction, "", nullptr));

@@ -115,33 +115,30 @@ void TWindow::HandleEvent(const TEvent& event, bool focusGiven) {
     TWindow* parent = mParent;
     if (!parent) return;
     TEvent copy = event;
+    // Keys have no point: they go up to the parent. Only the mouse is offered to the sibling
+    // below at the same screen point (a key there would reach whichever window lies at 0, 0).
+    if (!IsMouseEvent(event.type)) {
+        parent->HandleEvent(copy, focusGiven);
+        return;
+    }
     TPoint point{event.x, event.y};
-    const bool mouse = IsMouseEvent(event.type);
-    if (mouse) LocalToParent(point);
-    // The siblings drawn below this window get the event before the parent does.
+    LocalToParent(point);
     auto self = std::find(parent->mChildren.begin(), parent->mChildren.end(), this);
     const std::size_t next = self == parent->mChildren.end()
                                  ? parent->mChildren.size()
                                  : static_cast<std::size_t>(self - parent->mChildren.begin()) + 1;
     TWindow* sibling = parent->HitTestChildren(next, point);
+    TWindow* target = parent;
     if (sibling != parent) {
         TPoint inSibling = point;
         sibling->ParentToLocal(inSibling);
-        TWindow* target = sibling->ChildFromPoint(inSibling, -1);
-        if (mouse) {
-            parent->LocalToGlobal(point);
-            target->GlobalToLocal(point);
-            copy.x = point.x;
-            copy.y = point.y;
-        }
-        target->HandleEvent(copy, focusGiven);
-        return;
+        target = sibling->ChildFromPoint(inSibling, -1);
+        parent->LocalToGlobal(point);
+        target->GlobalToLocal(point);
     }
-    if (mouse) {
-        copy.x = point.x;
-        copy.y = point.y;
-    }
-    parent->HandleEvent(copy, focusGiven);
+    copy.x = point.x;
+    copy.y = point.y;
+    target->HandleEvent(copy, focusGiven);
 }
 
 bool TWindow::SendMessage(TMessage* message) {

@@ -25,6 +25,8 @@ void SetGlobalNumber(lua_State* state, const char* name, double value) {
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     RegisterFunctions();
+    RegisterWidgetFunctions();
+    RegisterWidgetClasses();
     AddWindowClass("Window", &TWindow::Create);
     RegisterMessageMetatable(GetState());
     RunDialogLibrary(GetState());

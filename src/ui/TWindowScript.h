@@ -96,9 +96,21 @@ public:
     void StopMovieFunction();
     void DestroyWindow(TString name);
     void DoFitToChildren();
+    TString GetLabel(TString name);
+    void SetLabel(TString name, TString text);
+    void SetBitmap(TString name, TString image, double scale);
+    int SetCommand(lua_State* state);
+    bool GetButtonToggleState(TString name);
+    void SetButtonToggleState(TString name, bool on);
+    void DoSelectLayer(int layer);
+    bool ImageLoaded(TString name);
 
 private:
     void RegisterFunctions();
+    void RegisterWidgetFunctions();
+    void RegisterWidgetClasses();
+    // What happens to a widget that EnableWindow disables.
+    void OnWindowDisabled(TWindow* window);
     // The current parent; logs (once) when there is none.
     TWindow* CurrentParentOrLog(const char* function);
     // The top dialog's descendant of that name.

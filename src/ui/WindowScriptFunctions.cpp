@@ -103,6 +103,7 @@ bool TWindowScript::EnableWindow(TString name, bool enable) {
         if (!found) continue;
         const uint32_t flags = found->GetFlags();
         found->SetFlags(enable ? flags | kWindowEnabled : flags & ~kWindowEnabled);
+        if (!enable) OnWindowDisabled(found);
         Manager()->Invalidate();
         return true;
     }

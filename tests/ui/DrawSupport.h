@@ -32,6 +32,20 @@ private:
     uint32_t mRgb;
 };
 
+// One frame drawn by the manager now (a redraw requested, the frame interval passed), as the
+// memory display shows it, cut to width x height.
+inline std::vector<uint32_t> DrawFrame(FakeAppTime& time, TWindowManager& manager, os::display::TMemoryBackend& backend,
+                                       int width, int height) {
+    time.Advance(TWindowManager::kBackgroundFrameIntervalMs);
+    manager.Invalidate();
+    manager.Draw();
+    std::vector<uint32_t> frame;
+    int32_t shownWidth = 0, shownHeight = 0;
+    EXPECT_TRUE(backend.GetLastFrame(frame, shownWidth, shownHeight));
+    frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    return frame;
+}
+
 class DrawTest : public graphicstest::TGraphicsFixture {
 protected:
     static constexpr int kWidth = 160;
@@ -57,17 +71,7 @@ protected:
         parent->AddChild(window, false);
         return window;
     }
-    // Draws one frame now (a redraw requested, the frame interval passed).
-    std::vector<uint32_t> Frame() {
-        time.Advance(TWindowManager::kBackgroundFrameIntervalMs);
-        manager->Invalidate();
-        manager->Draw();
-        std::vector<uint32_t> frame;
-        int32_t width = 0, height = 0;
-        EXPECT_TRUE(mHost->backend->GetLastFrame(frame, width, height));
-        frame.resize(static_cast<size_t>(kWidth) * kHeight);
-        return frame;
-    }
+    std::vector<uint32_t> Frame() { return DrawFrame(time, *manager, *mHost->backend, kWidth, kHeight); }
     uint32_t Presents() const { return mHost->backend->GetPresentCount(); }
     static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) {
         return frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFFu;

@@ -183,3 +183,20 @@ TEST_F(EventRoutingTest, OtherEventsReachTheTopDialogAfterTheQueue) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(EventRoutingTest, AKeyNobodyTakesGoesUpNotToTheWindowBelowTheCorner) {
+    TProbeWindow* corner = Probe(root, "corner", 0, 0, 50, 50);  // added first: below the others
+    TProbeWindow* panel = Probe(root, "panel", 100, 100, 100, 100);
+    TProbeWindow* entry = Probe(panel, "entry", 10, 10, 50, 20);
+    (void)corner;
+    manager->SetFocusWindow(entry);
+    calls.Clear();
+    manager->HandleEvent(MakeEvent(kEventChar, 0, 0, 9));
+    EXPECT_EQ(calls.lines, (std::vector<std::string>{"entry char 9", "panel char 9"}));
+}
+
+}  // namespace
+}  // namespace uitest

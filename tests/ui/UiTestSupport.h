@@ -138,6 +138,14 @@ private:
     TCallLog& mLog;
 };
 
+// The manager's queued messages as "type name" lines, oldest first.
+inline std::vector<std::string> QueuedLines(const TWindowManager& manager) {
+    std::vector<std::string> lines;
+    for (const TMessage* m : manager.GetMessageQueue())
+        lines.push_back(std::to_string(m->GetType()) + " " + m->GetName().CStr());
+    return lines;
+}
+
 inline TEvent MakeEvent(int32_t type, int32_t x = 0, int32_t y = 0, int32_t param = 0) {
     TEvent event;
     event.type = type;
@@ -173,12 +181,7 @@ protected:
         return dialog;
     }
     // The messages queued now, as "type name" lines, leaving the queue as it was.
-    std::vector<std::string> Queued() const {
-        std::vector<std::string> lines;
-        for (const TMessage* m : manager->GetMessageQueue())
-            lines.push_back(std::to_string(m->GetType()) + " " + m->GetName().CStr());
-        return lines;
-    }
+    std::vector<std::string> Queued() const { return QueuedLines(*manager); }
     // Runs an idle event and returns.
     void Idle() { manager->HandleEvent(MakeEvent(kEventIdle)); }
 

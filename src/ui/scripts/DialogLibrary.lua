@@ -3,8 +3,8 @@
 -- window functions exist. It keeps no state outside its globals.
 --
 -- This part holds what the engine's own window functions rely on: the constants, building a
--- window from its description table, the message loop over HandleGetMessage and the modal
--- dialog it closes with.
+-- window from its description table (with styles and radio groups), the message loop over
+-- HandleGetMessage and the modal dialog it closes with.
 
 LUA_PATH = "?;../?;../../?"
 
@@ -82,6 +82,15 @@ function MakeDialog(t)
 end
 
 function Creating(name, t)
+end
+
+function SetBeginGroup()
+  gBeginGroup = 1
+end
+
+-- A step: the next window created starts a group of radio buttons.
+function BeginGroup()
+  return SetBeginGroup
 end
 
 function SetDefaultStyle(s)
