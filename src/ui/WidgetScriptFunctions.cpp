@@ -37,6 +37,8 @@ void TWindowScript::RegisterWidgetFunctions() {
     RegisterMethod(L, "SetButtonToggleState", this, &TWindowScript::SetButtonToggleState);
     RegisterMethod(L, "DoSelectLayer", this, &TWindowScript::DoSelectLayer);
     RegisterMethod(L, "ImageLoaded", this, &TWindowScript::ImageLoaded);
+    // For texts from players and servers that a script shows in a label.
+    RegisterFunction(L, "EscapeMarkup", &EscapeMarkup);
 }
 
 TString TWindowScript::GetLabel(TString name) {

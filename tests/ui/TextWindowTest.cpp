@@ -162,9 +162,19 @@ TEST_F(TextWindowTest, TheScrollFractionPicksTheFirstShownLine) {
     EXPECT_FALSE(manager->IsRedrawNeeded());
 }
 
-TEST(EscapeMarkup, MarkupCharactersBecomePlain) {
+TEST_F(TextWindowTest, TextsFromPlayersAreShownAsTheyAre) {
     EXPECT_STREQ(EscapeMarkup("a<b>\\c").CStr(), "a\\<b>\\\\c");
     EXPECT_STREQ(EscapeMarkup("plain").CStr(), "plain");
+    // A script puts a player's name into a label the same way.
+    Run("Text{ name = 'player', w = 200, h = 20 }() SetLabel('player', EscapeMarkup('<b>Zed</b>'))");
+    const TTextLayout* layout = Named<TText>("player")->GetLayout();
+    std::string shown;
+    for (const TTextRun& run : layout->GetLine(0).runs) {
+        EXPECT_FALSE(run.bold);
+        shown += layout->GetText().Substr(run.first, run.last - run.first + 1).CStr();
+    }
+    std::erase(shown, '\\');
+    EXPECT_EQ(shown, "<b>Zed</b>");
 }
 
 }  // namespace

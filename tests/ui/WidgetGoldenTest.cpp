@@ -136,3 +136,19 @@ TEST_F(WidgetGoldenTest, SlidersAtTheirEndsAndMiddle) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(WidgetTest, FillRectFromAScriptIsCutToTheRootWindow) {
+    root->SetSize(100, 100);
+    Run("FillRect({ 90, 10, 140, 20 }, { 1, 0, 0, 1 })");
+    const std::vector<uint32_t> back = ReadBack();
+    auto at = [&](int x, int y) { return back[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(95, 15), 0xFF0000u);
+    EXPECT_EQ(at(100, 15), 0u);  // beyond the root window
+    EXPECT_EQ(at(95, 25), 0u);
+}
+
+}  // namespace
+}  // namespace uitest

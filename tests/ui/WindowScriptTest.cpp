@@ -345,3 +345,35 @@ TEST_F(WindowScriptTest, AFunctionBoundToAWindowDoesNothingOnceTheWindowIsGone) 
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(WindowScriptTest, SetPositionPlacesANamedWindowByThePositionCodes) {
+    Run("Window{ name = 'panel', x = 40, y = 40, w = 200, h = 100, Window{ name = 'inner', w = 20, h = 10 } }()");
+    Run("SetPosition('inner', 80000, -10); SetPosition('nobody', 1, 1)");
+    TWindow* inner = root->FindChild("inner", -1);
+    EXPECT_EQ(inner->GetRect().left, 90);  // centred in its parent
+    EXPECT_EQ(inner->GetRect().top, 90);   // back from the bottom
+}
+
+TEST_F(WindowScriptTest, ClearModalChildrenEmptiesTheTopDialog) {
+    Run("PushModal('dialog'); Window{ name = 'a', w = 10, h = 10 }(); Window{ name = 'b', w = 10, h = 10 }()");
+    auto* dialog = static_cast<TModalWindow*>(manager->GetTopModal());
+    TProbeWindow* ticker = Probe(dialog, "ticker", 0, 0, 1, 1);
+    ticker->StartTimer(10, true, true, false);
+    Run("ClearModalChildren()");
+    EXPECT_TRUE(dialog->GetChildren().empty());
+    EXPECT_EQ(dialog->GetWidth(), 0);
+    EXPECT_EQ(dialog->GetHeight(), 0);
+    time.Advance(100);
+    Pump();
+    EXPECT_TRUE(calls.Has("ticker deleted"));
+    EXPECT_FALSE(calls.Has("ticker timer"));
+    // The dialog is ready for new contents.
+    Run("Window{ name = 'again', w = 30, h = 20 }(); DoFitToChildren()");
+    EXPECT_EQ(dialog->GetWidth(), 30);
+}
+
+}  // namespace
+}  // namespace uitest
