@@ -32,7 +32,7 @@ void GameMain(TApplication& application, const char* commandLine) {
         std::printf("%s %s\n%s\n", application.GetProductName().CStr(), application.GetVersion().CStr(), summary);
         LogPrintf("%s", summary);
         if (TWindow* root = manager ? manager->GetRootWindow() : nullptr)
-            root->AddChild(new TPlaceholderScreen(root->GetWidth(), root->GetHeight()), false);
+            root->AddChild(new TPlaceholderScreen(root->GetWidth(), root->GetHeight(), summary), false);
     }
     TEvent event;
     for (;;) {

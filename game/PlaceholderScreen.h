@@ -1,13 +1,14 @@
 #pragma once
 // What the program shows while it has no main script (the game's screens come with their
-// scripts): a calm background with the four block colours of the game, drawn by the window
-// system on the root screen.
+// scripts): the game's name over the four block colours of the game and what this build
+// holds, on a calm background, drawn by the window system on the root screen.
 
+#include "core/TString.h"
 #include "ui/TWindow.h"
 
 class TPlaceholderScreen : public TWindow {
 public:
-    TPlaceholderScreen(int width, int height);
+    TPlaceholderScreen(int width, int height, const TString& summary);
     void Draw() override;
 };
 
