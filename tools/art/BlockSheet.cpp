@@ -45,10 +45,14 @@ std::optional<TBlockSheets> ParseBlockSheets(const std::string& text, std::strin
         ++lineNumber;
         const std::string line = Trimmed(raw);
         if (script) {
-            if (line == "endscript")
+            // The animation file's reader joins the script's lines with blanks, so a comment
+            // would run on over everything after it.
+            if (raw.find("--") != std::string::npos) return fail("scripts may not hold comments ('--')");
+            if (line == "endscript") {
                 script = nullptr;
-            else
+            } else {
                 script->second += raw + "\n";
+            }
             continue;
         }
         if (line.empty() || line[0] == '#') continue;

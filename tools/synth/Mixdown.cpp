@@ -1,7 +1,10 @@
 #include "Mixdown.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "Reverb.h"
 #include "Voices.h"
@@ -11,9 +14,25 @@ namespace {
 // Room for the last notes and the room's echo to die away after the song's end.
 constexpr double kTailSeconds = 6.0;
 // An effect ends this far below its peak, then fades out.
-constexpr float kEffectEndLevel = 3.2e-4f;  // -70 dB
+constexpr float kEffectEndLevel = 1e-3f;  // -60 dB
 // The most a loud peak is rounded down to stay under the ceiling.
 constexpr float kMaxSquashDb = 6.0f;
+
+// Notes drawn together before they are added to the mix.
+constexpr size_t kBatchSize = 64;
+
+// Calls work(0) .. work(count - 1), spread over a few threads.
+void RunInParallel(size_t count, const std::function<void(size_t)>& work) {
+    const size_t threads = std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), count});
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;) work(k);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    run();
+    for (std::thread& helper : helpers) helper.join();
+}
 
 struct TMix {
     std::vector<float> dryLeft, dryRight, wetLeft, wetRight;
@@ -69,12 +88,16 @@ void TrimEffect(TPcm& pcm) {
         }
     }
     const size_t fadeOut = static_cast<size_t>(pcm.rate / 100);
-    const size_t fadeIn = static_cast<size_t>(pcm.rate / 500);
+    // Long enough that the encoder's smearing of a sharp strike does not reach the first sample.
+    const size_t fadeIn = static_cast<size_t>(pcm.rate / 250);
     end = std::min(pcm.Frames(), end + fadeOut);
     for (auto& channel : pcm.channels) {
         channel.resize(end);
         for (size_t i = 0; i < fadeOut && i < end; ++i) channel[end - 1 - i] *= static_cast<float>(i) / fadeOut;
-        for (size_t i = 0; i < fadeIn && i < end; ++i) channel[i] *= static_cast<float>(i) / fadeIn;
+        for (size_t i = 0; i < fadeIn && i < end; ++i) {
+            const float x = static_cast<float>(i) / fadeIn;
+            channel[i] *= x * x * (3.0f - 2.0f * x);
+        }
     }
 }
 
@@ -116,13 +139,23 @@ TPcm MixScore(const TScore& score) {
     const size_t length = static_cast<size_t>(std::llround(score.seconds * score.rate));
     const size_t size = length + static_cast<size_t>(kTailSeconds * score.rate);
     TMix mix{std::vector<float>(size), std::vector<float>(size), std::vector<float>(size), std::vector<float>(size)};
-    for (size_t i = 0; i < score.notes.size(); ++i) {
-        const TScoreNote& note = score.notes[i];
-        const TInstrument& instrument = score.instruments[static_cast<size_t>(note.instrument)];
-        const TVoiceSound sound = RenderVoice(instrument, note, score.rate, NoteSeed(i));
-        float pan = instrument.pan;
-        if (instrument.type == TVoiceType::kKit) pan += DrumPan(note.drum);
-        AddVoice(mix, sound, static_cast<size_t>(std::llround(note.start * score.rate)), pan, instrument.reverb);
+    // Notes are drawn a batch at a time on several threads, then added in score order, so the
+    // sum is the same however many threads there are.
+    std::vector<TVoiceSound> batch(kBatchSize);
+    for (size_t first = 0; first < score.notes.size(); first += kBatchSize) {
+        const size_t count = std::min(kBatchSize, score.notes.size() - first);
+        RunInParallel(count, [&](size_t k) {
+            const TScoreNote& note = score.notes[first + k];
+            batch[k] = RenderVoice(score.instruments[static_cast<size_t>(note.instrument)], note, score.rate,
+                                   NoteSeed(first + k));
+        });
+        for (size_t k = 0; k < count; ++k) {
+            const TScoreNote& note = score.notes[first + k];
+            const TInstrument& instrument = score.instruments[static_cast<size_t>(note.instrument)];
+            float pan = instrument.pan;
+            if (instrument.type == TVoiceType::kKit) pan += DrumPan(note.drum);
+            AddVoice(mix, batch[k], static_cast<size_t>(std::llround(note.start * score.rate)), pan, instrument.reverb);
+        }
     }
     AddReverb(mix.wetLeft, mix.wetRight, score.roomSize, score.roomDamping, score.rate, mix.dryLeft, mix.dryRight);
 

@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include <cstddef>
+#include <thread>
 
 namespace {
 
@@ -64,6 +65,8 @@ void RunSide(const std::vector<float>& input, int spread, float size, float damp
 
 void AddReverb(const std::vector<float>& inputLeft, const std::vector<float>& inputRight, float size, float damping,
                int rate, std::vector<float>& left, std::vector<float>& right) {
-    RunSide(inputLeft, 0, size, damping, rate, left);
+    // The two sides share nothing, so they run at once.
+    std::thread leftSide([&] { RunSide(inputLeft, 0, size, damping, rate, left); });
     RunSide(inputRight, kRightSpread, size, damping, rate, right);
+    leftSide.join();
 }

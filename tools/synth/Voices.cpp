@@ -39,6 +39,9 @@ TEnvelope EnvelopeOf(const TInstrument& instrument, const TScoreNote& note) {
     return TEnvelope(instrument.attack, instrument.decay, instrument.sustain, instrument.release, note.length);
 }
 
+// Filter cutoffs move slowly: their coefficients are worked out again this often.
+constexpr size_t kFilterRefresh = 16;
+
 size_t SampleCount(double seconds, int rate) { return static_cast<size_t>(std::ceil(seconds * rate)) + 1; }
 
 // The last couple of milliseconds go to zero, so a voice never stops on a step.
@@ -57,10 +60,13 @@ std::vector<float> Fm(const TInstrument& instrument, const TScoreNote& note, int
     double carrier = 0, modulator = 0;
     const double amplitude = instrument.level * note.velocity;
     const double brightness = instrument.brightness * (0.6 + 0.4 * std::fmin(note.velocity, 1.25f));
-    for (size_t i = 0; i < out.size(); ++i) {
+    // The index falls exponentially: one factor a sample.
+    const double fall = std::exp(-1.0 / (indexDecay * rate));
+    double excess = index - indexFloor;
+    for (size_t i = 0; i < out.size(); ++i, excess *= fall) {
         const double t = static_cast<double>(i) / rate;
         const double hz = pitch.Hz(t);
-        const double depth = brightness * (indexFloor + (index - indexFloor) * std::exp(-t / indexDecay));
+        const double depth = brightness * (indexFloor + excess);
         out[i] = static_cast<float>(amplitude * envelope.Level(t) *
                                     std::sin(kTwoPi * carrier + depth * std::sin(kTwoPi * modulator)));
         carrier += hz / rate;
@@ -154,7 +160,8 @@ TVoiceSound Pad(const TInstrument& instrument, const TScoreNote& note, int rate)
     for (size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double hz = pitch.Hz(t);
-        const double level = amplitude * envelope.Level(t);
+        const double shape = envelope.Level(t);
+        const double level = amplitude * shape;
         double sides[2] = {0, 0};
         for (int k = 0; k < 4; ++k) {
             const double dt = hz * ratios[k] / rate;
@@ -163,9 +170,9 @@ TVoiceSound Pad(const TInstrument& instrument, const TScoreNote& note, int rate)
             phases[k] -= std::floor(phases[k]);
         }
         // The filter opens a little with the swell of the note.
-        const double cutoff = instrument.cutoff * (0.7 + 0.3 * envelope.Level(t));
+        const double cutoff = instrument.cutoff * (0.7 + 0.3 * shape);
         for (int side = 0; side < 2; ++side) {
-            filters[side].Set(cutoff, rate, instrument.resonance);
+            if (i % kFilterRefresh == 0) filters[side].Set(cutoff, rate, instrument.resonance);
             const float filtered = filters[side].Process(sides[side]).low;
             (side == 0 ? sound.left : sound.right)[i] = static_cast<float>(level * filtered);
         }
@@ -187,7 +194,9 @@ std::vector<float> Bass(const TInstrument& instrument, const TScoreNote& note, i
         const double t = static_cast<double>(i) / rate;
         const double dt = pitch.Hz(t) / rate;
         const double body = std::sin(kTwoPi * phase) + 0.3 * std::sin(2.0 * kTwoPi * phase) + 0.18 * BlepSaw(phase, dt);
-        filter.Set(instrument.cutoff * (1.0 + 2.5 * std::exp(-t / 0.06)), rate, instrument.resonance);
+        if (i % kFilterRefresh == 0) {
+            filter.Set(instrument.cutoff * (1.0 + 2.5 * std::exp(-t / 0.06)), rate, instrument.resonance);
+        }
         const double shaped = std::tanh(1.6 * filter.Process(body).low) / drive;
         out[i] = static_cast<float>(amplitude * envelope.Level(t) * shaped);
         phase += dt;
@@ -207,7 +216,9 @@ std::vector<float> Lead(const TInstrument& instrument, const TScoreNote& note, i
         const double t = static_cast<double>(i) / rate;
         const double dt = pitch.Hz(t) / rate;
         const double tone = 0.6 * BlepSquare(phase, dt) + 0.4 * BlepSaw(phase, dt);
-        filter.Set(instrument.cutoff * (1.0 + 1.2 * std::exp(-t / 0.12)), rate, instrument.resonance);
+        if (i % kFilterRefresh == 0) {
+            filter.Set(instrument.cutoff * (1.0 + 1.2 * std::exp(-t / 0.12)), rate, instrument.resonance);
+        }
         out[i] = static_cast<float>(amplitude * envelope.Level(t) * filter.Process(tone).low);
         phase += dt;
         phase -= std::floor(phase);
@@ -259,7 +270,9 @@ std::vector<float> Noise(const TInstrument& instrument, const TScoreNote& note, 
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double x = std::fmin(t / span, 1.0);
-        filter.Set(instrument.cutoff * std::pow(target / instrument.cutoff, x), rate, instrument.resonance);
+        if (i % kFilterRefresh == 0) {
+            filter.Set(instrument.cutoff * std::pow(target / instrument.cutoff, x), rate, instrument.resonance);
+        }
         out[i] = static_cast<float>(amplitude * envelope.Level(t) * filter.Process(noise.Next()).band);
     }
     return out;
