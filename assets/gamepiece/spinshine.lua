@@ -4,13 +4,14 @@
 -- little and fade. The board stops calling Update once the slot is done, so the emitter
 -- needs no end of its own; a slot aimed again simply goes on shedding.
 
-SetNumParticles(40)
 SetTexture("spark.png")
 SetBlendMode(kBlendAdditiveAlpha)
 
 RequireVelocity()
 local pAge = Allocate(1)
 local pSpin = Allocate(1)
+-- The pool is sized by the members allocated so far, so it comes after the last of them.
+SetNumParticles(48)
 
 -- Born on the emitter, thrown out in any direction, in one of the block colours' lights.
 pPosition:Init(dLocus + f2dRadius(fRange(0, 5)))

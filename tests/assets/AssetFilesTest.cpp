@@ -24,6 +24,7 @@
 #include "graphics/TAnimationData.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
+#include "script/lua/lualib.h"
 #include "support/TempLog.h"
 #include "text/TMiniVecFont.h"
 
@@ -251,6 +252,37 @@ TEST_F(AssetFiles, ScriptsCompile) {
         lua_State* L = lua_open();
         const int status = luaL_loadbuffer(L, source.data(), source.size(), name.c_str());
         EXPECT_EQ(status, 0) << name << ": " << (status ? lua_tostring(L, -1) : "");
+        lua_close(L);
+    }
+}
+
+// Runs `source` in the state; the error text, "" when it ran.
+std::string RunLua(lua_State* L, const std::string& source, const std::string& name) {
+    if (luaL_loadbuffer(L, source.data(), source.size(), name.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        const std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(no message)";
+        lua_pop(L, 1);
+        return error;
+    }
+    return "";
+}
+
+// The particle scripts run over a stand-in of the particle library (data/), which stops at a
+// name the library lacks, at a missing value and at a member allocated after the pool.
+TEST_F(AssetFiles, ParticleScriptsKeepToTheParticleLibrary) {
+    const std::string stub = ReadText(fs::path(TEST_DATA_DIR) / "particle_library_stub.lua");
+    const std::vector<std::string> scripts = BuiltFiles(".lua");
+    EXPECT_FALSE(scripts.empty());
+    for (const std::string& name : scripts) {
+        if (name.rfind("gamepiece/", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        lua_State* L = lua_open();
+        luaopen_base(L);
+        luaopen_table(L);
+        luaopen_string(L);
+        luaopen_math(L);
+        ASSERT_EQ(RunLua(L, stub, "particle library stand-in"), "");
+        EXPECT_EQ(RunLua(L, ReadText(fs::path(TEST_ASSETS_DIR) / name), name), "");
+        for (int step = 0; step < 3; ++step) EXPECT_EQ(RunLua(L, "Update(0.016)", "a step"), "");
         lua_close(L);
     }
 }
