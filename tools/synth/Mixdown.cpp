@@ -183,7 +183,7 @@ void Normalise(TPcm& pcm, const TScore& score) {
     const float gain = std::fmin(score.loudness - levels.loudness, score.ceiling + kMaxSquashDb - levels.peak);
     const float factor = static_cast<float>(std::pow(10.0, gain / 20.0));
     const float ceiling = static_cast<float>(std::pow(10.0, score.ceiling / 20.0));
-    const float knee = ceiling * 0.5f;
+    const float knee = ceiling * 0.7f;
     // Sample by sample, with no memory: a seamless loop stays seamless.
     for (auto& channel : pcm.channels) {
         for (float& value : channel) {
