@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/File.h"
+#include "core/ReadWholeFile.h"
 #include "sound/OggInput.h"
 
 double TDecodedSound::At(size_t frame, int channel) const {
@@ -54,9 +54,8 @@ double TDecodedSound::LargestStepNearEnds(int channel, size_t span) const {
 
 TDecodedSound DecodeSound(const std::string& name) {
     TDecodedSound sound;
-    TFile file;
     TOggMemFile copy;
-    if (!file.Open(TString(name.c_str()), 0) || !ReadWholeFile(&file, copy)) return sound;
+    if (!ReadWholeFile(name.c_str(), &copy.data)) return sound;
     OggVorbis_File decoder;
     if (ov_open_callbacks(&copy, &decoder, nullptr, 0, OggMemoryCallbacks()) != 0) return sound;
     sound.rate = static_cast<int>(ov_info(&decoder, -1)->rate);

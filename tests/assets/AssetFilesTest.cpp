@@ -17,11 +17,16 @@
 #include <vector>
 
 #include "AssetFiles.h"
+#include "board/ExplosionLocus.h"
+#include "board/TParticleExplosion.h"
+#include "core/FakeAppTime.h"
 #include "core/File.h"
+#include "core/ReadWholeFile.h"
 #include "core/FileMap.h"
 #include "core/XmlNode.h"
 #include "graphics/PngReader.h"
 #include "graphics/TAnimationData.h"
+#include "particles/TLuaParticleSystem.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
 #include "script/lua/lualib.h"
@@ -287,6 +292,39 @@ TEST_F(AssetFiles, ParticleScriptsKeepToTheParticleLibrary) {
     }
 }
 
+// The board's explosion as the game makes it: the spark script in a real particle system,
+// following its locus.
+TEST_F(AssetFiles, TheExplosionScriptShedsSparksAroundItsLocus) {
+    FakeAppTime time;
+    ExplosionLocus locus;
+    locus.mLocus = TVec2(100, 200);
+    TParticleExplosion explosion(&locus);
+    for (int step = 0; step < 40; ++step) explosion.Update(16);
+    const TLuaParticleSystem* system = explosion.GetSystem();
+    ASSERT_TRUE(system);
+    const TParticleCollection& pool = system->GetCollection();
+    EXPECT_GT(pool.GetLiveCount(), 10);
+    EXPECT_LE(pool.GetLiveCount(), pool.GetCapacity());
+    // Position (floats 0-1), scale (4) and colour (5-8) are the renderer's members.
+    auto expectNear = [&](const TVec2& centre) {
+        for (int i = pool.FirstLive(); i != TParticleCollection::kNone; i = pool.NextLive(i)) {
+            const float* p = pool.Record(i);
+            // At most 80 px/s for 0.85 s, plus what 90 px/s² of gravity adds.
+            EXPECT_LT(std::hypot(p[0] - centre.x, p[1] - centre.y), 110.0f);
+            EXPECT_GT(p[4], 0.3f);
+            EXPECT_GE(p[8], 0.0f);
+            EXPECT_LE(p[8], 1.0f);
+        }
+    };
+    expectNear(locus.mLocus);
+    // Once the locus has moved and the old sparks are gone, the new ones are round it.
+    locus.mLocus = TVec2(400, 100);
+    for (int step = 0; step < 60; ++step) explosion.Update(16);
+    EXPECT_GT(pool.GetLiveCount(), 10);
+    expectNear(locus.mLocus);
+    EXPECT_EQ(log.Text().find("rror"), std::string::npos) << log.Text();
+}
+
 TEST_F(AssetFiles, SoundsDecodeCleanlyAtTheLengthTheManifestGives) {
     const auto manifest = Manifest();
     std::vector<std::pair<std::string, double>> effectLoudness, musicLoudness;
@@ -365,13 +403,10 @@ bool LoadsAsItsKind(const std::string& name, std::string& why) {
         return root.ChildCount() > 0;
     }
     if (name.rfind("fonts/", 0) == 0) {
-        TFile file;
-        if (!file.Open(TString(name.c_str()), 0)) return false;
-        std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
-        file.Read(bytes.data(), static_cast<int>(bytes.size()));
+        std::vector<unsigned char> bytes;
         TMiniVecFont font;
         why = "the font does not load";
-        return font.Load(bytes.data(), bytes.size()) && font.GetGlyphCount() > 0;
+        return ReadWholeFile(name.c_str(), &bytes) && font.Load(bytes.data(), bytes.size()) && font.GetGlyphCount() > 0;
     }
     return true;
 }
