@@ -144,7 +144,13 @@ std::optional<std::string> SheetSvg(const TBlockSheets& sheets, const TBlockKind
         const TFrameRect at = FramePosition(sheets.layout, i);
         values["x"] = std::to_string(at.x);
         values["y"] = std::to_string(at.y);
-        values["id"] = "k" + std::to_string(kind.number) + "f" + std::to_string(i);
+        // Unique within the sheet, so each frame's gradients and clips are its own. (Appended
+        // piece by piece: g++ 12 misreads a "literal" + to_string chain as an overlapping copy.)
+        std::string id = "k";
+        id += std::to_string(kind.number);
+        id += 'f';
+        id += std::to_string(i);
+        values["id"] = id;
         std::string cellError;
         const std::optional<std::string> cell = FillTemplate(cellTemplate, values, cellError);
         if (!cell) {
