@@ -18,7 +18,8 @@ TString EscapeMarkup(const TString& text);
 class TText : public TWindow {
 public:
     static TWindow* Create() { return new TText; }
-    static TClassId ClassId() { return MakeClassId(&TText::Create); }
+    // Create is overloaded (the layout member below), so the factory is named by its type.
+    static TClassId ClassId() { return MakeClassId<TWindow*()>(&TText::Create); }
 
     TText() = default;
     ~TText() override;
