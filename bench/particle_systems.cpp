@@ -2,8 +2,9 @@
 // explosion script with 40 live particles. BM_CreateExplosionSystems times making and loading
 // them (and counts the heap they take); BM_AnimateMachineVsPlainLoop runs the compiled
 // particle statements beside the same arithmetic written as a plain loop over the same
-// records; BM_UpdateAndDrawFrame is one frame of all of it: the scripts' Update, the
-// animation and the drawing into an 800x600 frame.
+// records, and beside the stack machine that runs them one particle at a time (what a stream
+// that cannot run as a batch costs); BM_UpdateAndDrawFrame is one frame of all of it: the
+// scripts' Update, the animation and the drawing into an 800x600 frame.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -24,6 +25,7 @@
 #include "particles/TLuaParticleSystem.h"
 #include "particles/TParticleFunction.h"
 #include "particles/ParticleStack.h"
+#include "particles/ParticleStream.h"
 
 namespace {
 
@@ -163,7 +165,14 @@ void BM_AnimateMachineVsPlainLoop(benchmark::State& state) {
             floats.insert(floats.end(), pool.Record(i), pool.Record(i) + stride);
         plain.push_back(std::move(floats));
     }
-    double machineSeconds = 0, plainSeconds = 0;
+    std::vector<TParticleCollection> stackPools;
+    for (auto& system : explosions.mSystems) stackPools.push_back(system->GetCollection());
+    TParticleRef particle;
+    const std::vector<uint8_t>& members = explosions.mSystems[0]->GetMemberSizes();
+    particle.SetMembers(0, members.data(), static_cast<int>(members.size()));
+    particle.mTime = kStepMs;
+    TParticleStack stack;
+    double machineSeconds = 0, plainSeconds = 0, stackSeconds = 0;
     using TClock = std::chrono::steady_clock;
     for (auto _ : state) {
         const auto start = TClock::now();
@@ -176,9 +185,16 @@ void BM_AnimateMachineVsPlainLoop(benchmark::State& state) {
         plainSeconds += std::chrono::duration<double>(end - middle).count();
     }
     const double frames = static_cast<double>(state.iterations());
+    // Timed apart, so that its records do not push the others out of the caches.
+    const auto stackStart = TClock::now();
+    for (int64_t frame = 0; frame < state.iterations(); ++frame)
+        for (size_t i = 0; i < stackPools.size(); ++i)
+            AnimateParticles(explosions.mSystems[i]->GetAnimStream(), stackPools[i], particle, stack);
+    stackSeconds = std::chrono::duration<double>(TClock::now() - stackStart).count();
     state.counters["machine_us"] = machineSeconds / frames * 1e6;
     state.counters["plain_us"] = plainSeconds / frames * 1e6;
     state.counters["ratio"] = machineSeconds / plainSeconds;
+    state.counters["stack_machine_us"] = stackSeconds / frames * 1e6;
 }
 BENCHMARK(BM_AnimateMachineVsPlainLoop)->Unit(benchmark::kMillisecond);
 

@@ -1,17 +1,22 @@
 // Particle scripts made from bytes: member declarations, pool sizes, spawns and Init/Anim
 // statements over a grammar of every particle function, operator and kind of value, run for
 // a few steps. Whatever a script asks, compiling and evaluating it must never crash or reach
-// outside the particles and the evaluation stack. An input that starts with '#' is run as
+// outside the particles and the evaluation stack. Whenever the animation stream runs as a
+// batch, the batch must leave the particles, the live list and the free list exactly as the
+// stack machine does: a difference stops the run. An input that starts with '#' is run as
 // script text as it stands.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "core/Log.h"
+#include "particles/ParticleBatch.h"
 #include "particles/ParticleStack.h"
 #include "particles/TLuaParticleSystem.h"
 #include "particles/TParticleFunction.h"
@@ -124,6 +129,35 @@ private:
     std::vector<std::string> mMembers = {"pPosition", "pUp", "pScale", "pColor", "pFrame", "dLocus"};
 };
 
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Both pools hold the same live records in the same order with the same floats, and hand out
+// their free records in the same order.
+bool SamePools(TParticleCollection a, TParticleCollection b) {
+    int i = a.FirstLive(), j = b.FirstLive();
+    for (; i != TParticleCollection::kNone && i == j; i = a.NextLive(i), j = b.NextLive(j))
+        for (int f = 0; f < a.GetFloatsPerRecord(); ++f)
+            if (!SameFloat(a.Record(i)[f], b.Record(j)[f])) return false;
+    if (i != j) return false;
+    for (i = a.Spawn(), j = b.Spawn(); i == j && i != TParticleCollection::kNone; i = a.Spawn(), j = b.Spawn()) {}
+    return i == j;
+}
+
+void CheckBatchStep(const TLuaParticleSystem& system, int ms) {
+    TParticleRef particle;
+    const std::vector<uint8_t>& members = system.GetMemberSizes();
+    particle.SetMembers(0, members.data(), static_cast<int>(members.size()));
+    TParticleBatchProgram program;
+    if (!program.Compile(system.GetAnimStream(), particle.FloatCount())) return;
+    TParticleCollection general = system.GetCollection();
+    TParticleCollection batch = general;
+    particle.mTime = static_cast<uint32_t>(ms);
+    TParticleStack stack;
+    AnimateParticles(system.GetAnimStream(), general, particle, stack);
+    program.Run(batch, static_cast<uint32_t>(ms));
+    if (!SamePools(general, batch)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -145,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     system.Load(TString(script.c_str()));
     for (int ms : {0, 16, 1000, -5, 16}) {
+        CheckBatchStep(system, ms);
         system.Update(ms);
         system.Draw(TVec3(0, 0, 0));
     }

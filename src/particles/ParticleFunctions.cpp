@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "particles/ParticleArithmetic.h"
 #include "particles/ParticleRandom.h"
 #include "particles/ParticleStack.h"
 
@@ -45,23 +46,22 @@ bool FTimeScale::Evaluate(TParticleRef* particle, TParticleStack* s) const {
     if (!particle || s->ArgCount() != 1 || s->ArgSize(0) > kMaxValueFloats) return false;
     const int n = s->ArgSize(0);
     const float* a = s->Arg(0);
-    const float time = static_cast<float>(particle->mTime);
+    const float time = particlemath::StepTime(particle->mTime);
     float r[kMaxValueFloats];
-    for (int i = 0; i < n; ++i) r[i] = a[i] * time / 1000.0f;
+    for (int i = 0; i < n; ++i) r[i] = particlemath::TimeScaled(a[i], time);
     return s->Push(r, n);
 }
 
 uint8_t FAge::ResultSize(uint8_t, const uint8_t*) const { return 1; }
 bool FAge::Evaluate(TParticleRef* particle, TParticleStack* s) const {
     if (!particle || s->ArgCount() != 0) return false;
-    return PushScalar(s, static_cast<float>(particle->mTime));
+    return PushScalar(s, particlemath::StepTime(particle->mTime));
 }
 
 uint8_t FExpire::ResultSize(uint8_t, const uint8_t*) const { return 1; }
 bool FExpire::Evaluate(TParticleRef* particle, TParticleStack* s) const {
     if (!particle || !Scalars(*s, 1)) return false;
-    // NaN compares unequal to 0 and ends the particle too.
-    const bool expire = s->Arg(0)[0] != 0.0f;
+    const bool expire = particlemath::Expires(s->Arg(0)[0]);
     if (!PushScalar(s, expire ? 1.0f : 0.0f)) return false;
     if (expire) particle->mAlive = false;
     return true;
@@ -127,12 +127,12 @@ bool FDiv::Evaluate(TParticleRef*, TParticleStack* s) const {
 
 uint8_t FLt::ResultSize(uint8_t, const uint8_t*) const { return 1; }
 bool FLt::Evaluate(TParticleRef*, TParticleStack* s) const {
-    return Scalars(*s, 2) && PushScalar(s, s->Arg(0)[0] < s->Arg(1)[0] ? 1.0f : 0.0f);
+    return Scalars(*s, 2) && PushScalar(s, particlemath::Less(s->Arg(0)[0], s->Arg(1)[0]));
 }
 
 uint8_t FLe::ResultSize(uint8_t, const uint8_t*) const { return 1; }
 bool FLe::Evaluate(TParticleRef*, TParticleStack* s) const {
-    return Scalars(*s, 2) && PushScalar(s, s->Arg(0)[0] <= s->Arg(1)[0] ? 1.0f : 0.0f);
+    return Scalars(*s, 2) && PushScalar(s, particlemath::LessEqual(s->Arg(0)[0], s->Arg(1)[0]));
 }
 
 namespace {
@@ -201,26 +201,20 @@ bool FFade::Evaluate(TParticleRef*, TParticleStack* s) const {
     if (count < 2 || s->ArgSize(0) < 1) return false;
     const int n = s->ArgSize(1);
     if (n > kMaxValueFloats) return false;
-    float t = s->Arg(0)[0];
-    int i = 1;
-    float d = 0;
-    // Whole segments are used up first; t equal to a duration moves on to the next value.
-    while (i + 1 < count) {
-        if (s->ArgSize(i + 1) < 1) return false;
-        d = s->Arg(i + 1)[0];
-        if (d > t) break;
-        t -= d;
-        i += 2;
-    }
-    // A trailing duration with no value after it leaves the last value standing.
-    if (i >= count) i -= 2;
-    if (i >= count - 2) return s->Push(s->Arg(i), s->ArgSize(i));
-    const float f = t / d;
+    const auto duration = [s](int k, float* d) {
+        if (s->ArgSize(k) < 1) return false;
+        *d = s->Arg(k)[0];
+        return true;
+    };
+    particlemath::TFadePoint point;
+    if (!particlemath::FindFadePoint(s->Arg(0)[0], count, duration, &point)) return false;
+    const int i = point.value;
+    if (!point.between) return s->Push(s->Arg(i), s->ArgSize(i));
     if (s->RoomFrom(i) < n || s->RoomFrom(i + 2) < n) return false;
     const float* p = s->Arg(i);
     const float* q = s->Arg(i + 2);
     float r[kMaxValueFloats];
-    for (int k = 0; k < n; ++k) r[k] = p[k] + f * (q[k] - p[k]);
+    for (int k = 0; k < n; ++k) r[k] = particlemath::Lerp(p[k], q[k], point.fraction);
     return s->Push(r, n);
 }
 
@@ -239,8 +233,8 @@ bool F2dRadius::Evaluate(TParticleRef*, TParticleStack* s) const {
 uint8_t F2dRotation::ResultSize(uint8_t, const uint8_t*) const { return 2; }
 bool F2dRotation::Evaluate(TParticleRef*, TParticleStack* s) const {
     if (s->ArgCount() < 1 || s->ArgSize(0) != 1) return false;
-    const double t = s->Arg(0)[0];
-    const float direction[2] = {static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))};
+    float direction[2];
+    particlemath::Direction(s->Arg(0)[0], direction);
     return s->Push(direction, 2);
 }
 

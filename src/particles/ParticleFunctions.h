@@ -137,6 +137,7 @@ class FPush final : public TParticleFunction {
 public:
     static constexpr int kSize = sizeof(T) / sizeof(float);
     explicit FPush(const T& value);
+    const float* GetValues() const { return mValues; }
     uint8_t ResultSize(uint8_t argCount, const uint8_t* argSizes) const override;
     bool Evaluate(TParticleRef* particle, TParticleStack* stack) const override;
 
@@ -155,6 +156,7 @@ class FGetParticleParam final : public TParticleFunction {
 public:
     FGetParticleParam(int16_t offset, uint8_t size) : mOffset(offset), mSize(size) {}
     int16_t GetOffset() const { return mOffset; }
+    uint8_t GetSize() const { return mSize; }
     uint8_t ResultSize(uint8_t argCount, const uint8_t* argSizes) const override;
     bool Evaluate(TParticleRef* particle, TParticleStack* stack) const override;
 

@@ -2,6 +2,7 @@
 // effect scripts call.
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/Log.h"
 #include "graphics/TTexture.h"
@@ -44,6 +45,36 @@ int BuildCommandValue(lua_State* state) {
     return lua_gettop(state) - n;
 }
 
+// The engine's own commands: the operators and accessors of values and members, then the
+// ones scripts also call by name, in the order their script functions are defined.
+struct TBuiltInCommand {
+    const char* name;
+    TParticleFactory factory;
+    bool scripted;
+};
+constexpr TBuiltInCommand kBuiltInCommands[] = {
+    {"assign", &FAssign::Create, false},
+    {"lt", &FLt::Create, false},
+    {"le", &FLe::Create, false},
+    {"add", &FAdd::Create, false},
+    {"mul", &FMul::Create, false},
+    {"div", &FDiv::Create, false},
+    {"sub", &FSub::Create, false},
+    {"index", &FIndex::Create, false},
+    {"newindex", &FNewIndex::Create, false},
+    {"fTimeScale", &FTimeScale::Create, true},
+    {"fAge", &FAge::Create, true},
+    {"fPick", &FPick::Create, true},
+    {"fFade", &FFade::Create, true},
+    {"f2dRadius", &F2dRadius::Create, true},
+    {"f2dRotation", &F2dRotation::Create, true},
+    {"fVec", &FVec::Create, true},
+    {"fRange", &FRange::Create, true},
+    {"fExpire", &FExpire::Create, true},
+    {"fLess", &FLt::Create, true},
+    {"fLessEqual", &FLe::Create, true},
+};
+
 // Read as unsigned, as the generator's own words are.
 double ScriptRandomRange(int lo, int hi) { return static_cast<uint32_t>(gRandom->RandomRange(lo, hi)); }
 float ScriptRandomFloat() { return gRandom->RandomFloat(); }
@@ -57,27 +88,10 @@ void TLuaParticleSystem::InitScript() {
     luaopen_math(state);
     mFloatsPerParticle = 0;
 
-    // Reached only through the operators and accessors of values and members.
-    mFactories[TString("assign")] = &FAssign::Create;
-    mFactories[TString("lt")] = &FLt::Create;
-    mFactories[TString("le")] = &FLe::Create;
-    mFactories[TString("add")] = &FAdd::Create;
-    mFactories[TString("mul")] = &FMul::Create;
-    mFactories[TString("div")] = &FDiv::Create;
-    mFactories[TString("sub")] = &FSub::Create;
-    mFactories[TString("index")] = &FIndex::Create;
-    mFactories[TString("newindex")] = &FNewIndex::Create;
-    RegisterFunctionType("fTimeScale", &FTimeScale::Create);
-    RegisterFunctionType("fAge", &FAge::Create);
-    RegisterFunctionType("fPick", &FPick::Create);
-    RegisterFunctionType("fFade", &FFade::Create);
-    RegisterFunctionType("f2dRadius", &F2dRadius::Create);
-    RegisterFunctionType("f2dRotation", &F2dRotation::Create);
-    RegisterFunctionType("fVec", &FVec::Create);
-    RegisterFunctionType("fRange", &FRange::Create);
-    RegisterFunctionType("fExpire", &FExpire::Create);
-    RegisterFunctionType("fLess", &FLt::Create);
-    RegisterFunctionType("fLessEqual", &FLe::Create);
+    // The engine's own commands are found in one table shared by every system; only the
+    // script functions of the named ones are made in each state.
+    for (const TBuiltInCommand& command : kBuiltInCommands)
+        if (command.scripted) DefineCommandFunction(command.name);
 
     lua_pushstring(state, "ParticleMemberMT");
     lua_newtable(state);
@@ -119,17 +133,29 @@ void TLuaParticleSystem::RunLibrary() {
 
 void TLuaParticleSystem::RegisterFunctionType(const TString& name, TParticleFactory factory) {
     mFactories[name] = factory;
+    DefineCommandFunction(name.CStr());
+}
+
+void TLuaParticleSystem::DefineCommandFunction(const char* name) {
     lua_State* state = mScript->GetState();
     TLuaStackGuard guard(state);
-    lua_pushstring(state, name.CStr());
-    lua_pushstring(state, name.CStr());
+    lua_pushstring(state, name);
+    lua_pushstring(state, name);
     lua_pushcclosure(state, &BuildCommandValue, 1);
     lua_settable(state, LUA_GLOBALSINDEX);
 }
 
-std::shared_ptr<TParticleFunction> TLuaParticleSystem::CreateFunction(const TString& name) {
+TParticleFactory TLuaParticleSystem::FindFactory(const TString& name) const {
+    // What this system registered comes first: it may replace an engine command.
     auto found = mFactories.find(name);
-    if (found != mFactories.end() && found->second) return found->second();
+    if (found != mFactories.end()) return found->second;
+    for (const TBuiltInCommand& command : kBuiltInCommands)
+        if (std::strcmp(command.name, name.CStr()) == 0) return command.factory;
+    return nullptr;
+}
+
+std::shared_ptr<TParticleFunction> TLuaParticleSystem::CreateFunction(const TString& name) {
+    if (TParticleFactory factory = FindFactory(name)) return factory();
     // The name goes to _ALERT as a value, never into script text.
     lua_State* state = mScript->GetState();
     TLuaStackGuard guard(state);

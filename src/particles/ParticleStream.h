@@ -8,6 +8,7 @@
 
 #include "particles/TParticleFunction.h"
 
+class TParticleCollection;
 struct TParticleRef;
 class TParticleStack;
 
@@ -27,3 +28,9 @@ using TParticleStream = std::vector<TParticleStreamEntry>;
 // arguments, or that asks for more entries than the stack holds, ends the pass there; what
 // ran before it (a write, an expiry) stays done. False when the pass ended early.
 bool RunParticleStream(const TParticleStream& stream, TParticleRef& particle, TParticleStack& stack);
+
+// Runs the stream over every live particle of the pool, in list order, with `particle` set
+// up for the members and the step; a particle it expires goes to the end of the free list
+// at the end of its own pass.
+void AnimateParticles(const TParticleStream& stream, TParticleCollection& pool, TParticleRef& particle,
+                      TParticleStack& stack);

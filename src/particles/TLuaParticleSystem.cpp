@@ -52,7 +52,18 @@ bool TLuaParticleSystem::Load(const TString& name) {
         mScript->DoLuaString(name);
     }
     mDone = false;
+    ReleaseSetUpMemory();
     return true;
+}
+
+// An effect's set-up builds many value tables that it has compiled and dropped by the time
+// it ends, and grows the streams in steps: with dozens of systems alive at once, both are
+// worth giving back before the effect starts to run.
+void TLuaParticleSystem::ReleaseSetUpMemory() {
+    lua_setgcthreshold(mScript->GetState(), 0);
+    mInitStream.shrink_to_fit();
+    mAnimStream.shrink_to_fit();
+    TParticleStream().swap(mTempStream);
 }
 
 void TLuaParticleSystem::Update(int ms) {
@@ -84,17 +95,27 @@ void TLuaParticleSystem::SetUpParticle(TParticleRef& particle, uint32_t time) co
 
 void TLuaParticleSystem::Animate(int ms) {
     if (mCollection.GetLiveCount() == 0) return;
+    if (const TParticleBatchProgram* program = AnimProgram()) {
+        program->Run(mCollection, static_cast<uint32_t>(ms));
+        return;
+    }
     TParticleRef particle;
     SetUpParticle(particle, static_cast<uint32_t>(ms));
     TParticleStack stack(mParameters);
-    for (int i = mCollection.FirstLive(); i != TParticleCollection::kNone;) {
-        const int next = mCollection.NextLive(i);
-        particle.mData = mCollection.Record(i);
-        particle.mAlive = true;
-        RunParticleStream(mAnimStream, particle, stack);
-        if (!particle.mAlive) mCollection.Free(i);
-        i = next;
+    AnimateParticles(mAnimStream, mCollection, particle, stack);
+}
+
+// Streams and members only ever grow, so their lengths tell whether the program still is the
+// stream's.
+const TParticleBatchProgram* TLuaParticleSystem::AnimProgram() {
+    const std::pair<std::size_t, std::size_t> compiledFor{mAnimStream.size(), mMemberSizes.size()};
+    if (!mAnimProgramFor || *mAnimProgramFor != compiledFor) {
+        mAnimProgramFor = compiledFor;
+        TParticleRef particle;
+        SetUpParticle(particle, 0);
+        mAnimProgram.Compile(mAnimStream, particle.FloatCount());
     }
+    return mAnimProgram.IsCompiled() ? &mAnimProgram : nullptr;
 }
 
 void TLuaParticleSystem::CreateParticles(float n) {

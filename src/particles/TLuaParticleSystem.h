@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/TString.h"
 #include "core/Vector.h"
+#include "particles/ParticleBatch.h"
 #include "particles/ParticleRandom.h"
 #include "particles/ParticleStream.h"
 #include "particles/TParticleCollection.h"
@@ -39,7 +42,8 @@ public:
     virtual bool Load(const TString& name);
     // Calls the script's Update with the step in seconds, then animates every particle.
     virtual void Update(int ms);
-    // Runs the animation stream over every live particle; the expired ones are freed.
+    // Runs the animation stream over every live particle; the expired ones are freed. A
+    // stream that does the same to every particle runs as a batch program.
     void Animate(int ms);
     void Draw(const TVec3& offset);
 
@@ -58,6 +62,7 @@ public:
     const TParticleStream& GetInitStream() const { return mInitStream; }
     const TParticleStream& GetAnimStream() const { return mAnimStream; }
     int GetFloatsPerParticle() const { return mFloatsPerParticle; }
+    const std::vector<uint8_t>& GetMemberSizes() const { return mMemberSizes; }
     // Set by the script's Done(), cleared by Load: the effect's own mark that it has ended.
     bool IsDone() const { return mDone; }
     // Opacity of the whole effect, handed to the renderer.
@@ -66,9 +71,16 @@ public:
 private:
     void InitScript();
     void RegisterScriptFunctions();
+    // The script function `name`, which builds a value of that command.
+    void DefineCommandFunction(const char* name);
+    // The factory of a command: one this system registered, else the engine's own.
+    TParticleFactory FindFactory(const TString& name) const;
     void RunLibrary();
     void CallUpdate(int ms);
+    void ReleaseSetUpMemory();
     void SetUpParticle(TParticleRef& particle, uint32_t time) const;
+    // The animation stream as a batch program, or null when it must run particle by particle.
+    const TParticleBatchProgram* AnimProgram();
 
     // The script functions.
     void SetRendererOption1(TString name, float value);
@@ -102,9 +114,13 @@ private:
     uint8_t mFloatsPerParticle = 0;
     std::vector<uint8_t> mMemberSizes;
     std::vector<TParticleFunction*> mParameters;
+    // Commands registered after construction; the engine's own are in a table shared by all.
     std::map<TString, TParticleFactory> mFactories;
     TParticleStream mInitStream;
     TParticleStream mAnimStream;
+    TParticleBatchProgram mAnimProgram;
+    // The lengths of the animation stream and of the member list it was compiled for.
+    std::optional<std::pair<std::size_t, std::size_t>> mAnimProgramFor;
     // What CompileParam made since the last accumulate: one statement.
     TParticleStream mTempStream;
     // Some part of that statement compiled to nothing: it is dropped whole.

@@ -27,12 +27,16 @@ public:
 
 using TParticleFactory = std::shared_ptr<TParticleFunction> (*)();
 
-// A function class that scripts reach by name: its factory makes a new instance, and the
-// factory's address is the class id.
+// A function class that scripts reach by name: its factory hands out the instance, and the
+// factory's address is the class id. Such a class carries no state, so the records of every
+// stream of every system share one instance of it.
 template <class T>
 class TParticleFunctionOf : public TParticleFunction {
 public:
-    static std::shared_ptr<TParticleFunction> Create() { return std::make_shared<T>(); }
+    static std::shared_ptr<TParticleFunction> Create() {
+        static const std::shared_ptr<TParticleFunction> instance = std::make_shared<T>();
+        return instance;
+    }
     static TClassId ClassId() { return MakeClassId(&T::Create); }
     bool IsKindOf(TClassId id) const override { return id == ClassId() || TParticleFunction::IsKindOf(id); }
 };

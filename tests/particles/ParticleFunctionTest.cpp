@@ -152,12 +152,8 @@ TEST_P(ParticleFunctionCase, PushesItsResultOrRefusesWithNothingPushed) {
     EXPECT_TRUE(particle.ref.mAlive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParticleFunctionCase, ::testing::ValuesIn(kCases), [](const auto& testInfo) {
-    std::string name = testInfo.param.what;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, ParticleFunctionCase, ::testing::ValuesIn(kCases),
+                         [](const auto& testInfo) { return CaseName(testInfo.param.what); });
 
 // Functions that write the particle: what they change and what they push.
 TEST(ParticleFunctionWrites, NewIndexAssignAndExpireChangeTheParticle) {
@@ -196,15 +192,6 @@ TEST(ParticleFunctionWrites, NewIndexAssignAndExpireChangeTheParticle) {
         }
     }
 }
-
-// A stand-in for a game value: pushes a fixed point.
-struct TFixedPoint final : TParticleFunction {
-    uint8_t ResultSize(uint8_t, const uint8_t*) const override { return 2; }
-    bool Evaluate(TParticleRef*, TParticleStack* stack) const override {
-        const float p[2] = {7, 8};
-        return stack->Push(p, 2);
-    }
-};
 
 TEST(ParticleFunctionWrites, NegativeMemberOffsetsEvaluateTheParameterFunctions) {
     TFixedPoint point;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -55,6 +56,22 @@ inline std::string GlobalText(TLuaParticleSystem& system, const char* name) {
     const char* text = lua_tostring(state, -1);
     return text ? text : "<" + std::string(lua_typename(state, lua_type(state, -1))) + ">";
 }
+
+// A test name made of a case's description.
+inline std::string CaseName(std::string what) {
+    for (char& ch : what)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return what;
+}
+
+// A stand-in for a game value: pushes a fixed point.
+struct TFixedPoint final : TParticleFunction {
+    uint8_t ResultSize(uint8_t, const uint8_t*) const override { return 2; }
+    bool Evaluate(TParticleRef*, TParticleStack* stack) const override {
+        const float p[2] = {7, 8};
+        return stack->Push(p, 2);
+    }
+};
 
 inline void RunText(TLuaParticleSystem& system, const std::string& text) {
     system.GetScript().DoLuaString(TString(text.c_str()));
