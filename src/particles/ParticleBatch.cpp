@@ -24,8 +24,9 @@ void TParticleBatchProgram::Run(TParticleCollection& pool, uint32_t ms) const {
     const std::size_t floats = static_cast<std::size_t>(mRows) * kLanes;
     if (scratch.size() < floats) scratch.resize(floats);
     float* rows = scratch.data();
-    for (const auto& [row, value] : mConstants) std::fill_n(RowAt(rows, row), kLanes, value);
-    if (mTimeRow >= 0) std::fill_n(RowAt(rows, static_cast<uint16_t>(mTimeRow)), kLanes, particlemath::StepTime(ms));
+    const int lanes = std::min(kLanes, pool.GetLiveCount());
+    for (const auto& [row, value] : mConstants) std::fill_n(RowAt(rows, row), lanes, value);
+    if (mTimeRow >= 0) std::fill_n(RowAt(rows, static_cast<uint16_t>(mTimeRow)), lanes, particlemath::StepTime(ms));
 
     int ids[kLanes];
     float* records[kLanes];

@@ -102,12 +102,7 @@ private:
 
     int ArgSize(int k) const { return static_cast<int>(mEntries[mBase + k].size()); }
     const TValue& Arg(int k) const { return mEntries[mBase + k]; }
-    int Offset(int entry) const {
-        int offset = 0;
-        for (int i = 0; i < entry; ++i) offset += static_cast<int>(mEntries[i].size());
-        return offset;
-    }
-    int RoomFrom(int k) const { return kMaxStackFloats - Offset(mBase + k); }
+    int RoomFrom(int k) const { return kMaxStackFloats - mOffsets[mBase + k]; }
     bool Scalars(int count) const {
         if (mArgCount != count) return false;
         for (int k = 0; k < count; ++k)
@@ -124,9 +119,10 @@ private:
         return static_cast<int>(out->size()) == n;
     }
     bool CanPush(int n) const {
-        return n >= 0 && n <= 255 && mBase < kMaxStackEntries && Offset(mBase) + n <= kMaxStackFloats;
+        return n >= 0 && n <= 255 && mBase < kMaxStackEntries && mOffsets[mBase] + n <= kMaxStackFloats;
     }
     TStep Push(TValue value) {
+        mOffsets[mBase + 1] = mOffsets[mBase] + static_cast<int>(value.size());
         mEntries.resize(mBase);
         mEntries.push_back(std::move(value));
         return TStep::kNext;
@@ -343,8 +339,10 @@ private:
 
     TParticleBatchProgram& mProgram;
     const int mMemberFloats;
-    // The entries below the top; mBase and mArgCount describe the running record's call.
+    // The entries below the top, laid out from mOffsets as on the stack; mBase and
+    // mArgCount describe the running record's call.
     std::vector<TValue> mEntries;
+    int mOffsets[kMaxStackEntries + 1] = {};
     int mTop = 0;
     int mBase = 0;
     int mArgCount = 0;
