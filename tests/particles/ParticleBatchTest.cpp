@@ -3,7 +3,9 @@
 // particle at a time does; the streams it must not take (random draws, game values, reads of
 // leftover stack floats) are left to the stack machine.
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "ParticleTestSupport.h"
 #include "particles/ParticleBatch.h"
@@ -409,7 +411,29 @@ TEST_P(ParticleBatchSystem, StepsLeaveTheParticlesAsTheStackMachineDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ParticleBatchSystem, ::testing::ValuesIn(kSystemCases),
-                         [](const auto& info) { return CaseName(info.param.what); });
+                         [](const auto& testInfo) { return CaseName(testInfo.param.what); });
+
+// The board's explosion as the game ships it.
+TEST_F(ParticleSystemTest, TheGamesExplosionRunsAsABatchAndAsTheStackMachineDoes) {
+    std::ifstream file(PARTICLE_ASSETS_DIR "/gamepiece/spinshine.lua");
+    std::stringstream script;
+    script << file.rdbuf();
+    ASSERT_FALSE(script.str().empty());
+    TFixedPoint point;
+    TLuaParticleSystem system;
+    system.AddParameter("dLocus", &point);
+    ASSERT_TRUE(system.Load(script.str().c_str()));
+    TParticleBatchProgram program;
+    EXPECT_TRUE(program.Compile(system.GetAnimStream(), system.GetFloatsPerParticle()));
+    for (int step = 0; step < 60; ++step) {
+        RunText(system, "Update(0.05)");
+        const TOutcome general =
+            GeneralPass(system.GetAnimStream(), system.GetMemberSizes(), system.GetCollection(), 50);
+        system.Animate(50);
+        ASSERT_TRUE(SameOutcome(general, Outcome(system.GetCollection()))) << "step " << step;
+    }
+    EXPECT_GT(system.GetCollection().GetLiveCount(), 0);
+}
 
 TEST_F(ParticleSystemTest, TheBatchFollowsTheStreamAsStatementsAndMembersAreAdded) {
     TLuaParticleSystem system;
