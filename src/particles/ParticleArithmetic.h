@@ -8,6 +8,14 @@
 
 namespace particlemath {
 
+// An offset or a component as the functions read it: the float truncated toward zero;
+// false for NaN and for what no 32-bit integer holds.
+inline bool ToIndex(float x, int64_t* out) {
+    if (!(x > -2147483648.0f && x < 2147483648.0f)) return false;
+    *out = static_cast<int64_t>(x);
+    return true;
+}
+
 // The step's milliseconds as the functions read them.
 inline float StepTime(uint32_t ms) { return static_cast<float>(ms); }
 

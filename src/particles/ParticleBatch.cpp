@@ -1,15 +1,15 @@
 #include "particles/ParticleBatch.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "particles/ParticleArithmetic.h"
 #include "particles/TParticleCollection.h"
 
 namespace {
 
-using TLanes = TParticleBatchProgram;
-
-float* RowAt(float* rows, uint16_t row) { return rows + static_cast<std::size_t>(row) * TLanes::kLanes; }
+// Row r holds its lanes from rows + r * kLanes.
+float* RowAt(float* rows, uint16_t row) { return rows + static_cast<std::size_t>(row) * TParticleBatchProgram::kLanes; }
 
 template <class Op>
 void EachLane(float* __restrict out, const float* __restrict a, const float* __restrict b, int count, Op op) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <typeinfo>
 
+#include "particles/ParticleArithmetic.h"
 #include "particles/ParticleBatch.h"
 #include "particles/ParticleFunctions.h"
 #include "particles/ParticleStack.h"
@@ -28,14 +29,6 @@ using TValue = std::vector<TSymbol>;
 // What one record leads to: the next record, the end of the stream for every particle (a
 // check that fails whatever the particle holds), or a stream the batch runner cannot take.
 enum class TStep { kNext, kStop, kRefuse };
-
-// A float truncated toward zero; false for NaN and for what no 32-bit integer holds. The
-// functions' own rule for offsets and components.
-bool ToIndex(float x, int64_t* out) {
-    if (!(x > -2147483648.0f && x < 2147483648.0f)) return false;
-    *out = static_cast<int64_t>(x);
-    return true;
-}
 
 }  // namespace
 
@@ -188,7 +181,8 @@ private:
         const TSymbol& k = Arg(1)[0];
         if (!m.constant || !k.constant) return TStep::kRefuse;
         int64_t member = 0, component = 0;
-        if (!ToIndex(m.value, &member) || !ToIndex(k.value, &component)) return TStep::kStop;
+        if (!particlemath::ToIndex(m.value, &member) || !particlemath::ToIndex(k.value, &component))
+            return TStep::kStop;
         *f = member + component - 1;
         return *f >= 0 && *f + 1 <= mMemberFloats ? TStep::kNext : TStep::kStop;
     }
@@ -303,7 +297,7 @@ private:
         if (!at.constant) return TStep::kRefuse;
         int64_t first = 0;
         const int n = ArgSize(0);
-        if (!ToIndex(at.value, &first) || first < 0 || first + n > mMemberFloats) return TStep::kStop;
+        if (!particlemath::ToIndex(at.value, &first) || first < 0 || first + n > mMemberFloats) return TStep::kStop;
         const TValue value = Arg(0);
         for (int k = 0; k < n; ++k) WriteMember(static_cast<int>(first) + k, value[k]);
         return PushNothing();

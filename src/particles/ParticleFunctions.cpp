@@ -22,13 +22,6 @@ bool Scalars(const TParticleStack& s, int count) {
     return true;
 }
 
-// A float truncated toward zero; false for NaN and for what no 32-bit integer holds.
-bool ToIndex(float x, int64_t* out) {
-    if (!(x > -2147483648.0f && x < 2147483648.0f)) return false;
-    *out = static_cast<int64_t>(x);
-    return true;
-}
-
 // The particle's floats from `first`, when `n` of them lie inside its members.
 float* ParticleFloats(TParticleRef* p, int64_t first, int n) {
     if (!p || !p->mData || first < 0 || first + n > p->FloatCount()) return nullptr;
@@ -140,7 +133,7 @@ namespace {
 // The particle float that a (member offset, 1-based component) pair names.
 float* IndexedFloat(TParticleRef* particle, const TParticleStack& s) {
     int64_t member = 0, component = 0;
-    if (!ToIndex(s.Arg(0)[0], &member) || !ToIndex(s.Arg(1)[0], &component)) return nullptr;
+    if (!particlemath::ToIndex(s.Arg(0)[0], &member) || !particlemath::ToIndex(s.Arg(1)[0], &component)) return nullptr;
     return ParticleFloats(particle, member + component - 1, 1);
 }
 
@@ -168,7 +161,7 @@ bool FAssign::Evaluate(TParticleRef* particle, TParticleStack* s) const {
     if (s->ArgCount() != 3 || s->ArgSize(1) < 1) return false;
     const int n = s->ArgSize(0);
     int64_t offset = 0;
-    if (!ToIndex(s->Arg(1)[0], &offset)) return false;
+    if (!particlemath::ToIndex(s->Arg(1)[0], &offset)) return false;
     float* to = ParticleFloats(particle, offset, n);
     if (!to) return false;
     const float* from = s->Arg(0);
