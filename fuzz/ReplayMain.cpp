@@ -9,10 +9,14 @@
 #include <iterator>
 #include <vector>
 
+#include "support/ProcessTempFolder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+    // What a target logs goes to a folder of this replay's own.
+    TProcessTempFolder folder;
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     namespace fs = std::filesystem;
     int inputs = 0;
