@@ -65,8 +65,8 @@ void ReadSettingsFile() {
 
 void ReadCommandLineOptions(const char* commandLine) {
     for (const auto& [key, value] : ParseOptionPairs(commandLine)) {
-        if (IsEngineOwnedSetting(key)) {
-            LogPrintf("Command line: '%s' is set by the engine only, ignored", key.CStr());
+        if (IsDeveloperCodeSetting(key)) {
+            LogPrintf("Command line: '%s' guards a developer code and is not set from here, ignored", key.CStr());
             continue;
         }
         SetConfig(key, value);

@@ -38,11 +38,10 @@ std::vector<std::pair<TString, TString>> ParseOptionPairs(const char* commandLin
     return pairs;
 }
 
-bool IsEngineOwnedSetting(const TString& key) {
-    static const char* const kOwned[] = {"computerid", "cheatmode", "cheatcode", "installkey",
-                                         "gamename",   "version",   "buildtag"};
-    for (const char* owned : kOwned) {
-        if (key == TString(owned)) return true;
+bool IsDeveloperCodeSetting(const TString& key) {
+    static const char* const kGuarded[] = {"computerid", "cheatmode", "cheatcode"};
+    for (const char* guarded : kGuarded) {
+        if (key == TString(guarded)) return true;
     }
     return false;
 }

@@ -16,8 +16,10 @@ bool HasSwitch(const char* commandLine, const char* name);
 // or at a word without '='.
 std::vector<std::pair<TString, TString>> ParseOptionPairs(const char* commandLine);
 
-// Keys only the engine itself sets; the command line may not replace them.
-bool IsEngineOwnedSetting(const TString& key);
+// Keys that guard the developer codes (the machine's id and the cheat code and mode): the
+// command line may not set them. The rest, the product's name, version, install key and
+// build tag among them, a portal host may set there.
+bool IsDeveloperCodeSetting(const TString& key);
 
 // The developer code behind "--cheat" (the switch and one separator skipped); "" when the
 // switch ends the line. False when there is no "--cheat".

@@ -106,7 +106,7 @@ protected:
 };
 
 TEST_F(ApplicationTest, BuildsRunsAndTearsDownInOrder) {
-    ASSERT_EQ(Run("options=foo=bar&cheatmode=1&installkey=x --cheat"), 0);
+    ASSERT_EQ(Run("options=foo=bar&cheatmode=1 --cheat"), 0);
     ASSERT_TRUE(gSeen.called);
     EXPECT_TRUE(gSeen.instance);
     EXPECT_FALSE(gSeen.embedded);
@@ -167,6 +167,19 @@ TEST_F(ApplicationTest, BuildsRunsAndTearsDownInOrder) {
     EXPECT_EQ(GetAssetManager(), nullptr);
     EXPECT_STREQ(GetConfig("gamename").CStr(), "");
     EXPECT_TRUE(gFileMap.empty());
+}
+
+TEST_F(ApplicationTest, APortalHostSetsTheProductKeysButNotTheDeveloperCodes) {
+    ASSERT_EQ(Run("options=gamename=Portal Game&version=9.1&installkey=/host/&buildtag=host&cheatmode=1&cheatcode=X&"
+                  "computerid=0123456789abcdef"),
+              0);
+    EXPECT_EQ(gSeen.settings["gamename"], "Portal Game");
+    EXPECT_EQ(gSeen.settings["version"], "9.1");
+    EXPECT_EQ(gSeen.settings["installkey"], "/host/");
+    EXPECT_EQ(gSeen.settings["buildtag"], "host");
+    EXPECT_EQ(gSeen.settings["cheatmode"], "");
+    EXPECT_EQ(gSeen.settings["cheatcode"], "");
+    EXPECT_NE(gSeen.settings["computerid"], "0123456789abcdef");
 }
 
 TEST_F(ApplicationTest, CheatCodeAndStartupFolder) {

@@ -35,12 +35,13 @@ TEST(CommandLineTest, OptionPairs) {
     EXPECT_TRUE(ParseOptionPairs(nullptr).empty());
 }
 
-TEST(CommandLineTest, EngineOwnedKeysAreKnown) {
-    for (const char* key : {"computerid", "cheatmode", "cheatcode", "installkey", "gamename", "version", "buildtag"}) {
-        EXPECT_TRUE(IsEngineOwnedSetting(key)) << key;
+TEST(CommandLineTest, OnlyTheDeveloperCodeKeysAreGuarded) {
+    for (const char* key : {"computerid", "cheatmode", "cheatcode"}) {
+        EXPECT_TRUE(IsDeveloperCodeSetting(key)) << key;
     }
-    for (const char* key : {"startupdir", "encryptionkey", "hiscorelocal", "CheatMode", ""}) {
-        EXPECT_FALSE(IsEngineOwnedSetting(key)) << key;
+    for (const char* key :
+         {"installkey", "gamename", "version", "buildtag", "startupdir", "encryptionkey", "CheatMode", ""}) {
+        EXPECT_FALSE(IsDeveloperCodeSetting(key)) << key;
     }
 }
 
