@@ -9,6 +9,7 @@
 #include "graphics/TVertexSet.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -182,11 +183,25 @@ std::pair<int, int> TTexture::GetSurfaceSize() const {
     return {(mData->mWidth + 2 * mData->mMarginX + 1) & ~1, (mData->mHeight + 2 * mData->mMarginY + 1) & ~1};
 }
 
+namespace {
+
+// Names of every kind reach the asset map's texture loader first. Pictures are the names with
+// a picture extension, and the names with no extension at all, which the loader completes
+// with ".png" or ".jpg"; a sound or model name is left to its own loader.
+bool MayNamePicture(const TString& name) {
+    if (name.Find(TString(".png")) >= 0 || name.Find(TString(".jpg")) >= 0) return true;
+    const std::string text(name.CStr());
+    const std::string file = text.substr(0, text.rfind('?'));
+    const size_t slash = file.rfind('/');
+    return file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos;
+}
+
+}  // namespace
+
 void RegisterTextureLoader() {
     TDxTextureData::InstallHooks();
     SetAssetLoader(TAssetLoaderSlot::kTexture, [](const TString& name) -> std::shared_ptr<TAsset> {
-        // Names of other kinds reach this loader too; only pictures are textures.
-        if (name.Find(TString(".png")) < 0 && name.Find(TString(".jpg")) < 0) return nullptr;
+        if (!MayNamePicture(name)) return nullptr;
         return TTexture::Get(name);
     });
 }

@@ -3,6 +3,7 @@
 
 #include "TextureTestSupport.h"
 
+#include "core/TAssetMap.h"
 #include "graphics/TDxTextureData.h"
 #include "graphics/TTextureData.h"
 
@@ -84,6 +85,26 @@ TEST_F(TextureTest, NamesWithoutExtensionTryPngThenJpeg) {
     EXPECT_FALSE(TTexture::Get("text.txt"));
     WriteFile("broken.png", "\x89PNG\r\n\x1a\n garbage");
     EXPECT_FALSE(TTexture::Get("broken.png"));
+}
+
+TEST_F(TextureTest, AssetMapsOfferPictureNamesWithAndWithoutExtensionToTheLoader) {
+    WriteRgbPng("pics/x.png", 2, 2);
+    WriteGreyJpeg("pics/j.jpg", 8, 4, 100);
+    WriteRgbPng("sfx/boom.ogg.png", 2, 2);  // must never be found for "sfx/boom.ogg"
+    int offered = 0;
+    SetAssetLoader(TAssetLoaderSlot::kSound, [&](const TString&) -> std::shared_ptr<TAsset> {
+        ++offered;
+        return nullptr;
+    });
+    TAssetMap map;
+    for (const char* name : {"pics/x", "pics/j?alpha", "pics\\x.png", "sfx/boom.ogg", "v1.2/none"}) map.AddAsset(name);
+    SetAssetLoader(TAssetLoaderSlot::kSound, nullptr);
+    EXPECT_EQ(AssetCast<TTexture>(map.GetAsset("pics/x"))->GetWidth(), 2);
+    EXPECT_EQ(AssetCast<TTexture>(map.GetAsset("pics/j?alpha"))->GetWidth(), 8);
+    EXPECT_TRUE(AssetCast<TTexture>(map.GetAsset("pics/x.png")));
+    EXPECT_FALSE(map.GetAsset("sfx/boom.ogg"));
+    EXPECT_FALSE(map.GetAsset("v1.2/none"));
+    EXPECT_EQ(offered, 2) << "the sound loader gets what no picture answered";
 }
 
 TEST_F(TextureTest, SurfacesArePowersOfTwoWithinTheFastLimit) {
