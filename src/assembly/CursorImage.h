@@ -1,6 +1,7 @@
 #pragma once
 // Cursor pictures for the software cursor, which draws with a colour key (white) rather than
-// alpha: a picture file is turned into a surface texture whose transparent pixels are the key.
+// alpha: a picture file is turned into a surface texture whose transparent pixels are the key
+// (TSurfaceTexture::CursorFromPixels).
 
 #include <memory>
 

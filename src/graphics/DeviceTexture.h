@@ -29,9 +29,15 @@ public:
     // A 32-bit A8R8G8B8 texture of the current display's device, at least width x height;
     // null (with a log line) when there is no device or no memory for it.
     static std::shared_ptr<TSurfaceTexture> Create(int32_t width, int32_t height);
-    // The same, filled from 0xAARRGGBB pixels, rows `width` apart.
+    // The same in another format (the nearest the device offers).
+    static std::shared_ptr<TSurfaceTexture> Create(int32_t width, int32_t height, os::display::TPixelFormat format);
+    // A 32-bit texture filled from 0xAARRGGBB pixels, rows `width` apart.
     static std::shared_ptr<TSurfaceTexture> FromPixels(const std::vector<uint32_t>& argb, int32_t width,
                                                        int32_t height);
+    // A picture for the software cursor, which draws with a colour key instead of alpha: in
+    // the back buffer's colours, its pixels less than half opaque turned into the key.
+    static std::shared_ptr<TSurfaceTexture> CursorFromPixels(const std::vector<uint32_t>& argb, int32_t width,
+                                                             int32_t height);
 
     std::shared_ptr<os::display::TSurface> GetSurface() const override { return mSurface; }
     int32_t GetWidth() const override { return mWidth; }
@@ -40,7 +46,11 @@ public:
     void RestoreSurface() override;
 
 private:
-    std::vector<uint32_t> mPixels;  // kept only by FromPixels
+    static std::shared_ptr<TSurfaceTexture> FromPixels(const std::vector<uint32_t>& argb, int32_t width, int32_t height,
+                                                       bool keyed);
+
+    std::vector<uint32_t> mPixels;  // kept only when made from pixels
+    bool mKeyed = false;
     std::shared_ptr<os::display::TSurface> mSurface;
     int32_t mWidth = 0;
     int32_t mHeight = 0;

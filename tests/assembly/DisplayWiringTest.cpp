@@ -278,7 +278,8 @@ TEST_F(TAssemblyTest, CursorPicturesTurnTransparencyIntoTheKeyAndKeepWhiteVisibl
     ASSERT_TRUE(os::WritePng((assets / "picture.png").string(), picture, 5, 1, 5 * 4));
     PlatformTestFolder::Write(assets / "damaged.png", "\x89PNG\r\n\x1a\nnot really");
     ASSERT_EQ(Run(&LoadPictures), 0);
-    const std::vector<uint32_t> expected = {0xFFFFFFFFu, 0xFF102030u, 0xFFFEFEFEu, 0xFFFF0000u, 0xFFFFFFFFu};
+    // White keeps to the screen's colours one step of blue below the key.
+    const std::vector<uint32_t> expected = {0xFFFFFFFFu, 0xFF102030u, 0xFFFFFFFEu, 0xFFFF0000u, 0xFFFFFFFFu};
     EXPECT_EQ(gPictureSeen.pixels, expected);
     EXPECT_TRUE(gPictureSeen.missingRefused);
     EXPECT_TRUE(gPictureSeen.damagedRefused);

@@ -5,6 +5,7 @@
 
 #include "os/system/Mutex.h"
 
+#include <fstream>
 #include <random>
 #include <regex>
 #include <thread>
@@ -14,11 +15,14 @@ namespace {
 
 constexpr int32_t kWidth = 64, kHeight = 48;
 
-// A 7 x 9 arrow-ish picture; white is the colour key, so its corners stay transparent.
+// A 7 x 9 arrow-ish picture: a black outline filled with orange, one white pixel inside, and
+// transparent beside it.
+constexpr uint32_t kClear = 0x00FFFFFFu, kOutline = 0xFF000000u, kFill = 0xFFFF8000u, kWhite = 0xFFFFFFFFu;
 std::vector<uint32_t> CursorPixels() {
-    std::vector<uint32_t> p(7 * 9, 0xFFFFFFFFu);
+    std::vector<uint32_t> p(7 * 9, kClear);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x <= std::min(y, 6); ++x) p[y * 7 + x] = (x == 0 || x == y) ? 0xFF000000u : 0xFFFF8000u;
+        for (int x = 0; x <= std::min(y, 6); ++x) p[y * 7 + x] = (x == 0 || x == y) ? kOutline : kFill;
+    p[6 * 7 + 2] = kWhite;
     return p;
 }
 
@@ -36,7 +40,7 @@ public:
             }
         r.EndDraw(true);
         mScreen = ReadFront();
-        auto texture = TSurfaceTexture::FromPixels(CursorPixels(), 7, 9);
+        auto texture = TSurfaceTexture::CursorFromPixels(CursorPixels(), 7, 9);
         ASSERT_TRUE(texture);
         ASSERT_TRUE(Platform().SetMouseCursor(texture, 1, 2));
     }
@@ -146,7 +150,7 @@ TEST_F(TCursorTest, APendingFullScreenFlipKeepsTheThreadOffTheFrontSurface) {
     ASSERT_TRUE(Platform().IsDeviceReady());
     r.BeginDraw(true);
     r.EndDraw(true);
-    auto texture = TSurfaceTexture::FromPixels(CursorPixels(), 7, 9);
+    auto texture = TSurfaceTexture::CursorFromPixels(CursorPixels(), 7, 9);
     ASSERT_TRUE(Platform().SetMouseCursor(texture, 0, 0));
     const std::vector<uint32_t> before = ReadFront();
     mHost->system->SetFlipPending(true);
@@ -155,6 +159,93 @@ TEST_F(TCursorTest, APendingFullScreenFlipKeepsTheThreadOffTheFrontSurface) {
     std::thread([&] { Platform().UpdateMouseCursor(-1, -1); }).join();
     EXPECT_EQ(ReadFront(), before);
     mHost->system->SetFlipPending(false);
+}
+
+// Every back buffer the display set-up can make: the cursor's transparent pixels show the
+// screen through, its colours land as they are (white nearly so), from a frame and from the
+// cursor thread alike.
+struct TFormatCase {
+    const char* name;
+    int32_t desktopBits;
+    bool fullScreen;
+    const char* marker;  // common:display.xml
+    uint32_t backBits;
+};
+
+class TCursorFormatTest : public TCursorTest, public ::testing::WithParamInterface<TFormatCase> {};
+
+TEST_P(TCursorFormatTest, TransparentPixelsShowTheScreen) {
+    // Full screen takes a real mode.
+    constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
+    const TFormatCase& c = GetParam();
+    if (c.marker) std::ofstream(mFolder / "display.xml") << c.marker;
+    TRenderer& r = Start({}, 1280, 1024, c.desktopBits);
+    mHost->backend->SetWindowSize(kScreenWidth, kScreenHeight);
+    Platform().SetDisplay(kScreenWidth, kScreenHeight, c.fullScreen, true, true, false);
+    ASSERT_TRUE(Platform().IsDeviceReady());
+    TPixelFormat back;
+    Platform().GetBackBuffer()->GetPixelFormat(back);
+    ASSERT_EQ(back.mBitCount, c.backBits);
+    ASSERT_TRUE(r.BeginDraw(true));
+    const float grey[4] = {0.25f, 0.5f, 0.75f, 1};
+    r.FillRect(TRect(0, 0, kScreenWidth, kScreenHeight), grey);
+    r.EndDraw(true);
+    mHost->system->PresentPending();
+    const uint32_t screen = ReadFront()[0];
+    auto texture = TSurfaceTexture::CursorFromPixels(CursorPixels(), 7, 9);
+    ASSERT_TRUE(texture);
+    ASSERT_TRUE(Platform().SetMouseCursor(texture, 0, 0));
+    const std::vector<uint32_t> picture = CursorPixels();
+    const TFormatCodec codec = TFormatCodec::For(back);
+    auto expectCursorAt = [&](int32_t x, int32_t y, const char* how) {
+        SCOPED_TRACE(how);
+        const std::vector<uint32_t> front = ReadFront();
+        for (int py = 0; py < 9; ++py)
+            for (int px = 0; px < 7; ++px) {
+                const uint32_t want = picture[py * 7 + px];
+                const uint32_t got = front[(y + py) * kScreenWidth + x + px];
+                if (want == kClear)
+                    EXPECT_EQ(got, screen) << px << "," << py;
+                else if (want == kWhite)
+                    EXPECT_TRUE(got != screen && (got & 0xE0E0E0u) == 0xE0E0E0u) << std::hex << got;
+                else
+                    EXPECT_EQ(got, codec.Decode(codec.Encode(want))) << px << "," << py;
+            }
+    };
+    MoveTo(10, 12);
+    ASSERT_TRUE(r.BeginDraw(true));
+    r.FillRect(TRect(0, 0, kScreenWidth, kScreenHeight), grey);
+    r.EndDraw(true);
+    mHost->system->PresentPending();
+    expectCursorAt(10, 12, "drawn by the frame");
+    MoveTo(30, 20);
+    Platform().UpdateMouseCursor(30, 20);
+    expectCursorAt(30, 20, "drawn by the mouse message");
+}
+
+INSTANTIATE_TEST_SUITE_P(BackBuffers, TCursorFormatTest,
+                         ::testing::Values(TFormatCase{"WindowOn32BitDesktop", 32, false, nullptr, 32},
+                                           TFormatCase{"WindowOn16BitDesktop", 16, false, nullptr, 16},
+                                           TFormatCase{"FullScreen32", 32, true, nullptr, 32},
+                                           TFormatCase{"FullScreenLowMemory16", 32, true,
+                                                       "<Settings LowMemoryVideo=\"1\"/>", 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TCursorTest, ACursorPictureFollowsTheBackBufferWhenTheDisplayIsMadeAgain) {
+    constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;
+    Start({}, 1280, 1024, 32);
+    Platform().SetDisplay(kScreenWidth, kScreenHeight, true, true, true, false);
+    auto texture = TSurfaceTexture::CursorFromPixels(CursorPixels(), 7, 9);
+    ASSERT_TRUE(texture);
+    TPixelFormat format;
+    texture->GetSurface()->GetPixelFormat(format);
+    EXPECT_EQ(format.mBitCount, 32u);
+    std::ofstream(mFolder / "display.xml") << "<Settings LowMemoryVideo=\"1\"/>";
+    Start({}, 1280, 1024, 32);
+    Platform().SetDisplay(kScreenWidth, kScreenHeight, true, true, true, false);
+    texture->RestoreSurface();
+    texture->GetSurface()->GetPixelFormat(format);
+    EXPECT_EQ(format.mBitCount, 16u);
 }
 
 class TNoSurface : public TDeviceTexture {
