@@ -3,6 +3,9 @@
 #include "sound/TSoundManagerData.h"
 #include "sound/TSoundStream.h"
 
+#include "core/Log.h"
+#include "os/audio/AudioDevice.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -94,7 +97,12 @@ bool TSoundManager::Init() {
 
 bool TSoundManager::OpenDevice() {
     std::unique_ptr<os::TAudioDevice> device;
-    if (os::AudioFailed(mConfig.openDevice(device)) || !device) return false;
+    const os::TAudioResult opened = mConfig.openDevice(device);
+    if (os::AudioFailed(opened) || !device) {
+        const std::string why = os::TAudioDevice::OutputError();
+        LogPrintf("The sound output could not be opened: %s", why.empty() ? os::AudioResultName(opened) : why.c_str());
+        return false;
+    }
     os::TAudioBufferDesc desc;
     desc.flags = os::kAudioBufferPrimary;
     std::unique_ptr<os::TAudioBuffer> primary;

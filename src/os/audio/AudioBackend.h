@@ -5,6 +5,7 @@
 #include "os/audio/AudioTypes.h"
 
 #include <memory>
+#include <string>
 
 namespace os {
 
@@ -23,6 +24,8 @@ public:
     // Brings every playing voice up to the present before a position is read or changed.
     // Called with core.mMutex held.
     virtual void Sync(TAudioCore&) {}
+    // After a failed Open: why, in the output's own words.
+    virtual std::string FailureReason() const { return {}; }
 };
 
 std::unique_ptr<TAudioBackend> CreateSdlAudioBackend();

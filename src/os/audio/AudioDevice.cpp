@@ -2,6 +2,7 @@
 
 #include "os/audio/AudioCore.h"
 
+#include <mutex>
 #include <new>
 
 namespace os {
@@ -17,16 +18,33 @@ std::unique_ptr<TAudioBackend> CreateBackend(TAudioBackendKind kind) {
     }
     return nullptr;
 }
+
+std::mutex gOutputErrorMutex;
+std::string gOutputError;
+
+void SetOutputError(std::string reason) {
+    std::lock_guard lock(gOutputErrorMutex);
+    gOutputError = std::move(reason);
+}
 }  // namespace
+
+std::string TAudioDevice::OutputError() {
+    std::lock_guard lock(gOutputErrorMutex);
+    return gOutputError;
+}
 
 TAudioResult TAudioDevice::Create(TAudioBackendKind kind, std::unique_ptr<TAudioDevice>& device) {
     device.reset();
+    SetOutputError("");
     auto core = std::make_shared<TAudioCore>();
     core->mKind = kind;
     core->mBackend = CreateBackend(kind);
     if (!core->mBackend) return kAudioErrInvalidParam;
     TAudioResult result = core->mBackend->Open(*core);
-    if (AudioFailed(result)) return result;
+    if (AudioFailed(result)) {
+        SetOutputError(core->mBackend->FailureReason());
+        return result;
+    }
     device.reset(new TAudioDevice(std::move(core)));
     return kAudioOk;
 }

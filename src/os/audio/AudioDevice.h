@@ -6,6 +6,7 @@
 #include "os/audio/AudioTypes.h"
 
 #include <memory>
+#include <string>
 
 namespace os {
 
@@ -14,8 +15,11 @@ struct TAudioCore;
 class TAudioDevice {
 public:
     // Opens a device on the given backend. The output starts as 16-bit stereo at 44100 Hz; the
-    // primary buffer's SetFormat changes it. kAudioErrNoDriver when the output cannot be opened.
+    // primary buffer's SetFormat changes it. kAudioErrNoDriver when the output cannot be opened;
+    // OutputError then says why.
     static TAudioResult Create(TAudioBackendKind kind, std::unique_ptr<TAudioDevice>& device);
+    // Why the last Create that failed could not open the output ("" when none did).
+    static std::string OutputError();
     ~TAudioDevice();
     TAudioDevice(const TAudioDevice&) = delete;
     TAudioDevice& operator=(const TAudioDevice&) = delete;

@@ -7,8 +7,10 @@
 #include "os/audio/AudioMixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <mutex>
+#include <string>
 
 namespace os {
 namespace {
@@ -21,17 +23,42 @@ uint16_t CallbackFrames(uint32_t rate) {
     return frames;
 }
 
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library under SDL's ALSA output writes every step of a failed open to the
+// terminal (eight lines on a machine without a sound card). The failure reaches us through
+// SDL and goes to our log; the library's own report is turned off before SDL loads it. SDL
+// opens the same shared library, so the handler set here is the one it meets. The library
+// stays loaded, so the handler is never left pointing into nothing.
+void QuietenAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using TSetHandler = int (*)(THandler);
+        if (auto set = reinterpret_cast<TSetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+            set(&IgnoreAlsaMessage);
+    });
+}
+
 class TSdlAudioBackend final : public TAudioBackend {
 public:
     ~TSdlAudioBackend() override { Close(); }
 
     TAudioResult Open(TAudioCore& core) override {
+        QuietenAlsa();
         if (!mSubsystemUp) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kAudioErrNoDriver;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                mFailure = SDL_GetError();
+                return kAudioErrNoDriver;
+            }
             mSubsystemUp = true;
         }
         return OpenDevice(core, core.mOutput);
     }
+
+    std::string FailureReason() const override { return mFailure; }
 
     TAudioResult SetOutputFormat(TAudioCore& core, const TAudioFormat& format) override {
         std::lock_guard reopening(mOpenMutex);
@@ -79,7 +106,11 @@ private:
         // No changes allowed: SDL converts to whatever the hardware wants, so the mixer always
         // writes exactly the format that was asked for.
         SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device == 0) return kAudioErrNoDriver;
+        if (device == 0) {
+            mFailure = std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "no driver") + ": " +
+                       SDL_GetError();
+            return kAudioErrNoDriver;
+        }
         {
             std::lock_guard lock(core.mMutex);
             core.mOutput = format;
@@ -99,6 +130,7 @@ private:
     std::mutex mOpenMutex;
     SDL_AudioDeviceID mDevice = 0;
     bool mSubsystemUp = false;
+    std::string mFailure;
 };
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -159,6 +163,34 @@ TEST(AudioSdlDevice, OpensAgainAfterClosing) {
         EXPECT_EQ(buffer->GetCurrentPosition(&play, nullptr), kAudioOk);
         return play != 0;
     }));
+}
+
+// SDL's own choice of output, as the program makes it: whether a sound card is there or not,
+// nothing reaches the terminal, and a failure says why.
+TEST(AudioSdlDevice, TheProgramsChoiceOfOutputKeepsTheTerminalQuiet) {
+    const char* given = std::getenv("SDL_AUDIODRIVER");
+    const std::string driver = given ? given : "";
+    unsetenv("SDL_AUDIODRIVER");
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fileno(capture), 2);
+    std::unique_ptr<TAudioDevice> device;
+    const TAudioResult result = TAudioDevice::Create(TAudioBackendKind::kSdl, device);
+    device.reset();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    if (!driver.empty()) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    std::string printed(4096, '\0');
+    std::rewind(capture);
+    printed.resize(std::fread(printed.data(), 1, printed.size(), capture));
+    std::fclose(capture);
+    EXPECT_EQ(printed, "");
+    if (result != kAudioOk) {
+        EXPECT_NE(TAudioDevice::OutputError(), "");
+    }
 }
 
 }  // namespace
