@@ -114,6 +114,7 @@ intptr_t TApplicationData::GetEvent(TEvent& event) {
     }
 
     if (mVisible && !mVisibilityPending && DisplayIsFullScreen()) KeepOnTop();
+    AnswerOtherCopies();
     if (mSoundManager) mSoundManager->ProcessFinished();
     if (mDisplay) mDisplay->PresentPending();
     mTaskList.RunTasks(0);

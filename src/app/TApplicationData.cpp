@@ -108,9 +108,11 @@ bool TApplicationData::TakeInstanceLock() {
     switch (mInstanceLock.Acquire(mInstanceLockPath.CStr())) {
         case os::TInstanceLockResult::kAcquired: return true;
         case os::TInstanceLockResult::kHeldElsewhere:
-            // There is no way to reach the other copy's window without a protocol of our own,
-            // so this copy just steps aside.
-            std::fprintf(stderr, "%s is already running.\n", mProductName.CStr());
+            // The running copy brings its own window forward when asked; this one steps aside.
+            if (os::TInstanceLock::AskHolderToActivate(mInstanceLockPath.CStr()))
+                std::fprintf(stderr, "%s is already running; its window comes to the front.\n", mProductName.CStr());
+            else
+                std::fprintf(stderr, "%s is already running.\n", mProductName.CStr());
             mMustExit = true;
             return false;
         case os::TInstanceLockResult::kFailed: break;
@@ -348,6 +350,13 @@ bool TApplicationData::IsFlipDone() { return mDisplay ? mDisplay->IsFlipDone() :
 void TApplicationData::OnMouseActivate() {
     mMouseActivated = true;
     mMouseActivateTime = GetTime();
+}
+
+void TApplicationData::AnswerOtherCopies() {
+    if (!mInstanceLock.TakeActivationRequest() || !mMainWindow) return;
+    LogPrintf("Another copy was started: this window comes to the front");
+    os::ShowWindow(mMainWindow, os::kShowNormal);
+    os::SetForegroundWindow(mMainWindow);
 }
 
 void TApplicationData::KeepOnTop() {

@@ -65,6 +65,8 @@ public:
     bool IsFlipDone();
     void OnMouseActivate();
     void KeepOnTop();
+    // A second copy that was started asks this one, the running copy, to show its window.
+    void AnswerOtherCopies();
     void SetBuildTag();
     void OnOutOfVideoMemory();
     bool GetMouseScale(float& scale) const;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,33 @@ TEST_F(InstanceLockTest, EndedProcessLeavesNoLock) {
     EXPECT_EQ(OtherProcessResult(), static_cast<int>(TInstanceLockResult::kAcquired));
     TInstanceLock lock;
     EXPECT_EQ(lock.Acquire(mPath), TInstanceLockResult::kAcquired);
+}
+
+TEST_F(InstanceLockTest, ASecondCopyReachesTheHolderThroughTheLockFile) {
+    TInstanceLock holder;
+    ASSERT_EQ(holder.Acquire(mPath), TInstanceLockResult::kAcquired);
+    EXPECT_FALSE(holder.TakeActivationRequest());
+    pid_t child = fork();
+    if (child == 0) _exit(TInstanceLock::AskHolderToActivate(mPath) ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(TInstanceLock::AskHolderToActivate(mPath));
+    EXPECT_TRUE(holder.TakeActivationRequest()) << "two requests waiting are answered once";
+    EXPECT_FALSE(holder.TakeActivationRequest());
+    holder.Release();
+    EXPECT_FALSE(TInstanceLock::AskHolderToActivate(mPath)) << "nobody holds the lock any more";
+}
+
+TEST_F(InstanceLockTest, ALockFileThatNamesNoCopyIsNotFollowed) {
+    const std::string listener = "tessavale-instance-00";
+    for (const std::string& text :
+         {std::string(), std::string("tessavale-instance-00"), listener + "\n", std::string("/tmp/x\n"),
+          std::string("tessavale-instance-zz\n"), "tessavale-instance-" + std::string(200, '0') + "\n"}) {
+        std::ofstream(mPath, std::ios::trunc) << text;
+        EXPECT_FALSE(TInstanceLock::AskHolderToActivate(mPath)) << text;
+    }
+    EXPECT_FALSE(TInstanceLock::AskHolderToActivate((mFolder / "missing").string()));
 }
 
 TEST_F(InstanceLockTest, UnusablePathFails) {
