@@ -361,16 +361,27 @@ void TApplicationData::AnswerOtherCopies() {
 
 void TApplicationData::KeepOnTop() {
     if (!mMainWindow) return;
-    // Said once: the pump calls this on every idle pass in full screen.
+    // Each line is said once until the call works again: the pump calls this on every idle
+    // pass in full screen.
     if (!(os::GetWindowExStyle(mMainWindow) & os::kExStyleTopmost) && !mTopmostWarned) {
         LogPrintf("Window does NOT have topmost style");
         mTopmostWarned = true;
     }
-    if (os::GetForegroundWindow() != mMainWindow) os::SetForegroundWindow(mMainWindow);
+    bool raised = true;
+    if (os::GetForegroundWindow() != mMainWindow) raised = os::SetForegroundWindow(mMainWindow);
+    os::SetActiveWindow(mMainWindow);
     os::TRect rect;
     if (os::GetWindowRect(mMainWindow, rect) && (rect.left != 0 || rect.top != 0)) {
         os::ShowWindow(mMainWindow, os::kShowNormal);
     }
+    // Another program's window came over the full screen: ours goes back on top. It keeps
+    // its place and size, which in full screen are the screen's (the display scales the
+    // viewport to them).
+    if (raised && os::IsWindowCovered(mMainWindow))
+        raised = os::SetWindowPos(mMainWindow, 0, 0, 0, 0, os::kPosNoMove | os::kPosNoSize);
+    if (!raised && !mRaiseFailureLogged)
+        LogPrintf("Error using BringWindowToTop: %x", static_cast<unsigned>(os::GetLastWindowError()));
+    mRaiseFailureLogged = !raised;
 }
 
 void TApplicationData::SetBuildTag() { SetConfig("buildtag", mInternalName); }

@@ -213,4 +213,5 @@ private:
     os::TInstanceLock mInstanceLock;
     bool mMustExit = false;
     bool mTopmostWarned = false;
+    bool mRaiseFailureLogged = false;
 };

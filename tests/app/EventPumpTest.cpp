@@ -8,6 +8,7 @@
 #include "core/FakeAppTime.h"
 #include "FakeSeams.h"
 #include "PlatformTestFolder.h"
+#include "support/TempLog.h"
 #include "core/TTask.h"
 #include "os/window/ScriptedBackend.h"
 #include "app/PortalBridge.h"
@@ -389,6 +390,51 @@ TEST_F(EventPumpTest, IdleRunsTheTasksAndTheSoundManager) {
     EXPECT_EQ(Next(), "idle");
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(fakes::FakeSound::gProcessed, 2);
+}
+
+// In full screen every idle pass keeps the window on top: it takes the foreground back,
+// rises again when another program's window comes over it, and says when it cannot.
+TEST_F(EventPumpTest, FullScreenKeepsTheWindowOnTop) {
+    TempLog log;
+    fakes::FakeDisplay::gFullScreen = true;
+    SetWindowStyle(mMain, kStylePopup | kStyleVisible, 0);
+    ShowWindow(mMain, kShowNormal);
+    TWindowCreateInfo other;
+    other.title = "other";
+    other.width = 10;
+    other.height = 10;
+    TWindowHandle another = CreateWindow(other);
+    SetForegroundWindow(another);
+    const int raisedBefore = mBackend->HostWindow(mMain)->raised;
+    Pump();
+    EXPECT_EQ(GetForegroundWindow(), mMain);
+    EXPECT_EQ(GetFocus(), mMain);
+    EXPECT_EQ(mBackend->HostWindow(mMain)->raised, raisedBefore + 1);
+    EXPECT_TRUE(log.Has("Window does NOT have topmost style"));
+
+    mBackend->CoverHostWindow(mMain, true);
+    EXPECT_EQ(Next(), "idle");
+    EXPECT_EQ(mBackend->HostWindow(mMain)->raised, raisedBefore + 2);
+    EXPECT_FALSE(IsWindowCovered(mMain));
+    EXPECT_EQ(Next(), "idle");
+    EXPECT_EQ(mBackend->HostWindow(mMain)->raised, raisedBefore + 2) << "uncovered: nothing to do";
+
+    mBackend->mFailRaise = true;
+    mBackend->CoverHostWindow(mMain, true);
+    EXPECT_EQ(Next(), "idle");
+    EXPECT_EQ(Next(), "idle");
+    const std::string text = log.Text();
+    const std::string line = "Error using BringWindowToTop: 5";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "said once while it keeps failing";
+
+    fakes::FakeDisplay::gFullScreen = false;
+    mBackend->mFailRaise = false;
+    SetForegroundWindow(another);
+    Pump();
+    EXPECT_EQ(Next(), "idle");
+    EXPECT_EQ(GetForegroundWindow(), another) << "a window keeps no hold on the foreground";
+    DestroyWindow(another);
 }
 
 TEST_F(EventPumpTest, MouseMessages) {

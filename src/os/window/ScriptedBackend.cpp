@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cstdint>
 
 namespace os {
 
@@ -222,8 +223,21 @@ void TScriptedBackend::ShowHostWindow(TWindowHandle window, int command) {
     if (auto it = mWindows.find(window); it != mWindows.end()) it->second.lastShowCommand = command;
 }
 
-void TScriptedBackend::RaiseHostWindow(TWindowHandle window) {
-    if (auto it = mWindows.find(window); it != mWindows.end()) ++it->second.raised;
+bool TScriptedBackend::RaiseHostWindow(TWindowHandle window) {
+    auto it = mWindows.find(window);
+    if (mFailRaise || it == mWindows.end()) return false;
+    ++it->second.raised;
+    it->second.covered = false;
+    return true;
+}
+
+bool TScriptedBackend::IsHostWindowCovered(TWindowHandle window) {
+    auto it = mWindows.find(window);
+    return it != mWindows.end() && it->second.covered;
+}
+
+void TScriptedBackend::CoverHostWindow(TWindowHandle window, bool covered) {
+    if (auto it = mWindows.find(window); it != mWindows.end()) it->second.covered = covered;
 }
 
 bool TScriptedBackend::ReparentHostWindow(TWindowHandle window, TWindowHandle parent) {
@@ -243,6 +257,29 @@ bool TScriptedBackend::SetHostFullScreen(TWindowHandle window, bool fullScreen) 
 bool TScriptedBackend::GetDesktopSize(int32_t& width, int32_t& height) {
     width = mDesktopWidth;
     height = mDesktopHeight;
+    return true;
+}
+
+bool TScriptedBackend::GetHostMonitorRect(TWindowHandle window, TRect& rect) {
+    auto it = mWindows.find(window);
+    if (it == mWindows.end()) return false;
+    if (mMonitors.empty()) return TWindowBackend::GetHostMonitorRect(window, rect);
+    // The monitor sharing the most area with the window; without any, the nearest one.
+    const TRect& w = it->second.rect;
+    int64_t bestArea = -1, bestDistance = INT64_MAX;
+    for (const TRect& m : mMonitors) {
+        const int64_t width = std::min(w.right, m.right) - std::max(w.left, m.left);
+        const int64_t height = std::min(w.bottom, m.bottom) - std::max(w.top, m.top);
+        const int64_t area = width > 0 && height > 0 ? width * height : 0;
+        const int64_t dx = std::max<int64_t>({0, m.left - w.right, w.left - m.right});
+        const int64_t dy = std::max<int64_t>({0, m.top - w.bottom, w.top - m.bottom});
+        const int64_t distance = dx * dx + dy * dy;
+        if (area > bestArea || (area == 0 && bestArea == 0 && distance < bestDistance)) {
+            bestArea = area;
+            bestDistance = distance;
+            rect = m;
+        }
+    }
     return true;
 }
 

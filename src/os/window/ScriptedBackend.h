@@ -83,6 +83,7 @@ public:
         bool fullScreen = false;
         int raised = 0;
         TWindowHandle parent = nullptr;
+        bool covered = false;  // another program's window lies above it; raising clears it
     };
     // What this program sent or posted to a window of another program.
     struct TForeignMessage {
@@ -108,10 +109,12 @@ public:
     void SetHostWindowRect(TWindowHandle window, const TRect& screenRect) override;
     void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) override;
     void ShowHostWindow(TWindowHandle window, int command) override;
-    void RaiseHostWindow(TWindowHandle window) override;
+    bool RaiseHostWindow(TWindowHandle window) override;
+    bool IsHostWindowCovered(TWindowHandle window) override;
     bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) override;
     bool SetHostFullScreen(TWindowHandle window, bool fullScreen) override;
     bool GetDesktopSize(int32_t& width, int32_t& height) override;
+    bool GetHostMonitorRect(TWindowHandle window, TRect& rect) override;
     void SetHostMouseCapture(bool captured) override { mCaptured = captured; }
     void SetHostCursorVisible(bool visible) override { mCursorVisible = visible; }
     bool SetClipboardText(const std::string& text) override;
@@ -131,6 +134,8 @@ public:
 
     // What the layer asked of the host.
     const THostWindow* HostWindow(TWindowHandle window) const;
+    // Another program's window comes over this one (or goes away).
+    void CoverHostWindow(TWindowHandle window, bool covered);
     bool IsCaptured() const { return mCaptured; }
     bool IsHostCursorVisible() const { return mCursorVisible; }
 
@@ -139,8 +144,11 @@ public:
     bool mFailFullScreen = false;
     bool mFailClipboard = false;
     bool mForeignReachable = true;
+    bool mFailRaise = false;
     int32_t mDesktopWidth = 1920;
     int32_t mDesktopHeight = 1080;
+    // Monitors in screen coordinates; none: one monitor of the desktop's size at (0, 0).
+    std::vector<TRect> mMonitors;
 
 private:
     void PlayDue();

@@ -1,6 +1,7 @@
 #include "os/window/SdlBackend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "os/window/WindowHost.h"
 #include "os/window/WindowSystem.h"
 #include "os/window/X11Embedding.h"
+#include "os/window/X11Stacking.h"
 
 namespace os {
 
@@ -173,8 +175,27 @@ public:
         }
     }
 
-    void RaiseHostWindow(TWindowHandle handle) override {
-        if (SDL_Window* window = Native(handle)) SDL_RaiseWindow(window);
+    bool RaiseHostWindow(TWindowHandle handle) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return false;
+        SDL_RaiseWindow(window);
+        return true;
+    }
+
+    bool IsHostWindowCovered(TWindowHandle handle) override {
+        SDL_Window* window = Native(handle);
+        if (!window) return false;
+        // Asked on every idle pass in full screen: the server is asked at most every 100 ms.
+        const uint32_t now = GetTimeMs();
+        if (handle == mCoveredWindow && now - mCoveredAskedAt < 100) return mCovered;
+        mCoveredWindow = handle;
+        mCoveredAskedAt = now;
+        mCovered = false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            mCovered = IsX11WindowCovered(info.info.x11.display, info.info.x11.window);
+        return mCovered;
     }
 
     bool ReparentHostWindow(TWindowHandle handle, TWindowHandle parent) override {
@@ -230,6 +251,16 @@ public:
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
         width = mode.w;
         height = mode.h;
+        return true;
+    }
+
+    bool GetHostMonitorRect(TWindowHandle handle, TRect& rect) override {
+        SDL_Window* window = Native(handle);
+        const int index = window ? SDL_GetWindowDisplayIndex(window) : -1;
+        SDL_Rect bounds;
+        if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0)
+            return TWindowBackend::GetHostMonitorRect(handle, rect);
+        rect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
         return true;
     }
 
@@ -399,6 +430,9 @@ private:
     }
 
     bool mStarted = false;
+    TWindowHandle mCoveredWindow = nullptr;
+    uint32_t mCoveredAskedAt = 0;
+    bool mCovered = false;
     std::map<TWindowHandle, SDL_Window*> mWindows;
     std::map<Uint32, TWindowHandle> mById;
 

@@ -136,7 +136,9 @@ inline constexpr uint32_t kPosNoMove = 0x0002;
 inline constexpr uint32_t kPosNoZOrder = 0x0004;
 inline constexpr uint32_t kPosNoActivate = 0x0010;
 inline constexpr uint32_t kPosShowWindow = 0x0040;
-// Moves and sizes the client area; a new size is sent as kMsgSize.
+// Moves and sizes the client area; a new size is sent as kMsgSize. Without kPosNoZOrder the
+// window also goes above every other window (false, with kWindowErrRaiseRefused, when the
+// host refuses).
 bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
 bool SetWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle);
 uint32_t GetWindowStyle(TWindowHandle window);
@@ -155,14 +157,29 @@ bool ShowWindow(TWindowHandle window, int command);
 bool IsWindowVisible(TWindowHandle window);
 bool IsIconic(TWindowHandle window);
 // Raises the window and gives it the keyboard; activation changes are sent as kMsgActivateApp.
+// False when there is no such window or the host refused to raise it (GetLastWindowError).
 bool SetForegroundWindow(TWindowHandle window);
 TWindowHandle GetForegroundWindow();
+// Makes the window the program's active one (the keyboard goes to it) without raising it.
+bool SetActiveWindow(TWindowHandle window);
+// Whether a visible window of another program lies above this one in the stacking order.
+bool IsWindowCovered(TWindowHandle window);
 TWindowHandle SetFocus(TWindowHandle window);  // returns the previous focus
 TWindowHandle GetFocus();
 // Covers the whole screen with the client area (the backend scales the picture), or goes back.
 bool SetWindowFullScreen(TWindowHandle window, bool fullScreen);
 bool IsWindowFullScreen(TWindowHandle window);
 bool GetDesktopSize(int32_t& width, int32_t& height);
+// The full rectangle of the monitor that holds the window (the one nearest to it when it
+// lies on none), in screen coordinates.
+bool GetMonitorRect(TWindowHandle window, TRect& rect);
+
+// --- errors ---
+inline constexpr uint32_t kWindowErrNone = 0;
+inline constexpr uint32_t kWindowErrInvalidHandle = 0x578;
+inline constexpr uint32_t kWindowErrRaiseRefused = 0x5;
+// The reason the last failing call of the raising functions gave.
+uint32_t GetLastWindowError();
 
 // --- clipboard ---
 bool SetClipboardText(const std::string& text);

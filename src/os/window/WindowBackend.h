@@ -29,13 +29,18 @@ public:
     virtual void SetHostWindowRect(TWindowHandle window, const TRect& screenRect) = 0;
     virtual void SetHostWindowStyle(TWindowHandle window, uint32_t style, uint32_t exStyle) = 0;
     virtual void ShowHostWindow(TWindowHandle window, int command) = 0;
-    virtual void RaiseHostWindow(TWindowHandle window) = 0;
+    // False when the host would not raise the window.
+    virtual bool RaiseHostWindow(TWindowHandle window) = 0;
+    // Whether a visible window of another program is above this one.
+    virtual bool IsHostWindowCovered(TWindowHandle) { return false; }
     // Makes the window a child of `parent` (ours or another program's), or top-level with null.
     virtual bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) = 0;
     // The layer gave the window the keyboard focus.
     virtual void FocusHostWindow(TWindowHandle) {}
     virtual bool SetHostFullScreen(TWindowHandle window, bool fullScreen) = 0;
     virtual bool GetDesktopSize(int32_t& width, int32_t& height) = 0;
+    // The monitor holding (or nearest to) the window; the desktop at (0, 0) without more.
+    virtual bool GetHostMonitorRect(TWindowHandle window, TRect& rect);
 
     virtual void SetHostMouseCapture(bool captured) = 0;
     virtual void SetHostCursorVisible(bool visible) = 0;

@@ -115,13 +115,27 @@ bool ShowWindow(TWindowHandle window, int command) {
 }
 
 bool SetForegroundWindow(TWindowHandle window) {
-    if (!FindRecord(window)) return false;
-    System().backend->RaiseHostWindow(window);
+    if (!RaiseWindow(window)) return false;
     ChangeActivation(window);
     return true;
 }
 
 TWindowHandle GetForegroundWindow() { return System().activeWindow; }
+
+bool SetActiveWindow(TWindowHandle window) {
+    if (!FindRecord(window)) {
+        System().lastError = kWindowErrInvalidHandle;
+        return false;
+    }
+    ChangeActivation(window);
+    return true;
+}
+
+bool IsWindowCovered(TWindowHandle window) {
+    return FindRecord(window) && System().backend->IsHostWindowCovered(window);
+}
+
+uint32_t GetLastWindowError() { return System().lastError; }
 
 TWindowHandle SetFocus(TWindowHandle window) {
     TWindowSystem& sys = System();

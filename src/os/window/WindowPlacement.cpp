@@ -4,6 +4,23 @@
 
 namespace os {
 
+namespace detail {
+
+bool RaiseWindow(TWindowHandle window) {
+    TWindowSystem& sys = System();
+    if (!FindRecord(window)) {
+        sys.lastError = kWindowErrInvalidHandle;
+        return false;
+    }
+    if (!sys.backend->RaiseHostWindow(window)) {
+        sys.lastError = kWindowErrRaiseRefused;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
 using namespace detail;
 
 bool GetWindowRect(TWindowHandle window, TRect& rect) {
@@ -45,6 +62,7 @@ bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int
         SendMessage(window, kMsgSize, kSizeRestored, MakePointParam(rect.right - rect.left, rect.bottom - rect.top));
     }
     if ((flags & kPosShowWindow) && FindRecord(window)) ShowWindow(window, kShowShow);
+    if (!(flags & kPosNoZOrder) && !RaiseWindow(window)) return false;
     return true;
 }
 
@@ -116,6 +134,17 @@ bool IsWindowFullScreen(TWindowHandle window) {
 bool GetDesktopSize(int32_t& width, int32_t& height) {
     TWindowBackend* backend = GetWindowBackend();
     return backend && backend->GetDesktopSize(width, height);
+}
+
+bool GetMonitorRect(TWindowHandle window, TRect& rect) {
+    return FindRecord(window) && System().backend->GetHostMonitorRect(window, rect);
+}
+
+bool TWindowBackend::GetHostMonitorRect(TWindowHandle, TRect& rect) {
+    int32_t width = 0, height = 0;
+    if (!GetDesktopSize(width, height)) return false;
+    rect = {0, 0, width, height};
+    return true;
 }
 
 bool SetClipboardText(const std::string& text) {

@@ -65,6 +65,7 @@ struct TWindowSystem {
 
     TWindowHandle activeWindow = nullptr;
     TWindowHandle focusWindow = nullptr;
+    uint32_t lastError = 0;  // GetLastWindowError
     // A press soon after the host activated the window is the click that activated it.
     bool activationClickPending = false;
     uint32_t activatedAt = 0;
@@ -77,6 +78,8 @@ struct TWindowSystem {
 TWindowSystem& System();
 // Null for no window (or a window of another program).
 TWindowRecord* FindRecord(TWindowHandle window);
+// Puts the window above the others through the backend; sets lastError when it cannot.
+bool RaiseWindow(TWindowHandle window);
 uint32_t Now();
 // Queues a message stamped with the clock and the pointer; `atFront` puts it before the others.
 void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool atFront = false);
