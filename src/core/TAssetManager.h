@@ -23,6 +23,8 @@ public:
     void ReleaseAll();
     // In name order: calls Restore on the live assets.
     void RestoreAll();
+    // True while no name is entered (entries of destroyed assets count until ReleaseAll).
+    bool IsEmpty() const { return mAssets.empty(); }
 
 private:
     template <class Visit>

@@ -244,7 +244,11 @@ void TPlatform::SetDisplay(int32_t width, int32_t height, bool fullScreen, bool 
     mBackBuffer = mRenderTarget;
     SetDefaultStates();
     if (gPixelFormatCacheReset) gPixelFormatCacheReset();
-    if (GetAssetManager() && mHost.HasWindowManager() && !mHost.IsDrawingSuspended()) mContext->PresentFrame();
+    // A display made again while the program runs shows its last picture at once; the first
+    // display of a program that has loaded nothing has none to show.
+    const TAssetManager* assets = GetAssetManager();
+    if (assets && !assets->IsEmpty() && mHost.HasWindowManager() && !mHost.IsDrawingSuspended())
+        mContext->PresentFrame();
     if (IsDeviceReady()) {
         mDevice->SetTransform(TTransformState::kWorld, TMatrix4::Identity());
         mDevice->SetTransform(TTransformState::kView, TMatrix4::Identity());
@@ -308,12 +312,11 @@ bool TPlatform::FallBack(int32_t width, int32_t height, bool fullScreen, bool fo
 
 void TPlatform::CentreWindow() {
     const os::TWindowHandle window = mHost.GetMainWindow();
-    os::TRect rect;
-    int32_t desktopWidth = 0, desktopHeight = 0;
-    if (!os::GetWindowRect(window, rect) || !os::GetDesktopSize(desktopWidth, desktopHeight)) return;
-    // A window larger than the screen keeps its top-left corner on it.
-    const int32_t left = std::max(0, (desktopWidth - (rect.right - rect.left)) / 2);
-    const int32_t top = std::max(0, (desktopHeight - (rect.bottom - rect.top)) / 2);
+    os::TRect rect, monitor;
+    if (!os::GetWindowRect(window, rect) || !os::GetMonitorRect(window, monitor)) return;
+    // A window larger than its monitor keeps its top-left corner on it.
+    const int32_t left = monitor.left + std::max(0, (monitor.right - monitor.left - (rect.right - rect.left)) / 2);
+    const int32_t top = monitor.top + std::max(0, (monitor.bottom - monitor.top - (rect.bottom - rect.top)) / 2);
     os::SetWindowPos(window, left, top, 0, 0, os::kPosNoSize | os::kPosNoActivate | os::kPosNoZOrder);
 }
 

@@ -10,6 +10,7 @@
 #include "assembly/CursorImage.h"
 #include "graphics/DeviceTexture.h"
 #include "os/display/PngFile.h"
+#include "os/window/ScriptedBackend.h"
 #include "os/window/WindowHost.h"
 
 namespace assemblytest {
@@ -236,6 +237,30 @@ TEST_F(TAssemblyTest, AltEnterSwitchesTheDisplayBetweenWindowAndFullScreen) {
     EXPECT_EQ(gToggleSeen.fullScreenFrame, kMagenta);
     EXPECT_EQ(gToggleSeen.toWindow, 0);
     EXPECT_TRUE(gToggleSeen.backendWindowedAgain);
+}
+
+// --- placement ---
+
+os::TRect gWindowSeen;
+
+void OpenAWindow(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, false);
+    os::GetWindowRect(application.GetData()->GetMainWindow(), gWindowSeen);
+}
+
+// The first monitor lies left of the one that holds the new window at (0, 0): the window is
+// centred on the one it is on.
+TEST_F(TAssemblyTest, AWindowIsCentredOnTheMonitorThatHoldsIt) {
+    auto backend = std::make_unique<os::TScriptedBackend>();
+    backend->mDesktopWidth = 3200;
+    backend->mMonitors = {{-1280, 0, 0, 1024}, {0, 0, 1920, 1080}};
+    os::SetWindowBackend(std::move(backend));
+    gWindowSeen = {};
+    ASSERT_EQ(Run(&OpenAWindow), 0);
+    os::SetWindowBackend(nullptr);
+    EXPECT_EQ(gWindowSeen.left, (1920 - 800) / 2);
+    EXPECT_EQ(gWindowSeen.top, (1080 - 600) / 2);
+    EXPECT_EQ(gWindowSeen.right - gWindowSeen.left, 800);
 }
 
 // --- cursor pictures ---

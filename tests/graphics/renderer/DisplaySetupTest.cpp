@@ -4,6 +4,8 @@
 #include "GraphicsTestSupport.h"
 #include "support/CaseNames.h"
 
+#include "core/TAssetManager.h"
+
 #include <fstream>
 
 #include "os/window/ScriptedBackend.h"
@@ -386,6 +388,36 @@ TEST_F(TDeviceLossTest, OutOfVideoMemorySwitchesOnceAndIsRememberedByTheMarker) 
     // The next run reads it.
     Start();
     EXPECT_TRUE(Platform().IsLowMemoryVideo());
+}
+
+// A new display is shown once at once only when there is something to show: the asset
+// manager holds an asset and the window manager draws.
+TEST_F(TGraphicsFixture, ANewDisplayIsPresentedOnceOnlyWhileThereIsSomethingToShow) {
+    struct TCase {
+        const char* name;
+        bool asset, windowManager, suspended, presents;
+    } cases[] = {
+        {"NoAssets", false, true, false, false},
+        {"AnAssetAndAWindowManager", true, true, false, true},
+        {"NoWindowManager", true, false, false, false},
+        {"DrawingSuspended", true, true, true, false},
+    };
+    for (const TCase& c : cases) {
+        TAssetManager assets;
+        SetAssetManager(&assets);
+        auto held = std::make_shared<TAsset>();
+        if (c.asset) assets.RegisterAsset("held", held);
+        Start();
+        mHost->windowManager = c.windowManager;
+        mHost->drawingSuspended = c.suspended;
+        mHost->backend->SetWindowSize(64, 48);
+        const uint32_t before = mHost->backend->GetPresentCount();
+        Platform().SetDisplay(64, 48, false, false, true, false);
+        EXPECT_TRUE(Platform().IsDeviceReady()) << c.name;
+        EXPECT_EQ(mHost->backend->GetPresentCount() - before, c.presents ? 1u : 0u) << c.name;
+        TRenderer::Destroy();
+        SetAssetManager(nullptr);
+    }
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ public:
     void SetDisplayChangedPending() override { ++displayChanges; }
     void AddRestoreTask(TTask* task) override { restoreTasks.AddTask(task); }
     void RunRestoreTasks() override { restoreTasks.RunTasks(0); }
-    bool HasWindowManager() override { return false; }
+    bool HasWindowManager() override { return windowManager; }
     void InvalidateWindows() override { ++invalidations; }
-    bool IsDrawingSuspended() override { return false; }
+    bool IsDrawingSuspended() override { return drawingSuspended; }
     bool IsCursorHidden() override { return false; }
     void SetDefaultCursor(int32_t, int32_t) override { ++defaultCursors; }
     os::TPoint GetMousePosition() override { return {mouseX.load(), mouseY.load()}; }
@@ -72,6 +72,8 @@ public:
     os::TWindowHandle externalParent = nullptr;
     bool active = true;
     bool foreground = true;
+    bool windowManager = false;
+    bool drawingSuspended = false;
     std::atomic<int32_t> mouseX{0}, mouseY{0};
     int displayChanges = 0, invalidations = 0, defaultCursors = 0, quits = 0;
     std::vector<uint32_t> sleeps;
