@@ -288,8 +288,8 @@ bool TDxTextureData::CreateThroughHelpers(int width, int height, const TPixelFor
     TPixelFormat format = wanted;
     int w = width, h = height;
     std::shared_ptr<TSurface> surface;
-    const TResult r =
-        CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface, !mUncleared);
+    const TResult r = CreateTexture(*platform.GetDirectDraw(), *platform.GetDevice(), w, h, format, surface,
+                                    !mUncleared, mMipLevels == kAllMipLevels);
     if (Failed(r) || !surface) {
         ReportIfOutOfVideoMemory(r);
         return false;
@@ -310,7 +310,7 @@ bool TDxTextureData::Upload(const uint8_t* pixels, int width, int height) {
     if (mMadeByD3dx) {
         // The loader's own result: a failed upload must not pass for a loaded texture.
         const TResult r = LoadTextureFromMemory(*mSurface, reinterpret_cast<const uint32_t*>(pixels), width * 4,
-                                                {0, 0, width, height});
+                                                {0, 0, width, height}, mMipLevels);
         ReportIfOutOfVideoMemory(r);
         return !Failed(r);
     }
@@ -415,6 +415,7 @@ void TDxTextureData::Unlock() {
     if (mLockedDirect) {
         mLockedDirect = false;
         if (mSurface) mSurface->Unlock(nullptr);
+        RefreshMipLevels();
         return;
     }
     if (!mLockedCopy) return;
@@ -424,6 +425,7 @@ void TDxTextureData::Unlock() {
     mMadeByD3dx = false;
     if (mSurface) Upload(reinterpret_cast<const uint8_t*>(mLockCopy.data()), mSurfaceWidth, mSurfaceHeight);
     mMadeByD3dx = madeByHelpers;
+    RefreshMipLevels();
     mLockCopy.clear();
     mLockCopy.shrink_to_fit();
 }
@@ -466,7 +468,14 @@ bool TDxTextureData::UnlockFill(int width, int height) {
     }
     const TResult r = mSurface->Unlock(nullptr);
     ReportIfOutOfVideoMemory(r);
-    return !Failed(r);
+    if (Failed(r)) return false;
+    RefreshMipLevels();
+    return true;
+}
+
+void TDxTextureData::RefreshMipLevels() {
+    // The smaller levels follow what was written into the largest.
+    if (mSurface && mMipLevels == kAllMipLevels) ReportIfOutOfVideoMemory(GenerateMipLevels(*mSurface));
 }
 
 void TDxTextureData::Clear() {

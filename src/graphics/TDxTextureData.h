@@ -45,10 +45,11 @@ private:
     void AttachZBuffer();
     bool ConvertIn(const uint8_t* pixels, int width, int height);
     bool ReadBack(uint32_t* out);
+    void RefreshMipLevels();
 
     std::shared_ptr<os::display::TSurface> mSurface;
     std::shared_ptr<os::display::TSurface> mZBuffer;
-    int mMipLevels = 0;
+    int mMipLevels = 0;  // os::display::kAllMipLevels for a mipmapped texture
     int mOffsetX = 0, mOffsetY = 0;
     bool mMadeByD3dx = false;
     std::vector<uint32_t> mLockCopy;

@@ -2,6 +2,7 @@
 
 #include "os/display/Blitter.h"
 #include "os/display/DisplayShared.h"
+#include "os/display/MipLevels.h"
 #include "os/display/PixelFormat.h"
 #include "os/display/Raster.h"
 #include "os/display/VertexInput.h"
@@ -245,8 +246,10 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     const auto ss = [this](TTextureStageState s) { return mStageStates[static_cast<size_t>(s)]; };
 
     TRasterState st;
+    TMipLevels mips;
     if (mTexture && !TSurfaceAccess::Lost(*mTexture)) {
-        const TSurfaceAccess::TTexels texels = TSurfaceAccess::SampleTexels(*mTexture);
+        mips.Collect(*mTexture, ss(TTextureStageState::kMipFilter));
+        const TSurfaceAccess::TTexels& texels = mips.Level(0);
         st.mSampler.mWords = texels.mWords;
         st.mSampler.mWidth = texels.mWidth;
         st.mSampler.mHeight = texels.mHeight;
@@ -306,6 +309,20 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
         static_cast<int32_t>(std::min<uint64_t>(uint64_t{mViewport.mY} + mViewport.mHeight, st.mTarget.mHeight));
     const TSpanFunction spans = SelectSpanFunction(st);
     const TRowSpansFunction rows = SelectRowSpansFunction(st);
+    // With mipmaps each triangle samples the level that fits its size on the screen; the
+    // triangles before a change of level are drawn before it.
+    auto add = [&](TTriangleBatch& batch, const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c,
+                   int flat) {
+        if (mips.Active()) {
+            TRasterState next = st;
+            if (mips.Choose(next, a, b, c)) {
+                batch.Flush();
+                st = next;
+                batch.SetLoops(SelectSpanFunction(st), SelectRowSpansFunction(st));
+            }
+        }
+        batch.Add(a, b, c, flat);
+    };
 
     const uint8_t* base = static_cast<const uint8_t*>(vertices);
     auto vertex = [&](uint32_t i) {
@@ -334,7 +351,7 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
         }
         case TPrimitiveType::kTriangleList: {
             TTriangleBatch batch(st, spans, rows);
-            for (uint32_t i = 0; i + 2 < count; i += 3) batch.Add(vertex(i), vertex(i + 1), vertex(i + 2), 0);
+            for (uint32_t i = 0; i + 2 < count; i += 3) add(batch, vertex(i), vertex(i + 1), vertex(i + 2), 0);
             break;
         }
         case TPrimitiveType::kTriangleStrip: {
@@ -345,9 +362,9 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
                 const TRasterVertex c = vertex(i);
                 // Every second triangle of a strip runs the other way round; swapping keeps one winding.
                 if (i % 2 == 0)
-                    batch.Add(a, b, c, 0);
+                    add(batch, a, b, c, 0);
                 else
-                    batch.Add(b, a, c, 1);
+                    add(batch, b, a, c, 1);
                 a = b;
                 b = c;
             }
@@ -360,7 +377,7 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
             TRasterVertex b = vertex(1);
             for (uint32_t i = 2; i < count; ++i) {
                 const TRasterVertex c = vertex(i);
-                batch.Add(centre, b, c, 1);
+                add(batch, centre, b, c, 1);
                 b = c;
             }
             break;

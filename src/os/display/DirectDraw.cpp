@@ -159,6 +159,9 @@ TResult TDirectDraw::CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSu
     if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
         return kDisplayErrInvalidParams;
     if (zBuffer ? !IsZBufferFormat(format) : !IsSupportedColorFormat(format)) return kDisplayErrInvalidPixelFormat;
+    const int32_t levels = MipLevelCount(desc, width, height);
+    if (levels < 1) return kDisplayErrInvalidParams;
+    if (levels > 1) return CreateMipChain(width, height, format, caps, levels, !desc.mUncleared, out);
     const uint64_t bytes = uint64_t(width) * height * (format.mBitCount / 8) * (flipChain ? 2 : 1);
     if (bytes > kMaxSurfaceBytes) return kDisplayErrOutOfMemory;
 
@@ -180,6 +183,41 @@ TResult TDirectDraw::CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSu
     if (primary) {
         std::lock_guard<std::mutex> lock(mShared->mMutex);
         mShared->mPrimary = out;
+    }
+    return kDisplayOk;
+}
+
+int32_t TDirectDraw::MipLevelCount(const TSurfaceDesc& desc, int32_t width, int32_t height) {
+    const uint32_t wanted = kCapsMipMap | kCapsTexture;
+    if ((desc.mCaps.mCaps & wanted) != wanted) return 1;
+    int32_t full = 1;
+    for (int32_t side = std::max(width, height); side > 1; side /= 2) ++full;
+    if (!(desc.mFlags & kSdMipMapCount) || desc.mMipMapCount == 0) return full;
+    return desc.mMipMapCount <= full ? desc.mMipMapCount : -1;
+}
+
+TResult TDirectDraw::CreateMipChain(int32_t width, int32_t height, const TPixelFormat& format, const TSurfaceCaps& caps,
+                                    int32_t levels, bool cleared, std::shared_ptr<TSurface>& out) {
+    // Every level is charged; all or none of them are made.
+    uint64_t bytes = 0;
+    for (int32_t i = 0, w = width, h = height; i < levels; ++i, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+        bytes += uint64_t(w) * h * (format.mBitCount / 8);
+    if (bytes > kMaxSurfaceBytes) return kDisplayErrOutOfMemory;
+    const bool charged = caps.mCaps & kCapsVideoMemory;
+    if (charged) {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        if (mShared->mVideoUsed + bytes > mShared->mFaults.mVideoMemoryBytes) return kDisplayErrOutOfVideoMemory;
+        mShared->mVideoUsed += bytes;
+    }
+    std::shared_ptr<TSurface> above;
+    for (int32_t i = 0, w = width, h = height; i < levels; ++i, w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+        const uint64_t each = charged ? uint64_t(w) * h * (format.mBitCount / 8) : 0;
+        std::shared_ptr<TSurface> level = TSurfaceAccess::Create(mShared, w, h, format, caps, each, cleared);
+        if (above)
+            TSurfaceAccess::SetMipNext(*above, level);
+        else
+            out = level;
+        above = level;
     }
     return kDisplayOk;
 }

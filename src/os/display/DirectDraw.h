@@ -34,7 +34,9 @@ public:
     // Primary surface (kCapsPrimarySurface, with kCapsFlip | kCapsComplex and a back-buffer
     // count of 1 for a full-screen flip chain), off-screen plain surfaces, textures, render
     // targets (kCaps3DDevice) and z-buffers. Width, height and pixel format default to the
-    // display mode's; video memory is the default and is charged to the budget.
+    // display mode's; video memory is the default and is charged to the budget. A texture with
+    // kCapsMipMap is a chain of levels, each half the size of the one above down to 1 x 1
+    // (or kSdMipMapCount of them), reached through GetAttachedSurface.
     TResult CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSurface>& out);
 
     TResult GetAvailableVidMem(const TSurfaceCaps& caps, uint32_t* total, uint32_t* free) const;
@@ -50,6 +52,11 @@ private:
     friend class TDisplaySystem;
     TDirectDraw() = default;
     bool LostExclusive() const;  // caller holds the shared mutex
+    // How many levels a surface of the description has: 1 unless it is a mipmapped texture,
+    // -1 when it asks for more than its size allows.
+    static int32_t MipLevelCount(const TSurfaceDesc& desc, int32_t width, int32_t height);
+    TResult CreateMipChain(int32_t width, int32_t height, const TPixelFormat& format, const TSurfaceCaps& caps,
+                           int32_t levels, bool cleared, std::shared_ptr<TSurface>& out);
 
     std::shared_ptr<TDisplayShared> mShared;
     int32_t mDeviceIndex = 0;

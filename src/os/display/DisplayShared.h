@@ -64,6 +64,8 @@ struct TSurfaceAccess {
     static const TPixelFormat& Format(const TSurface& s) { return s.mFormat; }
     static void Resize(TSurface& s, int32_t width, int32_t height, bool cleared = true);
     static void SetBackBuffer(TSurface& front, const std::shared_ptr<TSurface>& back);
+    static void SetMipNext(TSurface& level, const std::shared_ptr<TSurface>& next) { level.mMipNext = next; }
+    static TSurface* MipNext(const TSurface& level) { return level.mMipNext.get(); }
     static bool IsPrimary(const TSurface& s) { return s.mCaps.mCaps & kCapsPrimarySurface; }
 
     // 0xAARRGGBB words of a texture for sampling: the surface memory itself when it is

@@ -30,6 +30,12 @@ struct TRasterState {
     uint32_t mStoreMask = 0xFFFFFFFFu;                                     // X8R8G8B8 targets keep their unused byte 0
     int32_t mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // right/bottom exclusive
     TSampler mSampler;
+    // Between two mipmap levels: mSampler2 is the next smaller level, weighted mMipBlend
+    // (1..255) of 256 against mSampler; its texel coordinates are mSampler's shifted right by
+    // mMipShiftU and mMipShiftV (a side of one texel does not halve). 0: one level only.
+    TSampler mSampler2;
+    uint32_t mMipBlend = 0;
+    uint32_t mMipShiftU = 0, mMipShiftV = 0;
     uint32_t mColorOp = kTopModulate, mColorArg1 = kTaTexture, mColorArg2 = kTaCurrent;
     uint32_t mAlphaOp = kTopModulate, mAlphaArg1 = kTaTexture, mAlphaArg2 = kTaCurrent;
     uint32_t mTextureFactor = 0xFFFFFFFFu;
@@ -140,10 +146,14 @@ public:
 
     // `flat` (0, 1 or 2) names the vertex whose colour a flat-shaded triangle takes.
     void Add(const TRasterVertex& a, const TRasterVertex& b, const TRasterVertex& c, int flat);
+    // Draws the triangle still held. The state may change after it, and the loops with it.
+    void Flush();
+    void SetLoops(TSpanFunction spans, TRowSpansFunction rows) {
+        mSpans = spans;
+        mRows = rows;
+    }
 
 private:
-    void Flush();
-
     const TRasterState& mState;
     TSpanFunction mSpans;
     TRowSpansFunction mRows;

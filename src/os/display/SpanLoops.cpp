@@ -208,7 +208,10 @@ void GeneralSpan(const TRasterState& st, const TSpan& in) {
     const TFormatCodec& codec = *st.mTarget.mCodec;
     const uint32_t bytes = codec.mBytes;
     for (int32_t n = 0; n < s.mCount; ++n, Step(s)) {
-        const uint32_t texel = Sample(st.mSampler, s.mU, s.mV, s.mLinear);
+        uint32_t texel = Sample(st.mSampler, s.mU, s.mV, s.mLinear);
+        if (st.mMipBlend)
+            texel = Lerp256(texel, Sample(st.mSampler2, s.mU >> st.mMipShiftU, s.mV >> st.mMipShiftV, s.mLinear),
+                            st.mMipBlend);
         const uint32_t diffuse = Diffuse(s.mC);
         const uint32_t colour =
             StageOperation(st.mColorOp, StageArgument(st.mColorArg1, texel, diffuse, st.mTextureFactor),
@@ -230,7 +233,7 @@ namespace {
 // or not, alpha from the texture factor or modulated.
 bool ModulateLoopsFit(const TRasterState& st, bool& blend, bool& alphaFactor) {
     const TFormatCodec& codec = *st.mTarget.mCodec;
-    if (!codec.mIsArgb32) return false;
+    if (!codec.mIsArgb32 || st.mMipBlend) return false;
     if (st.mSampler.mWords && (st.mSampler.mAddressU != kAddressClamp || st.mSampler.mAddressV != kAddressClamp))
         return false;
     auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {

@@ -108,6 +108,11 @@ TResult TSurface::GetSurfaceDesc(TSurfaceDesc& desc) const {
         desc.mFlags |= kSdBackBufferCount;
         desc.mBackBufferCount = 1;
     }
+    if (mCaps.mCaps & kCapsMipMap) {
+        desc.mFlags |= kSdMipMapCount;
+        desc.mMipMapCount = 1;
+        for (const TSurface* level = mMipNext.get(); level; level = level->mMipNext.get()) ++desc.mMipMapCount;
+    }
     if (mHasSourceKey) {
         desc.mFlags |= kSdColorKeySource;
         desc.mSourceColorKey = mSourceKey;
@@ -225,6 +230,8 @@ TResult TSurface::GetAttachedSurface(const TSurfaceCaps& caps, std::shared_ptr<T
         out = mBackBuffer;
     } else if ((caps.mCaps & kCapsZBuffer) && mZBuffer) {
         out = mZBuffer;
+    } else if ((caps.mCaps & kCapsMipMap) && mMipNext) {
+        out = mMipNext;
     }
     return out ? kDisplayOk : kDisplayErrNotFound;
 }
@@ -276,6 +283,13 @@ TResult TSurface::Restore() {
         std::lock_guard<std::mutex> backLock(mBackBuffer->mMutex);
         std::fill(mBackBuffer->mPixels.begin(), mBackBuffer->mPixels.end(), uint8_t{0});
         TSurfaceAccess::Touch(*mBackBuffer);
+    }
+    // The levels of a mipmapped texture come back with it.
+    for (TSurface* level = mMipNext.get(); level; level = level->mMipNext.get()) {
+        std::lock_guard<std::mutex> levelLock(level->mMutex);
+        if (!level->mLost.exchange(false)) continue;
+        std::fill(level->mPixels.begin(), level->mPixels.end(), uint8_t{0});
+        TSurfaceAccess::Touch(*level);
     }
     return kDisplayOk;
 }

@@ -65,7 +65,8 @@ public:
     TResult Flip(TSurface* targetOverride, uint32_t flags);
     TResult GetFlipStatus(uint32_t flags) const;
 
-    // kCapsBackBuffer from the front surface of a flip chain; kCapsZBuffer for an attached z-buffer.
+    // kCapsBackBuffer from the front surface of a flip chain; kCapsZBuffer for an attached
+    // z-buffer; kCapsMipMap from a mipmapped texture level, the next smaller level.
     TResult GetAttachedSurface(const TSurfaceCaps& caps, std::shared_ptr<TSurface>& out);
     TResult AddAttachedSurface(const std::shared_ptr<TSurface>& zBuffer);
     TResult DeleteAttachedSurface(uint32_t flags, TSurface* zBuffer);
@@ -100,6 +101,7 @@ private:
     std::shared_ptr<TSurface> mBackBuffer;  // front surface of a flip chain
     std::weak_ptr<TSurface> mFront;         // back buffer of a flip chain
     std::shared_ptr<TSurface> mZBuffer;
+    std::shared_ptr<TSurface> mMipNext;  // the next smaller level of a mipmapped texture
     std::shared_ptr<TDisplayShared> mShared;
 
     // 0xAARRGGBB copy of a texture that is not stored as A8R8G8B8, for sampling.
