@@ -30,12 +30,6 @@ struct TRasterState {
     uint32_t mStoreMask = 0xFFFFFFFFu;                                     // X8R8G8B8 targets keep their unused byte 0
     int32_t mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // right/bottom exclusive
     TSampler mSampler;
-    // Between two mipmap levels: mSampler2 is the next smaller level, weighted mMipBlend
-    // (1..255) of 256 against mSampler; its texel coordinates are mSampler's shifted right by
-    // mMipShiftU and mMipShiftV (a side of one texel does not halve). 0: one level only.
-    TSampler mSampler2;
-    uint32_t mMipBlend = 0;
-    uint32_t mMipShiftU = 0, mMipShiftV = 0;
     uint32_t mColorOp = kTopModulate, mColorArg1 = kTaTexture, mColorArg2 = kTaCurrent;
     uint32_t mAlphaOp = kTopModulate, mAlphaArg1 = kTaTexture, mAlphaArg2 = kTaCurrent;
     uint32_t mTextureFactor = 0xFFFFFFFFu;
@@ -45,6 +39,13 @@ struct TRasterState {
     uint32_t mAlphaFunc = kCmpAlways, mAlphaRef = 0;
     bool mGouraud = true;
     uint32_t mCull = kCullNone;
+    // Between two mipmap levels: mSampler2 is the next smaller level, weighted mMipBlend
+    // (1..255) of 256 against mSampler; its texel coordinates are mSampler's shifted right by
+    // mMipShiftU and mMipShiftV (a side of one texel does not halve). 0: one level only. Kept
+    // last, so the fields every loop reads keep their places.
+    TSampler mSampler2;
+    uint32_t mMipBlend = 0;
+    uint32_t mMipShiftU = 0, mMipShiftV = 0;
 };
 
 // One horizontal run of pixels with its interpolants at the first pixel and their steps.

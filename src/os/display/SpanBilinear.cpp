@@ -258,7 +258,8 @@ void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
         DrawSpan<kBlend, kAlphaFactor, false>(st, s);
 }
 
-void BlendSolidSpan(uint32_t colour, uint32_t* dest, int32_t count, uint32_t mask) {
+// Its loop's speed must not depend on where the linker happens to place it.
+__attribute__((aligned(64))) void BlendSolidSpan(uint32_t colour, uint32_t* dest, int32_t count, uint32_t mask) {
     const __m128i zero = _mm_setzero_si128();
     const uint32_t a = colour >> 24;
     const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
