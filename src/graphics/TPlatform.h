@@ -92,6 +92,9 @@ public:
     bool SetClipRect(const TRect& rect);
     bool SetRenderTarget(const std::shared_ptr<os::display::TSurface>& current,
                          const std::shared_ptr<os::display::TSurface>& next);
+    // A texture that render to texture can draw into: the engine's render-target texture
+    // (flag kTextureRenderTarget, its own z-buffer) once texture data is installed.
+    std::shared_ptr<TDeviceTexture> CreateRenderTargetTexture(int32_t width, int32_t height, bool alpha);
     bool BeginRenderToTexture(const std::shared_ptr<TDeviceTexture>& texture, int32_t kind);
     void EndRenderToTexture();
     void FillRect(const TRect& rect, const float colour[4], const std::shared_ptr<TDeviceTexture>& target);

@@ -21,6 +21,15 @@ std::shared_ptr<TTexture> Registered(const TString& key) {
     return texture;
 }
 
+// A texture without a file, made with the flags.
+std::shared_ptr<TTexture> CreateBlank(int width, int height, uint8_t flags) {
+    auto texture = Registered(TString());
+    if (!texture) return nullptr;
+    texture->GetData()->mTextureFlags |= flags;
+    if (!texture->GetData()->CreateSurface(width, height)) return nullptr;
+    return texture;
+}
+
 std::shared_ptr<TTexture> Find(const TString& key) {
     TAssetManager* manager = GetAssetManager();
     return manager ? AssetCast<TTexture>(manager->FindAsset(key)) : nullptr;
@@ -92,11 +101,11 @@ std::shared_ptr<TTexture> TTexture::GetSimple(const TString& name) {
 }
 
 std::shared_ptr<TTexture> TTexture::Create(int width, int height, bool alpha) {
-    auto texture = Registered(TString());
-    if (!texture) return nullptr;
-    if (alpha) texture->mData->mTextureFlags |= kTextureAlpha;
-    if (!texture->mData->CreateSurface(width, height)) return nullptr;
-    return texture;
+    return CreateBlank(width, height, alpha ? kTextureAlpha : 0);
+}
+
+std::shared_ptr<TTexture> TTexture::CreateRenderTarget(int width, int height, bool alpha) {
+    return CreateBlank(width, height, static_cast<uint8_t>(kTextureRenderTarget | (alpha ? kTextureAlpha : 0)));
 }
 
 void TTexture::Release() {

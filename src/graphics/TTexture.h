@@ -33,6 +33,10 @@ public:
     static std::shared_ptr<TTexture> GetSimple(const TString& name);
     // A blank texture of that size; re-created blank after device loss.
     static std::shared_ptr<TTexture> Create(int width, int height, bool alpha);
+    // The same as a target of render to texture: a surface the device draws into, with a
+    // z-buffer of its own. An alpha target the device cannot draw into becomes an ordinary
+    // alpha texture.
+    static std::shared_ptr<TTexture> CreateRenderTarget(int width, int height, bool alpha);
     // Enters a texture in the asset cache; an empty key means its own generated key.
     static void Register(const TString& key, const std::shared_ptr<TTexture>& texture);
 

@@ -4,6 +4,7 @@
 
 #include "graphics/TPlatform.h"
 #include "graphics/TRenderer.h"
+#include "graphics/TTexture.h"
 
 using namespace os::display;
 
@@ -13,12 +14,19 @@ bool IsDark(uint32_t argb) { return (argb & 0x00FFFFFFu) == 0; }
 
 }  // namespace
 
+std::shared_ptr<TDeviceTexture> TPlatform::CreateRenderTargetTexture(int32_t width, int32_t height, bool alpha) {
+    if (std::shared_ptr<TTexture> texture = TTexture::CreateRenderTarget(width, height, alpha)) return texture;
+    // The display layer on its own, without the engine's textures: a plain 32-bit texture,
+    // which the device draws into as well.
+    return TSurfaceTexture::Create(width, height);
+}
+
 void TPlatform::DetectTexelOffset() {
     if (mTexelTestDone) return;
     mTexelTestDone = true;
     TRenderer* renderer = TRenderer::Peek();
     const std::shared_ptr<TSurfaceTexture> test = TSurfaceTexture::Create(16, 16);
-    const std::shared_ptr<TSurfaceTexture> target = TSurfaceTexture::Create(1024, 512);
+    const std::shared_ptr<TDeviceTexture> target = CreateRenderTargetTexture(1024, 512, false);
     if (!renderer || !test || !target) return;
     const float white[4] = {1, 1, 1, 1};
     renderer->FillRect(TRect(0, 0, 16, 16), white, test);

@@ -159,6 +159,10 @@ TResult TDirectDraw::CreateSurface(const TSurfaceDesc& desc, std::shared_ptr<TSu
     if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
         return kDisplayErrInvalidParams;
     if (zBuffer ? !IsZBufferFormat(format) : !IsSupportedColorFormat(format)) return kDisplayErrInvalidPixelFormat;
+    if ((caps.mCaps & kCaps3DDevice) && (format.mFlags & kPfAlphaPixels) && format.mAlphaMask) {
+        std::lock_guard<std::mutex> lock(mShared->mMutex);
+        if (!mShared->mFaults.mAlphaRenderTargets) return kDisplayErrInvalidPixelFormat;
+    }
     const int32_t levels = MipLevelCount(desc, width, height);
     if (levels < 1) return kDisplayErrInvalidParams;
     if (levels > 1) return CreateMipChain(width, height, format, caps, levels, !desc.mUncleared, out);

@@ -30,6 +30,7 @@ struct TDisplayFaults {
     uint32_t mMaxTextureSize = 2048;
     uint32_t mMaxTextureAspectRatio = 0;  // 0: any
     bool mReportsTextureMemory = true;    // GetAvailableVidMem answers for textures
+    bool mAlphaRenderTargets = true;      // surfaces with alpha can be 3D-device targets
 
     // Extra bytes at the end of every surface row, so code that assumes a tight pitch shows.
     int32_t mPitchPadding = 16;

@@ -107,6 +107,81 @@ TEST_F(TextureTest, AssetMapsOfferPictureNamesWithAndWithoutExtensionToTheLoader
     EXPECT_EQ(offered, 2) << "the sound loader gets what no picture answered";
 }
 
+// Render-target textures: drawable surfaces with a z-buffer of their own; an alpha target
+// the device cannot draw into falls back to an ordinary alpha texture; a missing z-buffer is
+// said, and the running out of video memory behind it reported.
+struct TRenderTargetCase {
+    const char* name;
+    bool alpha, alphaTargets, roomForZBuffer;
+    bool drawable, zBuffer, hasAlpha;
+    const char* log;
+    bool draws = true;  // running out of video memory reconfigures the display instead
+};
+
+class RenderTargetTest : public TTextureFixture, public ::testing::WithParamInterface<TRenderTargetCase> {};
+
+TEST_P(RenderTargetTest, TheRenderTargetBranchOfTextureCreation) {
+    const TRenderTargetCase& c = GetParam();
+    TDisplayFaults faults;
+    faults.mAlphaRenderTargets = c.alphaTargets;
+    faults.mVideoMemoryBytes = 8u << 20;
+    TRenderer& r = Open(64, 64, faults);
+    std::shared_ptr<TSurface> filler;
+    if (!c.roomForZBuffer) {
+        // What is left of the video memory takes the 64 x 64 target but not its z-buffer.
+        uint32_t free = 0;
+        Platform().GetDirectDraw()->GetAvailableVidMem({kCapsTexture, 0}, nullptr, &free);
+        TSurfaceDesc desc;
+        desc.mFlags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat;
+        desc.mWidth = 1024;
+        desc.mHeight = static_cast<int32_t>((free - 64 * 64 * 4 - 4096) / 4096);
+        desc.mPixelFormat = FormatX8R8G8B8();
+        desc.mCaps.mCaps = kCapsOffscreenPlain;
+        ASSERT_EQ(Platform().GetDirectDraw()->CreateSurface(desc, filler), kDisplayOk);
+    }
+    std::shared_ptr<TTexture> target = TTexture::CreateRenderTarget(64, 64, c.alpha);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->GetData()->mTextureFlags & kTextureRenderTarget);
+    EXPECT_EQ(target->HasAlpha(), c.alpha);
+    TSurfaceDesc desc;
+    target->GetSurface()->GetSurfaceDesc(desc);
+    EXPECT_EQ((desc.mCaps.mCaps & kCaps3DDevice) != 0, c.drawable);
+    EXPECT_EQ((desc.mPixelFormat.mFlags & kPfAlphaPixels) != 0, c.hasAlpha);
+    std::shared_ptr<TSurface> zBuffer;
+    EXPECT_EQ(target->GetSurface()->GetAttachedSurface({kCapsZBuffer, 0}, zBuffer) == kDisplayOk, c.zBuffer);
+    if (c.log) {
+        EXPECT_TRUE(mLog.Has(c.log)) << mLog.Text();
+    }
+    if (!c.drawable || !c.draws) return;
+    ASSERT_TRUE(r.BeginRenderToTexture(target, 0));
+    ASSERT_TRUE(r.Begin2d());
+    const float green[4] = {0, 1, 0, 1};
+    r.FillRect(TRect(8, 8, 16, 16), green);
+    r.End2d();
+    r.EndRenderToTexture();
+    const std::vector<uint32_t> pixels = LockedPixels(*target);
+    EXPECT_EQ(pixels[8 * 64 + 8] & 0x00FFFFFFu, 0x0000FF00u);
+    EXPECT_EQ(pixels[0] & 0x00FFFFFFu, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderTargetTest,
+    ::testing::Values(TRenderTargetCase{"Opaque", false, true, true, true, true, false, nullptr},
+                      TRenderTargetCase{"Alpha", true, true, true, true, true, true, nullptr},
+                      TRenderTargetCase{"AlphaTheDeviceCannotDrawInto", true, false, true, false, false, true, nullptr},
+                      TRenderTargetCase{"NoRoomForTheZBuffer", false, true, false, true, false, false,
+                                        "FAILED to create z-buffer for render surface!", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextureTest, TheTexelTestDrawsIntoARenderTargetTexture) {
+    // The display layer makes its test target as a render-target texture once textures exist.
+    std::shared_ptr<TDeviceTexture> target = Platform().CreateRenderTargetTexture(32, 16, false);
+    auto texture = std::dynamic_pointer_cast<TTexture>(target);
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->GetData()->mTextureFlags & kTextureRenderTarget);
+    EXPECT_EQ(texture->GetWidth(), 32);
+}
+
 TEST_F(TextureTest, SurfacesArePowersOfTwoWithinTheFastLimit) {
     struct TCase {
         const char* name;
