@@ -77,6 +77,76 @@ TEST(TextLayoutDraw, AFullTurnIsNoRotationAndTargetsTakeTheSamePicture) {
     EXPECT_FALSE(target->IsLocked());
 }
 
+struct TInk {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    long pixels = 0;
+};
+
+TInk InkOf(const TMiniVecImage& image, int width) {
+    TInk ink;
+    const std::vector<std::uint32_t>& pixels = image.GetPixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if ((pixels[i] & 0x00FFFFFFu) == 0) continue;
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+        ++ink.pixels;
+    }
+    return ink;
+}
+
+// Text turned about its origin by a quarter, a half and three quarters of a turn, and by an
+// odd angle: the ink turns with it (y grows downwards, so positive angles turn clockwise) and
+// keeps its amount; the golden picture shows all four together.
+TEST(TextLayoutDraw, RotatedTextTurnsAboutItsOrigin) {
+    constexpr int kSide = 200;
+    TTestTextEnvironment env(kSide, kSide);
+    auto layout = Make("Turning", kSide, kSide, 0, "", 20);
+    layout->Draw(TRect(100, 100, 100 + kSide, 100 + kSide), 1, 0, 1, nullptr);
+    const TInk straight = InkOf(env.Lines().Image(), kSide);
+    ASSERT_GT(straight.pixels, 0);
+    const int length = straight.right - straight.left, thickness = straight.bottom - straight.top;
+    struct TCase {
+        float degrees;
+        // Where the ink lies from the origin (100, 100): which sides it keeps to.
+        bool right, below, left, above;
+    } cases[] = {
+        {90, false, true, true, false},    // runs down
+        {180, false, false, true, true},   // runs left, upside down
+        {270, true, false, false, true},   // runs up
+        {-30, true, false, false, false},  // rises to the right
+    };
+    std::vector<std::uint32_t> all(static_cast<std::size_t>(kSide) * kSide, 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        env.Lines().Image().Clear(0);
+        layout->SetRotation(c.degrees, 0, 0);
+        layout->Draw(TRect(100, 100, 100 + kSide, 100 + kSide), 1, 0, 1, nullptr);
+        const TInk turned = InkOf(env.Lines().Image(), kSide);
+        EXPECT_NEAR(turned.pixels, straight.pixels, straight.pixels / 8);
+        if (c.right) {
+            EXPECT_GE(turned.left, 100 - thickness);
+        }
+        if (c.left) {
+            EXPECT_LE(turned.right, 100 + thickness);
+        }
+        if (c.below) {
+            EXPECT_GE(turned.top, 100 - thickness);
+        }
+        if (c.above) {
+            EXPECT_LE(turned.bottom, 100 + thickness);
+        }
+        if (static_cast<int>(c.degrees) % 180 == 90 || static_cast<int>(c.degrees) % 180 == -90) {
+            EXPECT_NEAR(turned.bottom - turned.top, length, 2);
+            EXPECT_NEAR(turned.right - turned.left, thickness, 2);
+        }
+        const std::vector<std::uint32_t>& pixels = env.Lines().Image().GetPixels();
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = std::max(all[i], pixels[i]);
+    }
+    for (std::uint32_t& p : all) p |= 0xFF000000u;
+    ExpectGoldenImage("layout_rotated", all, kSide, kSide);
+}
+
 TEST(TextLayoutDraw, LinesOutsideTheRectangleAndBadScalesDrawNothing) {
     TTestTextEnvironment env(100, 100);
     auto layout = Make("a<br>b<br>c<br>d", 100, 40, 0, "", 20);

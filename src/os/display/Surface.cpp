@@ -202,6 +202,10 @@ TResult TSurface::BltFast(int32_t x, int32_t y, TSurface* source, const TDisplay
     TDisplayRect from = sourceRect ? *sourceRect : WholeOf(*source);
     if (Inverted(from)) return kDisplayErrInvalidRect;
     TDisplayRect to{x, y, x + from.Width(), y + from.Height()};
+    // The fast copy does no clipping: what does not fit is refused, as by the interface this
+    // layer stands in for, and callers fall back to Blt.
+    if (mLost || source->mLost) return kDisplayErrSurfaceLost;
+    if (!Inside(to, mWidth, mHeight)) return kDisplayErrInvalidRect;
     return Blt(&to, source, &from, (flags & kBltFastSourceColorKey) ? kBltKeySource : 0, nullptr);
 }
 

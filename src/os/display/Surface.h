@@ -58,7 +58,8 @@ public:
     // clipped to the surfaces; an inverted rectangle is refused.
     TResult Blt(const TDisplayRect* dest, TSurface* source, const TDisplayRect* sourceRect, uint32_t flags,
                 const TBltFx* fx);
-    // Unscaled copy to (x, y), optionally with the source colour key.
+    // Unscaled copy to (x, y), optionally with the source colour key; refused with
+    // kDisplayErrInvalidRect when it does not fit inside this surface (no clipping).
     TResult BltFast(int32_t x, int32_t y, TSurface* source, const TDisplayRect* sourceRect, uint32_t flags);
 
     // Front surface of a flip chain: swaps in the back buffer and shows it.

@@ -4,7 +4,10 @@
 #include "GraphicsTestSupport.h"
 #include "support/CaseNames.h"
 
+#include "core/FakeAppTime.h"
 #include "core/TAssetManager.h"
+#include "os/window/ScriptedBackend.h"
+#include "os/window/Window.h"
 
 #include <fstream>
 
@@ -418,6 +421,124 @@ TEST_F(TGraphicsFixture, ANewDisplayIsPresentedOnceOnlyWhileThereIsSomethingToSh
         TRenderer::Destroy();
         SetAssetManager(nullptr);
     }
+}
+
+// In a host's window: our window is a child of the host's, which must stay; the display
+// scales to it; a display that cannot be made is tried again at most once a second.
+class TEmbeddedDisplayTest : public TGraphicsFixture {
+public:
+    void SetUp() override {
+        TGraphicsFixture::SetUp();
+        os::SetWindowBackend(std::make_unique<os::TScriptedBackend>());
+        os::TWindowCreateInfo info;
+        info.width = 1000;
+        info.height = 750;
+        mParent = os::CreateWindow(info);
+        info.parent = mParent;
+        info.style = os::kStyleChild | os::kStyleVisible;
+        mWindow = os::CreateWindow(info);
+    }
+    void TearDown() override {
+        TGraphicsFixture::TearDown();
+        os::SetWindowBackend(nullptr);
+    }
+    TRenderer& StartEmbedded(const TDisplayFaults& faults = {}, int32_t desktopBits = 32, float scale = 1.25f) {
+        TRenderer& r = Start(faults, 1280, 1024, desktopBits);
+        mHost->embedded = true;
+        mHost->mainWindow = mWindow;
+        mHost->externalParent = mParent;
+        mHost->embeddedScale = scale;
+        return r;
+    }
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> texts;
+        for (const auto& box : os::TakeAnsweredMessageBoxes()) texts.push_back(box.text);
+        return texts;
+    }
+    int Count(const std::string& line) {
+        const std::string text = mLog.Text();
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
+
+    os::TWindowHandle mParent = nullptr;
+    os::TWindowHandle mWindow = nullptr;
+};
+
+TEST_F(TEmbeddedDisplayTest, TheBackBufferIsScaledToTheHostsWindow) {
+    StartEmbedded();
+    mHost->backend->SetWindowSize(1000, 750);
+    Platform().SetDisplay(800, 600, false, true, true, false);
+    ASSERT_TRUE(Platform().IsDeviceReady());
+    TSurfaceDesc desc;
+    Platform().GetBackBuffer()->GetSurfaceDesc(desc);
+    EXPECT_EQ(desc.mWidth, 1000);
+    EXPECT_EQ(desc.mHeight, 750);
+    int32_t width = 0, height = 0;
+    bool fullScreen = true;
+    Platform().GetDisplaySize(width, height, fullScreen);
+    EXPECT_EQ(width, 800) << "drawing still works in the display's own pixels";
+    EXPECT_FALSE(fullScreen);
+    os::TRect rect;
+    os::GetClientRect(mWindow, rect);
+    EXPECT_EQ(rect.right, 1000) << "our window fills the host's";
+    EXPECT_EQ(os::GetWindowStyle(mWindow), os::kStyleChild | os::kStyleVisible);
+    EXPECT_TRUE(mHost->exits.empty());
+}
+
+TEST_F(TEmbeddedDisplayTest, ADisplayTheHostCannotShowEndsTheProgramWithABox) {
+    struct TCase {
+        const char* name;
+        int32_t desktopBits;
+        float scale;
+        bool parentGone;
+        const char* box;  // or the log line when no box comes
+    } cases[] = {
+        {"ParentGone", 32, 1.0f, true, "Error: mExternalWindowParent is lost, exiting!"},
+        {"PalettisedDesktop", 8, 1.0f, false,
+         "You cannot run this application when your video mode is 8 bits or less. Change your display settings "
+         "and run again."},
+        {"TooLargeOnceScaled", 32, 1.6f, false,
+         "You cannot run this application at your current screen resolution. Change your display settings and "
+         "run again."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEmbedded({}, c.desktopBits, c.scale);
+        if (c.parentGone) mHost->externalParent = os::WindowHandleFromNumber(0x7FFF0);
+        Platform().SetDisplay(800, 600, false, true, true, false);
+        EXPECT_FALSE(Platform().IsDeviceReady());
+        EXPECT_EQ(mHost->exits, std::vector<int32_t>{-1});
+        const std::vector<std::string> boxes = Boxes();
+        if (c.parentGone) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(mLog.Has(c.box));
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+        }
+        // Whatever asks for a display afterwards ends the program as well.
+        Platform().SetDisplay(640, 480, false, true, true, false);
+        EXPECT_EQ(mHost->exits.size(), 2u);
+    }
+}
+
+TEST_F(TEmbeddedDisplayTest, AFailedDisplayIsTriedAgainAtMostOnceASecond) {
+    FakeAppTime time(5000);
+    TDisplayFaults faults;
+    faults.mMaxTextureSize = 512;  // every attempt fails
+    StartEmbedded(faults);
+    const std::string attempt = "context does not support 1024x1024 textures";
+    Platform().SetDisplay(800, 600, false, true, true, false);
+    EXPECT_EQ(Count(attempt), 1);
+    time.Advance(999);
+    Platform().SetDisplay(800, 600, false, true, true, false);
+    EXPECT_EQ(Count(attempt), 1) << "within the second: no attempt";
+    time.Advance(1);
+    Platform().SetDisplay(800, 600, false, true, true, false);
+    EXPECT_EQ(Count(attempt), 2);
+    EXPECT_TRUE(mHost->exits.empty()) << "in a host's window a failure is no reason to end";
+    EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ public:
     TDisplaySystem* GetDisplaySystem() override { return system.get(); }
     os::TWindowHandle GetMainWindow() override { return mainWindow; }
     os::TWindowHandle GetExternalParent() override { return externalParent; }
-    bool IsEmbedded() override { return externalParent != nullptr; }
+    bool IsEmbedded() override { return embedded || externalParent != nullptr; }
     bool IsTestHost() override { return false; }
     bool GetMouseScale(float& scale) override {
-        scale = 1.0f;
-        return false;
+        scale = embedded ? embeddedScale : 1.0f;
+        return embedded;
     }
     bool IsActive() override { return active; }
     bool IsForeground() override { return foreground; }
@@ -74,6 +74,10 @@ public:
     bool foreground = true;
     bool windowManager = false;
     bool drawingSuspended = false;
+    // Living in a host's window (also without one, as far as scaling goes), and the scale
+    // between the display and the host's window.
+    bool embedded = false;
+    float embeddedScale = 1.0f;
     std::atomic<int32_t> mouseX{0}, mouseY{0};
     int displayChanges = 0, invalidations = 0, defaultCursors = 0, quits = 0;
     std::vector<uint32_t> sleeps;

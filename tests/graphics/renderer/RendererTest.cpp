@@ -88,6 +88,70 @@ TEST_F(TRendererTest, RenderToTextureIsRefusedInsideAFrame) {
     EXPECT_FALSE(r.IsDrawing());
 }
 
+// What each kind of render to texture leaves in the texture: a green square drawn into a
+// 16 x 16 texture that held half-transparent blue, over a back buffer that held red.
+TEST_F(TRendererTest, RenderToTextureKindsStartFromTheBackBufferOrTheTexture) {
+    struct TCase {
+        int32_t kind;
+        uint32_t outside;  // where nothing was drawn
+    } cases[] = {
+        {0, 0xFFFF0000u},  // the back buffer's pixels, made opaque
+        {1, 0xFFFF0000u},  // the back buffer's pixels with their alpha (an opaque back buffer)
+        {2, 0xFF0000FFu},  // the texture's own pixels, made opaque
+        {3, 0xFF0000FFu},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TRenderer& r = Open(32, 32);
+        const float red[4] = {1, 0, 0, 1};
+        r.PushClipRect(TRect(0, 0, 32, 32));
+        r.FillRect(TRect(0, 0, 32, 32), red);
+        auto texture = TSurfaceTexture::FromPixels(std::vector<uint32_t>(16 * 16, 0x800000FFu), 16, 16);
+        ASSERT_TRUE(texture);
+        ASSERT_TRUE(r.BeginRenderToTexture(texture, c.kind));
+        ASSERT_TRUE(r.Begin2d());
+        const float green[4] = {0, 1, 0, 1};
+        r.FillRect(TRect(4, 4, 8, 8), green);
+        r.End2d();
+        r.EndRenderToTexture();
+        const std::vector<uint32_t> pixels = Read(*texture->GetSurface());
+        EXPECT_EQ(pixels[5 * 16 + 5], 0xFF00FF00u);
+        EXPECT_EQ(pixels[12 * 16 + 12], c.outside) << std::hex << pixels[12 * 16 + 12];
+    }
+}
+
+// Blend modes other than 0 to 3 keep the blend states and put texture stage 0 back to
+// texture times diffuse, whatever the mode before left there.
+TEST_F(TRendererTest, OtherBlendModesResetTextureStageZero) {
+    TRenderer& r = Open(32, 32);
+    ASSERT_TRUE(r.BeginDraw(true));
+    r.SetBlendMode(2);  // additive, and the stage modulates
+    r.SetBlendMode(1);  // blending off, alpha from the texture factor
+    TDevice& device = *Platform().GetDevice();
+    device.SetRenderState(TRenderState::kTextureFactor, 0x12345678u);
+    for (int32_t mode : {4, 17, -1}) {
+        SCOPED_TRACE(mode);
+        r.SetBlendMode(mode);
+        uint32_t value = 0;
+        device.GetRenderState(TRenderState::kAlphaBlendEnable, value);
+        EXPECT_EQ(value, 0u) << "blend states unchanged";
+        device.GetRenderState(TRenderState::kTextureFactor, value);
+        EXPECT_EQ(value, 0xFFFFFFFFu);
+        const struct {
+            TTextureStageState state;
+            uint32_t value;
+        } stage[] = {{TTextureStageState::kColorArg1, kTaTexture},
+                     {TTextureStageState::kColorOp, kTopModulate},
+                     {TTextureStageState::kAlphaArg1, kTaTexture},
+                     {TTextureStageState::kAlphaOp, kTopModulate}};
+        for (const auto& s : stage) {
+            device.GetTextureStageState(0, s.state, value);
+            EXPECT_EQ(value, s.value) << static_cast<int>(s.state);
+        }
+    }
+    r.EndDraw(true);
+}
+
 TEST_F(TRendererTest, ViewportStackRestoresInOrderAndClampsToTheTarget) {
     TRenderer& r = Open(100, 80);
     int32_t l, t, rt, b;

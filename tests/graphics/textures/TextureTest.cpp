@@ -3,6 +3,8 @@
 
 #include "TextureTestSupport.h"
 
+#include <algorithm>
+
 #include "core/TAssetMap.h"
 #include "graphics/TDxTextureData.h"
 #include "graphics/TTextureData.h"
@@ -180,6 +182,69 @@ TEST_F(TextureTest, TheTexelTestDrawsIntoARenderTargetTexture) {
     ASSERT_TRUE(texture);
     EXPECT_TRUE(texture->GetData()->mTextureFlags & kTextureRenderTarget);
     EXPECT_EQ(texture->GetWidth(), 32);
+}
+
+// Blits: a picture copied into another texture or the back buffer, by the fast copy where it
+// fits and the general one where it does not, stretched by the host's scale when embedded,
+// and not at all from a lost surface (which marks the display broken) or during a frame.
+class BlitTest : public TextureTest {
+public:
+    std::shared_ptr<TTexture> Green() {
+        WriteRgbaPng("green.png", 4, 4, {0, 255, 0, 255});
+        return TTexture::Get("green.png");
+    }
+    std::vector<uint32_t> Back() { return Read(*Platform().GetBackBuffer()); }
+    static int CountGreen(const std::vector<uint32_t>& pixels) {
+        return static_cast<int>(std::count(pixels.begin(), pixels.end(), 0xFF00FF00u));
+    }
+};
+
+TEST_F(BlitTest, IntoATextureAndClampedToThePicture) {
+    std::shared_ptr<TTexture> green = Green();
+    std::shared_ptr<TTexture> target = TTexture::Create(8, 8, true);
+    ASSERT_TRUE(green && target);
+    const TRect beyond(-3, 2, 100, 100);  // clamped to (0, 2)-(4, 4): two rows
+    green->Blit(1, 5, &beyond, target);
+    const std::vector<uint32_t> pixels = LockedPixels(*target);
+    EXPECT_EQ(CountGreen(pixels), 8);
+    EXPECT_EQ(pixels[5 * 8 + 1], 0xFF00FF00u);
+    EXPECT_EQ(pixels[6 * 8 + 4], 0xFF00FF00u);
+    EXPECT_EQ(pixels[7 * 8 + 1], 0u);
+}
+
+TEST_F(BlitTest, PartlyOffTheBackBufferTheGeneralCopyDrawsWhatFits) {
+    std::shared_ptr<TTexture> green = Green();
+    ASSERT_TRUE(green);
+    green->Blit(62, 0, nullptr, nullptr);
+    const std::vector<uint32_t> back = Back();
+    EXPECT_EQ(CountGreen(back), 8);  // two columns of four
+    EXPECT_EQ(back[3 * 64 + 63], 0xFF00FF00u);
+}
+
+TEST_F(BlitTest, EmbeddedTheCopyIsStretchedByTheHostsScale) {
+    std::shared_ptr<TTexture> green = Green();
+    ASSERT_TRUE(green);
+    mHost->embedded = true;
+    mHost->embeddedScale = 2.0f;
+    green->Blit(3, 1, nullptr, nullptr);
+    const std::vector<uint32_t> back = Back();
+    EXPECT_EQ(CountGreen(back), 64);
+    EXPECT_EQ(back[2 * 64 + 6], 0xFF00FF00u);
+    EXPECT_EQ(back[9 * 64 + 13], 0xFF00FF00u);
+    EXPECT_NE(back[10 * 64 + 14], 0xFF00FF00u);
+}
+
+TEST_F(BlitTest, NothingDuringAFrameOrFromALostSurface) {
+    std::shared_ptr<TTexture> green = Green();
+    ASSERT_TRUE(green);
+    TRenderer& r = *TRenderer::GetInstance();
+    ASSERT_TRUE(r.BeginDraw(false));
+    green->Blit(0, 0, nullptr, nullptr);
+    r.EndDraw(false);
+    EXPECT_EQ(CountGreen(Back()), 0);
+    mHost->system->LoseAllSurfaces();
+    green->Blit(0, 0, nullptr, nullptr);
+    EXPECT_TRUE(Platform().IsBroken());
 }
 
 TEST_F(TextureTest, SurfacesArePowersOfTwoWithinTheFastLimit) {

@@ -156,6 +156,23 @@ TEST_F(TSurfaceFixture, OverlappingCopyWithinOneSurface) {
               (std::vector<uint32_t>{0xFF000000, 0xFF000001, 0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003}));
 }
 
+TEST_F(TSurfaceFixture, TheFastCopyRefusesWhatDoesNotFitWhereBltClips) {
+    auto dest = MakeSurface(4, 4, FormatA8R8G8B8(), kCapsOffscreenPlain);
+    auto source = MakeSurface(2, 2, FormatA8R8G8B8(), kCapsOffscreenPlain);
+    Fill(*source, 0xFF00FF00u);
+    Fill(*dest, 0xFF000000u);
+    for (const TDisplayRect& at : {TDisplayRect{3, 0, 5, 2}, TDisplayRect{-1, 0, 1, 2}, TDisplayRect{0, 3, 2, 5}})
+        EXPECT_EQ(dest->BltFast(at.left, at.top, source.get(), nullptr, 0), kDisplayErrInvalidRect) << at.left;
+    EXPECT_EQ(Read(*dest), std::vector<uint32_t>(16, 0xFF000000u));
+    EXPECT_EQ(dest->BltFast(2, 2, source.get(), nullptr, 0), kDisplayOk);
+    const TDisplayRect off{3, 0, 5, 2};
+    EXPECT_EQ(dest->Blt(&off, source.get(), nullptr, 0, nullptr), kDisplayOk);
+    const std::vector<uint32_t> pixels = Read(*dest);
+    EXPECT_EQ(pixels[3], 0xFF00FF00u);
+    EXPECT_EQ(pixels[2 * 4 + 2], 0xFF00FF00u);
+    EXPECT_EQ(pixels[2], 0xFF000000u);
+}
+
 TEST_F(TSurfaceFixture, BlitsIntoOrOutOfALockedSurfaceAreRefused) {
     auto a = MakeSurface(4, 4, FormatA8R8G8B8(), kCapsOffscreenPlain);
     auto b = MakeSurface(4, 4, FormatA8R8G8B8(), kCapsOffscreenPlain);
