@@ -199,39 +199,39 @@ public:
     }
 };
 
-TEST_F(BlitTest, IntoATextureAndClampedToThePicture) {
-    std::shared_ptr<TTexture> green = Green();
-    std::shared_ptr<TTexture> target = TTexture::Create(8, 8, true);
-    ASSERT_TRUE(green && target);
-    const TRect beyond(-3, 2, 100, 100);  // clamped to (0, 2)-(4, 4): two rows
-    green->Blit(1, 5, &beyond, target);
-    const std::vector<uint32_t> pixels = LockedPixels(*target);
-    EXPECT_EQ(CountGreen(pixels), 8);
-    EXPECT_EQ(pixels[5 * 8 + 1], 0xFF00FF00u);
-    EXPECT_EQ(pixels[6 * 8 + 4], 0xFF00FF00u);
-    EXPECT_EQ(pixels[7 * 8 + 1], 0u);
-}
-
-TEST_F(BlitTest, PartlyOffTheBackBufferTheGeneralCopyDrawsWhatFits) {
-    std::shared_ptr<TTexture> green = Green();
-    ASSERT_TRUE(green);
-    green->Blit(62, 0, nullptr, nullptr);
-    const std::vector<uint32_t> back = Back();
-    EXPECT_EQ(CountGreen(back), 8);  // two columns of four
-    EXPECT_EQ(back[3 * 64 + 63], 0xFF00FF00u);
-}
-
-TEST_F(BlitTest, EmbeddedTheCopyIsStretchedByTheHostsScale) {
+TEST_F(BlitTest, CopiesLandWhereTheyShould) {
+    struct TCase {
+        const char* name;
+        bool intoTexture;
+        TRect source;  // empty: the whole picture
+        int x, y;
+        float embeddedScale;  // 0: not embedded
+        int green;
+        std::vector<std::pair<int, int>> inside, outside;
+    } cases[] = {
+        // The source is clamped to (0, 2)-(4, 4): two rows.
+        {"IntoATextureClampedToThePicture", true, TRect(-3, 2, 100, 100), 1, 5, 0, 8, {{1, 5}, {4, 6}}, {{1, 7}}},
+        // The fast copy refuses; the general one draws the two columns that fit.
+        {"PartlyOffTheBackBuffer", false, TRect(), 62, 0, 0, 8, {{63, 3}, {62, 0}}, {{61, 0}}},
+        {"StretchedByTheHostsScale", false, TRect(), 3, 1, 2.0f, 64, {{6, 2}, {13, 9}}, {{14, 10}, {5, 2}}},
+    };
     std::shared_ptr<TTexture> green = Green();
     ASSERT_TRUE(green);
-    mHost->embedded = true;
-    mHost->embeddedScale = 2.0f;
-    green->Blit(3, 1, nullptr, nullptr);
-    const std::vector<uint32_t> back = Back();
-    EXPECT_EQ(CountGreen(back), 64);
-    EXPECT_EQ(back[2 * 64 + 6], 0xFF00FF00u);
-    EXPECT_EQ(back[9 * 64 + 13], 0xFF00FF00u);
-    EXPECT_NE(back[10 * 64 + 14], 0xFF00FF00u);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(64, 64);
+        mHost->embedded = c.embeddedScale > 0;
+        mHost->embeddedScale = c.embeddedScale;
+        green = Green();
+        std::shared_ptr<TTexture> target = c.intoTexture ? TTexture::Create(8, 8, true) : nullptr;
+        const bool whole = c.source.right == 0;
+        green->Blit(c.x, c.y, whole ? nullptr : &c.source, target);
+        const std::vector<uint32_t> pixels = target ? LockedPixels(*target) : Back();
+        const int width = target ? 8 : 64;
+        EXPECT_EQ(CountGreen(pixels), c.green);
+        for (const auto& [x, y] : c.inside) EXPECT_EQ(pixels[y * width + x], 0xFF00FF00u) << x << "," << y;
+        for (const auto& [x, y] : c.outside) EXPECT_NE(pixels[y * width + x], 0xFF00FF00u) << x << "," << y;
+    }
 }
 
 TEST_F(BlitTest, NothingDuringAFrameOrFromALostSurface) {
