@@ -28,6 +28,11 @@ public:
     virtual bool Begin(int width, int height, bool hasAlpha) = 0;
     // Row y (0 <= y < height) of the picture: room for width pixels.
     virtual uint8_t* Row(int y) = 0;
+    // For readers that decode one row at a time, in order: room for row y that stays valid
+    // until RowDone(y), which comes before the next row is asked for. The target may hand out
+    // a buffer of its own and finish the row there (by default it is the row itself).
+    virtual uint8_t* RowToFill(int y) { return Row(y); }
+    virtual void RowDone(int y) { (void)y; }
 };
 
 // The buffer the texture loader uploads: side S = SquareSide, S x S pixels, the picture in

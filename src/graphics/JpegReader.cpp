@@ -15,7 +15,7 @@
 namespace {
 
 constexpr long kWorkingMemory = 16L * 1024 * 1024;
-constexpr int kReadBlock = 4096;
+constexpr int kReadBlock = 32768;
 // A progressive file has a handful of scans; thousands only make the decoder spin.
 constexpr int kMaxScans = 1000;
 
@@ -115,8 +115,10 @@ bool DecodeJpeg(TJpegSession* s) {
         return false;
     }
     while (s->decoder.output_scanline < height) {
-        JSAMPROW row = s->target->Row(static_cast<int>(s->decoder.output_scanline));
+        const int y = static_cast<int>(s->decoder.output_scanline);
+        JSAMPROW row = s->target->RowToFill(y);
         if (jpeg_read_scanlines(&s->decoder, &row, 1) != 1) ERREXIT(&s->decoder, JERR_INPUT_EOF);
+        s->target->RowDone(y);
     }
     jpeg_finish_decompress(&s->decoder);
     return true;
@@ -131,7 +133,7 @@ bool LoadJpegImage(const char* name, TImageTarget& target) {
         LogPrintf("LoadJpegImage: %s: cannot open", name ? name : "");
         return false;
     }
-    // Large (4 KB read block); on the heap rather than the stack.
+    // Large (32 KB read block); on the heap rather than the stack.
     auto owned = std::make_unique<TJpegSession>();
     TJpegSession* session = owned.get();
     session->file = &file;

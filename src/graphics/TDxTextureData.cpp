@@ -430,7 +430,7 @@ void TDxTextureData::Unlock() {
     mLockCopy.shrink_to_fit();
 }
 
-bool TDxTextureData::LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) {
+bool TDxTextureData::LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height, bool* clearAlpha) {
     // Only the helpers' textures store the pixels as they come (less alpha on a format without
     // it); the hand conversion of the others sets alpha by the texture's flags instead.
     if (!mSurface || !mMadeByD3dx || mLockedCopy || mLockedDirect || mLockedFill) return false;
@@ -440,32 +440,19 @@ bool TDxTextureData::LockForFill(uint8_t** pixels, size_t* pitch, int* width, in
     if (!codec.mIsArgb32) return false;
     TSurfaceDesc desc;
     if (Failed(mSurface->Lock(nullptr, desc, kLockWait | kLockWriteOnly))) return false;
-    mFillPixels = static_cast<uint8_t*>(desc.mSurface);
-    mFillPitch = static_cast<size_t>(desc.mPitch);
-    mFillWidth = desc.mWidth;
-    mFillHeight = desc.mHeight;
-    *pixels = mFillPixels;
-    *pitch = mFillPitch;
-    *width = mFillWidth;
-    *height = mFillHeight;
-    mFillKeepsAlpha = codec.mHasAlpha;
+    *pixels = static_cast<uint8_t*>(desc.mSurface);
+    *pitch = static_cast<size_t>(desc.mPitch);
+    *width = desc.mWidth;
+    *height = desc.mHeight;
+    *clearAlpha = !codec.mHasAlpha;
     mLockedFill = true;
     return true;
 }
 
-bool TDxTextureData::UnlockFill(int width, int height) {
+bool TDxTextureData::UnlockFill() {
     if (!mLockedFill) return false;
     mLockedFill = false;
     if (!mSurface) return false;
-    if (!mFillKeepsAlpha) {
-        // A format without alpha holds zero there, as the upload stores it.
-        const int rows = std::min(height, mFillHeight);
-        const int columns = std::min(width, mFillWidth);
-        for (int y = 0; y < rows; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(mFillPixels + static_cast<size_t>(y) * mFillPitch);
-            for (int x = 0; x < columns; ++x) row[x] &= 0x00FFFFFFu;
-        }
-    }
     const TResult r = mSurface->Unlock(nullptr);
     ReportIfOutOfVideoMemory(r);
     if (Failed(r)) return false;

@@ -26,8 +26,8 @@ public:
     void Clear() override;
     bool Lock(uint8_t** pixels, unsigned* rowLength) override;
     void Unlock() override;
-    bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) override;
-    bool UnlockFill(int width, int height) override;
+    bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height, bool* clearAlpha) override;
+    bool UnlockFill() override;
 
     const std::shared_ptr<os::display::TSurface>& GetSurface() const { return mSurface; }
     int GetOffsetX() const { return mOffsetX; }
@@ -57,8 +57,4 @@ private:
     bool mLockedDirect = false;
     bool mLockedFill = false;
     bool mUncleared = false;  // the surface being made is written whole by its caller
-    bool mFillKeepsAlpha = false;
-    uint8_t* mFillPixels = nullptr;
-    size_t mFillPitch = 0;
-    int mFillWidth = 0, mFillHeight = 0;
 };

@@ -40,12 +40,13 @@ public:
     virtual void Unlock() = 0;
     // Locks the surface for a decoder to write its pixels (blue, green, red, alpha bytes, as
     // Upload takes them) straight in, when the surface stores them in that layout: the locked
-    // memory, its row pitch in bytes and its sides come back. False, with nothing locked, means
-    // the pixels have to go through Upload.
-    virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height) = 0;
-    // Ends LockForFill. The width x height top-left corner holds the picture, which is then
-    // stored as Upload would have stored it.
-    virtual bool UnlockFill(int width, int height) = 0;
+    // memory, its row pitch in bytes and its sides come back. `*clearAlpha` says the surface
+    // keeps no alpha: the fourth byte of every picture pixel is to be 0, as Upload stores it,
+    // which the caller sees to before UnlockFill. False, with nothing locked, means the pixels
+    // have to go through Upload.
+    virtual bool LockForFill(uint8_t** pixels, size_t* pitch, int* width, int* height, bool* clearAlpha) = 0;
+    // Ends LockForFill.
+    virtual bool UnlockFill() = 0;
 
     // Fills the surface from an image file (and a mask image whose red channel becomes the
     // alpha), by the flags the caller set; a "?" suffix of the name adds options. Stores the

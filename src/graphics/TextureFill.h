@@ -8,6 +8,9 @@
 #include "graphics/ImageTarget.h"
 #include "graphics/TTextureData.h"
 
+#include <cstdint>
+#include <vector>
+
 // Sets the alpha flag from the picture (`alphaFromImage`: a PNG, when the flags leave alpha to
 // the image), then makes the surface for a width x height picture: power-of-two sides, square
 // where the renderer wants it, and fills in the picture's sizes and margins. False for a surface
@@ -23,6 +26,8 @@ public:
 
     bool Begin(int width, int height, bool hasAlpha) override;
     uint8_t* Row(int y) override;
+    uint8_t* RowToFill(int y) override;
+    void RowDone(int y) override;
 
     // After a successful decode: the surface holds the picture. False when the surface could not
     // be made or filled; the caller then calls Abandon.
@@ -33,6 +38,8 @@ public:
 
 private:
     bool LockSurface();
+    // A surface without alpha keeps the fourth byte of its pixels 0; the readers write 255.
+    void ClearAlphaOfRow(int y);
 
     TTextureData& mData;
     const bool mAlphaFromImage;
@@ -45,5 +52,10 @@ private:
     int mWidth = 0, mHeight = 0, mSurfaceHeight = 0;
     uint8_t* mPixels = nullptr;
     size_t mPitch = 0;
+    bool mClearAlpha = false;
+    int mRowsCleared = 0;  // rows 0 .. this - 1 have had their alpha cleared
+    // A row decoded here first, then stored with its alpha cleared: the decoder's own stores
+    // bypass the cache, so clearing the row in place would read it back from memory.
+    std::vector<uint32_t> mScratch;
     TSquareImage mImage;  // when the surface cannot take the pixels as they come
 };

@@ -390,6 +390,18 @@ TEST_F(TextureTest, DecodedPicturesFillTheSurfaceAsAnUploadWould) {
         }
         data->GetSurface()->Unlock(nullptr);
     }
+    // A row long enough for the wide stores, starting off their alignment.
+    WriteGreyJpeg("wide.jpg", 37, 2, 0x50);
+    std::shared_ptr<TTexture> wide = TTexture::Get("wide.jpg");
+    ASSERT_TRUE(wide);
+    TSurfaceDesc desc;
+    ASSERT_EQ(wide->GetSurface()->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 37; ++x)
+            EXPECT_EQ(reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + y * desc.mPitch)[x],
+                      0x505050u)
+                << x << "," << y;
+    wide->GetSurface()->Unlock(nullptr);
 }
 
 // Sixteen-bit surfaces cannot take the decoder's rows: the picture goes through an upload into
