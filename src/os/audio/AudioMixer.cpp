@@ -16,33 +16,43 @@ int16_t SampleAt(const uint8_t* memory, uint32_t frame, uint32_t channel, uint32
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+// One frame of a voice (its channels kIn) added into one output frame (channels kOut): mono
+// spread to both channels, stereo averaged to one.
+template <uint32_t kIn, uint32_t kOut>
+inline void AddFrame(float* dst, const float* value, float gain) {
+    if constexpr (kIn == kOut) {
+        for (uint32_t c = 0; c < kOut; ++c) dst[c] += value[c] * gain;
+    } else if constexpr (kOut == 2) {
+        dst[0] += value[0] * gain;
+        dst[1] += value[0] * gain;
+    } else {
+        dst[0] += (value[0] + value[1]) * 0.5f * gain;
+    }
+}
+
 // A voice at the output's rate sitting on a whole frame needs no interpolation: its samples
 // are added as they are, a run at a time up to the end of the ring. The result equals the
 // interpolating loop's (its weight of the next frame is exactly 0), only cheaper.
-void MixVoiceSameRate(TAudioVoice& voice, uint32_t outChannels, float* acc, uint32_t frames) {
-    const uint32_t inChannels = voice.mFormat.channels;
+template <uint32_t kIn, uint32_t kOut>
+void MixSameRate(TAudioVoice& voice, float* acc, uint32_t frames) {
     const uint8_t* memory = voice.mMemory.data();
     const float gain = voice.mGain;
     uint32_t done = 0;
     while (done < frames && voice.mPlaying) {
         uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
         TV_ASSERT(frame < voice.mFrames);
-        uint32_t run = std::min(frames - done, voice.mFrames - frame);
-        float* dst = acc + size_t{done} * outChannels;
-        for (uint32_t i = 0; i < run; ++i, ++frame, dst += outChannels) {
-            if (inChannels == 2) {
-                float left = SampleAt(memory, frame, 0, 2);
-                float right = SampleAt(memory, frame, 1, 2);
-                if (outChannels == 2) {
-                    dst[0] += left * gain;
-                    dst[1] += right * gain;
-                } else {
-                    dst[0] += (left + right) * 0.5f * gain;
-                }
+        const uint32_t run = std::min(frames - done, voice.mFrames - frame);
+        float* dst = acc + size_t{done} * kOut;
+        for (uint32_t i = 0; i < run; ++i, ++frame, dst += kOut) {
+            float value[kIn];
+            for (uint32_t c = 0; c < kIn; ++c) value[c] = SampleAt(memory, frame, c, kIn);
+            if constexpr (kIn == 1) {
+                // The mono sample scaled once and added to each channel.
+                const float scaled = value[0] * gain;
+                dst[0] += scaled;
+                if constexpr (kOut == 2) dst[1] += scaled;
             } else {
-                float value = SampleAt(memory, frame, 0, 1) * gain;
-                dst[0] += value;
-                if (outChannels == 2) dst[1] += value;
+                AddFrame<kIn, kOut>(dst, value, gain);
             }
         }
         voice.mPosition += uint64_t{run} << 32;
@@ -51,41 +61,74 @@ void MixVoiceSameRate(TAudioVoice& voice, uint32_t outChannels, float* acc, uint
     }
 }
 
-// Adds up to `frames` frames of one voice into the slice accumulator.
-void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc, uint32_t frames) {
-    const uint32_t inChannels = voice.mFormat.channels;
-    const uint64_t step = (uint64_t{voice.mFormat.samplesPerSecond} << 32) / outRate;
-    if (step == (uint64_t{1} << 32) && (voice.mPosition & 0xFFFFFFFFu) == 0) {
-        MixVoiceSameRate(voice, outChannels, acc, frames);
-        return;
+// One interpolated frame between the frame under the position and `next`.
+template <uint32_t kIn, uint32_t kOut>
+inline void AddInterpolated(float* dst, const uint8_t* memory, uint64_t position, uint32_t next, float gain) {
+    const uint32_t frame = static_cast<uint32_t>(position >> 32);
+    const float t = static_cast<float>((position & 0xFFFFFFFFu) * kFractionScale);
+    float value[kIn];
+    for (uint32_t c = 0; c < kIn; ++c) {
+        const float a = SampleAt(memory, frame, c, kIn);
+        const float b = SampleAt(memory, next, c, kIn);
+        value[c] = a + (b - a) * t;
     }
+    AddFrame<kIn, kOut>(dst, value, gain);
+}
+
+// Linear interpolation between the frame under the position and the next. While the next
+// frame lies inside the ring, a run of frames goes without the checks at the ring's end;
+// the frame at the end is done on its own: after it comes the start again when looping, else
+// the last frame is held.
+template <uint32_t kIn, uint32_t kOut>
+void MixResampled(TAudioVoice& voice, float* acc, uint32_t frames, uint64_t step) {
     const uint8_t* memory = voice.mMemory.data();
     const float gain = voice.mGain;
-    for (uint32_t i = 0; i < frames && voice.mPlaying; ++i) {
-        uint32_t frame = static_cast<uint32_t>(voice.mPosition >> 32);
-        TV_ASSERT(frame < voice.mFrames);
-        uint32_t next = frame + 1;
-        // The frame behind the last one: the start again when looping, else the last held.
-        if (next >= voice.mFrames) next = voice.mLooping ? 0 : frame;
-        float t = static_cast<float>((voice.mPosition & 0xFFFFFFFFu) * kFractionScale);
-        float value[2];
-        for (uint32_t c = 0; c < inChannels; ++c) {
-            float a = SampleAt(memory, frame, c, inChannels);
-            float b = SampleAt(memory, next, c, inChannels);
-            value[c] = a + (b - a) * t;
-        }
-        float* dst = acc + size_t{i} * outChannels;
-        if (outChannels == inChannels) {
-            for (uint32_t c = 0; c < outChannels; ++c) dst[c] += value[c] * gain;
-        } else if (outChannels == 2) {
-            dst[0] += value[0] * gain;
-            dst[1] += value[0] * gain;
+    const uint64_t lastFrame = uint64_t{voice.mFrames - 1} << 32;
+    uint32_t i = 0;
+    while (i < frames && voice.mPlaying) {
+        uint64_t position = voice.mPosition;
+        TV_ASSERT((position >> 32) < voice.mFrames);
+        float* dst = acc + size_t{i} * kOut;
+        if (position < lastFrame) {
+            const auto run =
+                static_cast<uint32_t>(std::min<uint64_t>((lastFrame - position + step - 1) / step, frames - i));
+            for (uint32_t k = 0; k < run; ++k, dst += kOut, position += step)
+                AddInterpolated<kIn, kOut>(dst, memory, position, static_cast<uint32_t>(position >> 32) + 1, gain);
+            i += run;
         } else {
-            dst[0] += (value[0] + value[1]) * 0.5f * gain;
+            const uint32_t frame = static_cast<uint32_t>(position >> 32);
+            const uint32_t next = frame + 1 < voice.mFrames ? frame + 1 : (voice.mLooping ? 0 : frame);
+            AddInterpolated<kIn, kOut>(dst, memory, position, next, gain);
+            position += step;
+            ++i;
         }
-        voice.mPosition += step;
+        // Every position of a run but its last stays before the last frame: only the last can
+        // have reached the ring's end.
+        voice.mPosition = position;
         voice.WrapOrStop();
     }
+}
+
+template <uint32_t kIn, uint32_t kOut>
+void MixVoiceSlice(TAudioVoice& voice, uint32_t outRate, float* acc, uint32_t frames) {
+    const uint64_t step = (uint64_t{voice.mFormat.samplesPerSecond} << 32) / outRate;
+    if (step == (uint64_t{1} << 32) && (voice.mPosition & 0xFFFFFFFFu) == 0)
+        MixSameRate<kIn, kOut>(voice, acc, frames);
+    else
+        MixResampled<kIn, kOut>(voice, acc, frames, step);
+}
+
+// Adds up to `frames` frames of one voice into the slice accumulator.
+void MixVoiceSlice(TAudioVoice& voice, uint32_t outChannels, uint32_t outRate, float* acc, uint32_t frames) {
+    const bool stereoIn = voice.mFormat.channels == 2, stereoOut = outChannels == 2;
+    if (stereoIn && stereoOut)
+        MixVoiceSlice<2, 2>(voice, outRate, acc, frames);
+    else if (stereoIn)
+        MixVoiceSlice<2, 1>(voice, outRate, acc, frames);
+    else if (stereoOut)
+        MixVoiceSlice<1, 2>(voice, outRate, acc, frames);
+    else
+        MixVoiceSlice<1, 1>(voice, outRate, acc, frames);
 }
 
 }  // namespace
@@ -99,9 +142,10 @@ void MixVoices(const std::vector<TAudioVoice*>& voices, const TAudioFormat& outp
         for (TAudioVoice* voice : voices) {
             if (voice->mPlaying && !voice->mLost) MixVoiceSlice(*voice, channels, output.samplesPerSecond, acc, slice);
         }
-        for (uint32_t i = 0; i < slice * channels; ++i) {
+        const uint32_t samples = slice * channels;
+        for (uint32_t i = 0; i < samples; ++i) {
             // Clamped first, then rounded half away from zero: cheaper than a library call.
-            float v = std::clamp(acc[i], -32768.0f, 32767.0f);
+            const float v = std::min(std::max(acc[i], -32768.0f), 32767.0f);
             out[i] = static_cast<int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));
         }
         out += size_t{slice} * channels;
