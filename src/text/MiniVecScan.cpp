@@ -27,7 +27,10 @@ int RoundCrossing(float x) {
     constexpr float kFar = 1.0e6f;
     if (x < -kFar) x = -kFar;
     if (x > kFar) x = kFar;
-    return static_cast<int>(std::lround(x));
+    // Half away from zero, as lround, without the library call: in double, x +- 0.5 is exact
+    // for every float this far from zero, and truncation then rounds the way lround does.
+    const double d = x;
+    return static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
 }
 
 }  // namespace
@@ -202,32 +205,35 @@ void TQmMiniVecDraw::ScanConvert(int glyphY) {
         pixelRow = ((y + glyphY) >> 2) + mPenY;
 
         std::size_t kept = 0;
-        for (int index : mActive) {
-            TEdge& e = mEdges[static_cast<std::size_t>(index)];
-            if (fy > e.y1) continue;
-            e.x += e.dxdy;
-            mActive[kept++] = index;
+        for (const TActiveEdge& a : mActive) {
+            if (fy > a.y1) continue;
+            TActiveEdge& moved = mActive[kept++];
+            moved = a;
+            moved.x += moved.dxdy;
         }
         mActive.resize(kept);
         // Edges move little between sub-scanlines, so the list is nearly sorted.
         for (std::size_t i = 1; i < mActive.size(); ++i) {
-            const int index = mActive[i];
-            const float x = mEdges[static_cast<std::size_t>(index)].x;
+            const TActiveEdge edge = mActive[i];
             std::size_t j = i;
-            while (j > 0 && mEdges[static_cast<std::size_t>(mActive[j - 1])].x > x) {
+            while (j > 0 && mActive[j - 1].x > edge.x) {
                 mActive[j] = mActive[j - 1];
                 --j;
             }
-            mActive[j] = index;
+            mActive[j] = edge;
         }
         for (int index = mRows[static_cast<std::size_t>(r)]; index >= 0;) {
-            TEdge& e = mEdges[static_cast<std::size_t>(index)];
-            e.dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
-            e.x = e.x0 + e.dxdy * (fy - e.y0) + static_cast<float>(mGlyphPhaseX);
-            auto at = std::upper_bound(mActive.begin(), mActive.end(), e.x, [this](float x, int other) {
-                return x < mEdges[static_cast<std::size_t>(other)].x;
-            });
-            mActive.insert(at, index);
+            const TEdge& e = mEdges[static_cast<std::size_t>(index)];
+            TActiveEdge edge;
+            edge.dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
+            edge.x = e.x0 + edge.dxdy * (fy - e.y0) + static_cast<float>(mGlyphPhaseX);
+            edge.y0 = e.y0;
+            edge.y1 = e.y1;
+            edge.fill = e.fill;
+            edge.slot = e.slot;
+            auto at = std::upper_bound(mActive.begin(), mActive.end(), edge.x,
+                                       [](float x, const TActiveEdge& other) { return x < other.x; });
+            mActive.insert(at, edge);
             index = e.nextInRow;
         }
         mRows[static_cast<std::size_t>(r)] = -1;
@@ -243,8 +249,7 @@ void TQmMiniVecDraw::WalkRow(int y) {
     std::fill(mSlotState.begin(), mSlotState.begin() + mPathSlot + 1, 0);
     mWinding = {0, 0};
     int runStart = 0, runEnd = 0;
-    for (int index : mActive) {
-        const TEdge& e = mEdges[static_cast<std::size_t>(index)];
+    for (const TActiveEdge& e : mActive) {
         if (fy <= e.y0) continue;
         int u = 0;
         for (int k = mPathSlot; k >= 0; --k) {

@@ -75,8 +75,15 @@ private:
     struct TEdge {
         float x0, y0, x1, y1;  // quarter pixels, y0 <= y1
         int nextInRow;
-        float x;
+        std::uint8_t fill;
+        std::uint8_t slot;
+    };
+    // An edge crossing the current row, with what the rows need of it held in place: the row
+    // loops then read no edge records.
+    struct TActiveEdge {
+        float x;  // the crossing
         float dxdy;
+        float y0, y1;
         std::uint8_t fill;
         std::uint8_t slot;
     };
@@ -123,7 +130,7 @@ private:
     int mRowOffset = 0;
     int mLowRow = 0;
     int mHighRow = -1;
-    std::vector<int> mActive;  // edges crossing the current row, by x
+    std::vector<TActiveEdge> mActive;  // edges crossing the current row, by x
 
     // The glyph being interpreted.
     int mPathSlot = 2;
