@@ -8,10 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetLogFolder(("/tmp/tessavale-fuzz-anm-" + std::to_string(::getpid())).c_str());
+    // In the temporary folder, which is the replay's own under the test build.
+    SetLogFolder(
+        (std::filesystem::temp_directory_path() / ("tessavale-fuzz-anm-" + std::to_string(::getpid()))).c_str());
     return 0;
 }
 

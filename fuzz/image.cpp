@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -25,7 +26,9 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetLogFolder(("/tmp/tessavale-fuzz-image-" + std::to_string(::getpid())).c_str());
+    // In the temporary folder, which is the replay's own under the test build.
+    SetLogFolder(
+        (std::filesystem::temp_directory_path() / ("tessavale-fuzz-image-" + std::to_string(::getpid()))).c_str());
     return 0;
 }
 

@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetLogFolder(("/tmp/tessavale-fuzz-mesh-" + std::to_string(::getpid())).c_str());
+    // In the temporary folder, which is the replay's own under the test build.
+    SetLogFolder(
+        (std::filesystem::temp_directory_path() / ("tessavale-fuzz-mesh-" + std::to_string(::getpid()))).c_str());
     return 0;
 }
 

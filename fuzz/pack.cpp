@@ -10,13 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::string PackPath() {
-    static const std::string path = "/tmp/tessavale-fuzz-pack-" + std::to_string(::getpid()) + ".qmp";
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("tessavale-fuzz-pack-" + std::to_string(::getpid()) + ".qmp"))
+            .string();
     return path;
 }
 
