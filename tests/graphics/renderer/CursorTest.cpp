@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(BackBuffers, TCursorFormatTest,
                                            TFormatCase{"FullScreen32", 32, true, nullptr, 32},
                                            TFormatCase{"FullScreenLowMemory16", 32, true,
                                                        "<Settings LowMemoryVideo=\"1\"/>", 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(TCursorTest, ACursorPictureFollowsTheBackBufferWhenTheDisplayIsMadeAgain) {
     constexpr int32_t kScreenWidth = 640, kScreenHeight = 480;

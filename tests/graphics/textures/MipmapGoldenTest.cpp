@@ -61,7 +61,7 @@ TEST_P(MipmapGolden, SmallerLevelsDrawTheSmallerSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MipmapGolden, ::testing::Values(2, 4, 8),
-                         [](const auto& info) { return "OneIn" + std::to_string(info.param); });
+                         [](const auto& testParam) { return "OneIn" + std::to_string(testParam.param); });
 
 TEST_F(TTextureFixture, TheMipmapOptionAndSuffixMakeLevels) {
     WritePicture(*this, "pic.png");

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRenderTargetCase{"AlphaTheDeviceCannotDrawInto", true, false, true, false, false, true, nullptr},
                       TRenderTargetCase{"NoRoomForTheZBuffer", false, true, false, true, false, false,
                                         "FAILED to create z-buffer for render surface!", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST_F(TextureTest, TheTexelTestDrawsIntoARenderTargetTexture) {
     // The display layer makes its test target as a render-target texture once textures exist.
