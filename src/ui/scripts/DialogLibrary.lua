@@ -1,10 +1,11 @@
 -- The dialog library: the script layer under every window description and dialog flow.
 -- Built into the program as a compiled chunk and run once by the window script, after the
--- window functions exist. It keeps no state outside its globals.
+-- window functions exist. It keeps no state outside its globals, except the bookkeeping of
+-- the commands that run in coroutines of their own (below).
 --
--- This part holds what the engine's own window functions rely on: the constants, building a
--- window from its description table (with styles and radio groups), the message loop over
--- HandleGetMessage and the modal dialog it closes with.
+-- A description table's keyed entries are the window's layout and widget keys; its array
+-- entries are steps, functions of no arguments called in order while the window is the
+-- current creation parent.
 
 LUA_PATH = "?;../?;../../?"
 
@@ -52,8 +53,82 @@ gCurrentDefaultStyle = {}
 gCurID = 100
 gBeginGroup = 0
 
+-- Style chains are built by scripts and may loop back on themselves (a style appended twice
+-- becomes its own parent); a lookup gives up after this many tables, as the engine's does.
+local kMaxStyleDepth = 64
+
+-- Commands (a button's function, a string run in a window) run in coroutines of their own,
+-- so that an error in one is logged and ends only that command: the main script's coroutine
+-- and its message loop go on. A command may still wait for messages: the wait is handed out
+-- to the main coroutine, which alone waits in HandleGetMessage. commandDepth counts the
+-- command coroutines running now; waitRequest marks a wait handed out.
+local commandDepth = 0
+local waitRequest = {}
+
+local function Pack(...)
+  return arg
+end
+
+-- The next message and command from the engine, or nothing after the time-out.
+local function NextMessage(timeout)
+  if commandDepth > 0 then
+    return coroutine.yield(waitRequest, timeout)
+  end
+  return HandleGetMessage(timeout)
+end
+
+-- Runs the command and returns its first result; an error is logged and gives nil.
+local function RunCommand(command)
+  local made, co = pcall(coroutine.create, command)
+  if not made then
+    -- A function of the engine cannot wait for messages: a plain protected call will do.
+    local ran, result = pcall(command)
+    if ran then
+      return result
+    end
+    _ALERT(result)
+    return nil
+  end
+  local passed = {}
+  while true do
+    commandDepth = commandDepth + 1
+    local results = Pack(coroutine.resume(co, unpack(passed)))
+    commandDepth = commandDepth - 1
+    if not results[1] then
+      _ALERT(results[2])
+      return nil
+    end
+    if coroutine.status(co) == "dead" then
+      return results[2]
+    end
+    if results[2] == waitRequest then
+      passed = Pack(NextMessage(results[3]))
+    else
+      -- Any other yield (Yield()) is the main coroutine's, and so is what comes back.
+      passed = Pack(coroutine.yield(unpack(results, 2)))
+    end
+  end
+end
+
+function Color(r, g, b, a)
+  return { r / 255, g / 255, b / 255, a and a / 255 or 1 }
+end
+
+function FColor(r, g, b, a)
+  return { r, g, b, a or 1 }
+end
+
+function Push(w)
+  table.insert(gParent, 1, w)
+end
+
+function Pop()
+  table.remove(gParent, 1)
+end
+
 -- Creates the window of a description table under the current parent, builds its children
--- and finishes it.
+-- and finishes it. The table's beginGroup is always replaced: a pending BeginGroup() step
+-- decides it.
 function DoWindow(t)
   t.beginGroup = gBeginGroup
   gBeginGroup = 0
@@ -93,6 +168,31 @@ function BeginGroup()
   return SetBeginGroup
 end
 
+-- The table's own entry for the key; else, with followParent, the entry along the table's
+-- parent chain, and without it the entry along the current default style's chain. An entry
+-- that is false counts as missing.
+function GetTag(t, key, followParent)
+  if t[key] then
+    return t[key]
+  end
+  local level
+  if followParent then
+    level = t.parent
+  else
+    level = gCurrentDefaultStyle
+  end
+  for depth = 1, kMaxStyleDepth do
+    if type(level) ~= "table" then
+      return nil
+    end
+    if level[key] then
+      return level[key]
+    end
+    level = level.parent
+  end
+  return nil
+end
+
 function SetDefaultStyle(s)
   gCurrentDefaultStyle = s
 end
@@ -101,6 +201,7 @@ function SetStyle(s)
   return function() SetDefaultStyle(s) end
 end
 
+-- A step: the style applies on top of the current one, which it falls back to.
 function AppendStyle(s)
   return function()
     s.parent = gCurrentDefaultStyle
@@ -108,6 +209,34 @@ function AppendStyle(s)
   end
 end
 
+function SetFocus(name)
+  RealSetFocus(name)
+end
+
+function SetDefault(x)
+  return function() end
+end
+
+-- Positions of n windows spread evenly over the width of the window just created.
+function DistributeX(n)
+  divisor = n + 1
+  d = {}
+  for i = 1, n do
+    d[i] = i / divisor * gDialogWidth
+  end
+  return d
+end
+
+function DistributeY(n)
+  local positions = {}
+  for i = 1, n do
+    positions[i] = i / (n + 1) * gDialogHeight
+  end
+  return positions
+end
+
+-- Waits until the dialog of that id has closed. A close that a wait nested in a command saw
+-- first was noted in gClosedWindows and counts as well.
 function WaitForCloseMessage(id)
   while true do
     local message = WaitForMessage()
@@ -127,6 +256,8 @@ function WaitForCloseMessage(id)
   end
 end
 
+-- Opens the dialog described by the file and waits until it closes; returns what the dialog
+-- passed to ModalReturn.
 function DoModal(file)
   local id = PushModal(file)
   ReadFile(file)
@@ -137,8 +268,87 @@ function DoModal(file)
   return result
 end
 
+-- Opens the window described by the file and runs the message loop until it is gone.
+function DoMainWindow(file)
+  PushModal(file)
+  local depth = GetWindowDepth()
+  ReadFile(file)
+  DoFitToChildren()
+  while true do
+    local message = WaitForMessage()
+    if message then
+      gLastMessage = message
+    end
+    if GetWindowDepth() < depth then
+      return
+    end
+  end
+end
+
 function ModalReturn(v)
   gReturnValue = v
+end
+
+-- Plays the movie over the whole window until it ends or, when it cannot play, shows the
+-- image for ms milliseconds. A key or a click ends either early unless the current style
+-- says "disableAbort"; "translate", "allowInput" and "splashoverlay" come from it too.
+function DisplaySplash(movie, image, ms)
+  local id = PushModal("DisplaySplash")
+  local translate = GetTag({}, "translate") or false
+  local allowInput = GetTag({}, "allowInput") or false
+  inMovie = StartMovie(movie, translate, allowInput)
+  local stop = GetTimer() + ms
+  local disableAbort = GetTag({}, "disableAbort") or false
+  if not inMovie then
+    local overlay = GetTag({}, "splashoverlay") or Group({})
+    if not image then
+      -- Nothing to show: the splash's dialog goes again rather than cover the screen.
+      PopModal(id)
+      return
+    end
+    MakeDialog({ Bitmap({ name = "splashimage", image = image, overlay }) })
+    UpdateWindow()
+    Pause(50)
+    UpdateWindow()
+    Pause(50)
+    if not ImageLoaded("splashimage") then
+      PopModal(id)
+      return
+    end
+  end
+  while true do
+    local message = WaitForMessage(1)
+    if not inMovie and GetTimer() > stop then
+      break
+    end
+    if message then
+      if message.type == kCloseWindow then
+        break
+      end
+      if message.type == kModalClosed and message.name == id then
+        break
+      end
+      if message.type == kPressAnyKey and not disableAbort then
+        break
+      end
+    end
+    if inMovie and not IsMoviePlaying() then
+      break
+    end
+  end
+  if inMovie then
+    StopMovie()
+  end
+  PopModal(id)
+end
+
+-- Takes every message that is waiting and forgets them, with the queued messages and
+-- commands.
+function FlushMessages()
+  while NextMessage(1) do
+  end
+  gCommandQueue = {}
+  gMessageQueue = {}
 end
 
 -- The next message: one put back on the queue first (the last one put back comes first),
@@ -148,27 +358,104 @@ function WaitForMessage(timeout, skipQueue)
   if not skipQueue and table.getn(gMessageQueue) > 0 then
     return table.remove(gMessageQueue)
   end
-  local message, command = HandleGetMessage(timeout)
+  local message, command = NextMessage(timeout)
   if command then
-    gYieldResult = command()
+    gYieldResult = RunCommand(command)
   elseif table.getn(gCommandQueue) > 0 then
-    gYieldResult = table.remove(gCommandQueue)()
+    gYieldResult = RunCommand(table.remove(gCommandQueue))
   end
   return message
 end
 
+-- Lets one pass of the program go by.
 function Yield()
   return coroutine.yield()
 end
 
+-- Runs the script file of the assets folder and returns its results. The file is called
+-- from here, not from a C function, so that it may wait for messages; a file that does not
+-- load raises its error here.
 function ReadFile(f)
-  return dofile("assets/" .. f)
+  local chunk, message = loadfile("assets/" .. f)
+  if not chunk then
+    error(message, 0)
+  end
+  return chunk()
 end
 
+-- Closes the dialog being built, with v as its result when v is set.
 function CloseWindow(v)
   PostMessage(CreateCloseMessage())
   if v then
     ModalReturn(v)
+  end
+end
+
+function CustomCreator(x)
+end
+
+-- The string table's text for the key with up to five arguments.
+function GetString(key, a1, a2, a3, a4, a5)
+  return _GetString(key, a1 or "", a2 or "", a3 or "", a4 or "", a5 or "")
+end
+
+function SetBitmap(name, image, scale)
+  _SetBitmap(name, image, scale or 1)
+end
+
+function PopModal(name)
+  DoPopModal(name)
+end
+
+-- Replaces the contents of the top dialog by those the file describes.
+function SwapToModal(file)
+  ClearModalChildren()
+  ReadFile(file)
+  DoFitToChildren()
+end
+
+-- Opens the dialog whose script is entry 1 of the table, which the script reads as
+-- gDialogTable, and waits until it closes; returns the dialog's result.
+function DisplayDialog(t)
+  local s = t[1]
+  if not s or s == "" then
+    DebugOut("DisplayDialog called with empty script; aborting")
+    return
+  end
+  local id = PushModal(s)
+  gDialogTable = t
+  ReadFile(s)
+  WaitForCloseMessage(id)
+  local result = gReturnValue
+  gReturnValue = nil
+  return result
+end
+
+function SelectLayer(n)
+  return function() DoSelectLayer(n) end
+end
+
+-- A step: the table's steps run under the current parent, without a window of their own.
+function Group(t)
+  return function() MakeDialog(t) end
+end
+
+function FitToChildren()
+  return function() DoFitToChildren() end
+end
+
+-- Waits ms milliseconds; with anyKeyBreaks a key or a click ends the wait. Other messages
+-- that come meanwhile are put back on the queue for the next WaitForMessage.
+function Pause(ms, anyKeyBreaks)
+  local stop = GetTimer() + ms
+  while GetTimer() < stop do
+    local message = WaitForMessage(stop - GetTimer(), true)
+    if message then
+      if anyKeyBreaks and message.type == kPressAnyKey then
+        return
+      end
+      table.insert(gMessageQueue, message)
+    end
   end
 end
 
