@@ -55,6 +55,21 @@ public:
         TApplication* application = TApplication::GetInstance();
         return application ? application->GetClipboardText() : TString();
     }
+    bool OpenUrl(const TString& url) override {
+        TApplication* application = TApplication::GetInstance();
+        return application && application->OpenUrl(url);
+    }
+    os::TWindowHandle GetMainWindow() override {
+        TApplication* application = TApplication::GetInstance();
+        return application ? application->GetData()->GetMainWindow() : nullptr;
+    }
+    bool IsCursorShown() override {
+        TApplication* application = TApplication::GetInstance();
+        return !application || application->GetData()->IsCursorShown();
+    }
+    void ShowCursor(bool show) override {
+        if (TApplication* application = TApplication::GetInstance()) application->ShowCursor(show);
+    }
 };
 
 class TRealWindowManagerSeam : public TWindowManagerSeam {

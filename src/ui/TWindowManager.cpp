@@ -10,6 +10,7 @@
 #include "ui/TMessage.h"
 #include "ui/TModalWindow.h"
 #include "ui/TWindowScript.h"
+#include "ui/TXSellWindow.h"
 #include "ui/WindowHost.h"
 
 namespace {
@@ -43,6 +44,7 @@ TWindowManager* TWindowManager::GetInstance() { return gWindowManager; }
 void TWindowManager::SetWindowScript(TWindowScript* script) {
     mScript = script;
     if (!script) return;
+    AddWindowType("XSellWindow", &TXSellWindow::Create);
     script->ResetParents(GetTopModal());
     RegisterMethod(script->GetState(), "SetTopModalOnly", this, &TWindowManager::SetTopModalOnly);
     if (TTaskList* tasks = mHost.GetTaskList()) tasks->AddTask(script);

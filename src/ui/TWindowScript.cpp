@@ -8,7 +8,7 @@
 #include "script/lua/lauxlib.h"
 #include "ui/DialogLibrary.h"
 #include "ui/MessageGlue.h"
-#include "ui/Movie.h"
+#include "ui/FlashMovie.h"
 #include "ui/TModalWindow.h"
 #include "ui/TWindowManager.h"
 #include "ui/TWindowStyle.h"
@@ -213,11 +213,7 @@ bool TWindowScript::StartMovie(TString name, bool translate, bool allowInput) {
     if (name.IsEmpty()) return false;
     // One movie at a time: an earlier one is stopped rather than left playing unreachable.
     StopMovie();
-    mMovie = CreateMovie(name);
-    if (!mMovie) {
-        LogPrintf("StartMovie: no movie player here for '%s'", name.CStr());
-        return false;
-    }
+    mMovie = std::make_unique<TFlashMovie>(name);
     if (!mMovie->Start(true, translate, allowInput)) {
         mMovie.reset();
         return false;

@@ -19,7 +19,7 @@
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
-class TMovie;
+class TFlashMovie;
 class TWindowManager;
 
 class TWindowScript : public TScript {
@@ -126,7 +126,7 @@ private:
     std::map<TString, TWindowFactory> mClasses;
     TWaitState mWaitState = kRunning;
     bool mTranslateLabels = false;
-    std::unique_ptr<TMovie> mMovie;
+    std::unique_ptr<TFlashMovie> mMovie;
     // The coroutine has waited for a message at least once: when it is no longer suspended
     // and nothing runs, it has ended.
     bool mHasWaited = false;

@@ -1,10 +1,12 @@
 #pragma once
 // What the window system asks of the application: its task list, whether it is in front and
-// how its display flips, quitting, its string table, settings and clipboard. The application
+// how its display flips, quitting, its string table, settings and clipboard, web links, and
+// for a movie over the whole window its main window and the engine's cursor. The application
 // hands one to the window manager when it makes it; tests hand over their own. Every method
 // has a neutral default.
 
 #include "core/TString.h"
+#include "os/window/WindowTypes.h"
 
 class TTaskList;
 
@@ -39,4 +41,15 @@ public:
         return false;
     }
     virtual TString GetClipboardText() { return TString(); }
+    // Opens the web link in the user's browser; false when it did not.
+    virtual bool OpenUrl(const TString& url) {
+        (void)url;
+        return false;
+    }
+
+    // The program's window; null when there is none.
+    virtual os::TWindowHandle GetMainWindow() { return nullptr; }
+    // The engine's own mouse cursor.
+    virtual bool IsCursorShown() { return true; }
+    virtual void ShowCursor(bool show) { (void)show; }
 };
