@@ -1,7 +1,6 @@
 -- The dialog library: the script layer under every window description and dialog flow.
 -- Built into the program as a compiled chunk and run once by the window script, after the
--- window functions exist. It keeps no state outside its globals, except the bookkeeping of
--- the commands that run in coroutines of their own (below).
+-- window functions exist. It keeps no state outside its globals.
 --
 -- A description table's keyed entries are the window's layout and widget keys; its array
 -- entries are steps, functions of no arguments called in order while the window is the
@@ -56,59 +55,6 @@ gBeginGroup = 0
 -- Style chains are built by scripts and may loop back on themselves (a style appended twice
 -- becomes its own parent); a lookup gives up after this many tables, as the engine's does.
 local kMaxStyleDepth = 64
-
--- Commands (a button's function, a string run in a window) run in coroutines of their own,
--- so that an error in one is logged and ends only that command: the main script's coroutine
--- and its message loop go on. A command may still wait for messages: the wait is handed out
--- to the main coroutine, which alone waits in HandleGetMessage. commandDepth counts the
--- command coroutines running now; waitRequest marks a wait handed out.
-local commandDepth = 0
-local waitRequest = {}
-
-local function Pack(...)
-  return arg
-end
-
--- The next message and command from the engine, or nothing after the time-out.
-local function NextMessage(timeout)
-  if commandDepth > 0 then
-    return coroutine.yield(waitRequest, timeout)
-  end
-  return HandleGetMessage(timeout)
-end
-
--- Runs the command and returns its first result; an error is logged and gives nil.
-local function RunCommand(command)
-  local made, co = pcall(coroutine.create, command)
-  if not made then
-    -- A function of the engine cannot wait for messages: a plain protected call will do.
-    local ran, result = pcall(command)
-    if ran then
-      return result
-    end
-    _ALERT(result)
-    return nil
-  end
-  local passed = {}
-  while true do
-    commandDepth = commandDepth + 1
-    local results = Pack(coroutine.resume(co, unpack(passed)))
-    commandDepth = commandDepth - 1
-    if not results[1] then
-      _ALERT(results[2])
-      return nil
-    end
-    if coroutine.status(co) == "dead" then
-      return results[2]
-    end
-    if results[2] == waitRequest then
-      passed = Pack(NextMessage(results[3]))
-    else
-      -- Any other yield (Yield()) is the main coroutine's, and so is what comes back.
-      passed = Pack(coroutine.yield(unpack(results, 2)))
-    end
-  end
-end
 
 function Color(r, g, b, a)
   return { r / 255, g / 255, b / 255, a and a / 255 or 1 }
@@ -236,9 +182,13 @@ function DistributeY(n)
 end
 
 -- Waits until the dialog of that id has closed. A close that a wait nested in a command saw
--- first was noted in gClosedWindows and counts as well.
+-- first was noted in gClosedWindows and counts as well, also before any wait.
 function WaitForCloseMessage(id)
   while true do
+    if gClosedWindows[id] then
+      gClosedWindows[id] = nil
+      return
+    end
     local message = WaitForMessage()
     if message then
       gLastMessage = message
@@ -248,10 +198,6 @@ function WaitForCloseMessage(id)
         end
         gClosedWindows[message.name] = true
       end
-    end
-    if gClosedWindows[id] then
-      gClosedWindows[id] = nil
-      return
     end
   end
 end
@@ -345,7 +291,7 @@ end
 -- Takes every message that is waiting and forgets them, with the queued messages and
 -- commands.
 function FlushMessages()
-  while NextMessage(1) do
+  while HandleGetMessage(1) do
   end
   gCommandQueue = {}
   gMessageQueue = {}
@@ -353,16 +299,18 @@ end
 
 -- The next message: one put back on the queue first (the last one put back comes first),
 -- else the next that arrives, nil after the time-out. A button's command, or one queued
--- while the script was busy, runs on the way.
+-- while the script was busy, runs on the way, in this coroutine, so that it may open a
+-- dialog and wait in turn. It runs unprotected because a protected call cannot wait; an
+-- error in a command ends the script's coroutine (the engine logs it).
 function WaitForMessage(timeout, skipQueue)
   if not skipQueue and table.getn(gMessageQueue) > 0 then
     return table.remove(gMessageQueue)
   end
-  local message, command = NextMessage(timeout)
+  local message, command = HandleGetMessage(timeout)
   if command then
-    gYieldResult = RunCommand(command)
+    gYieldResult = command()
   elseif table.getn(gCommandQueue) > 0 then
-    gYieldResult = RunCommand(table.remove(gCommandQueue))
+    gYieldResult = table.remove(gCommandQueue)()
   end
   return message
 end
