@@ -352,3 +352,29 @@ TEST_F(DialogLibraryTest, SwapToModalReplacesTheTopDialogsContentsAndPopModalClo
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Three labels spread over a panel by DistributeX, in colours from Color and FColor through
+// styles, the middle one restyled by an appended style, and a picture placed by SetBitmap.
+TEST_F(DialogLibraryTest, LabelsSpreadAndStyledByTheHelpers) {
+    Painted("badge.png", 24, 24, [](int x, int y) {
+        const int dx = x - 12, dy = y - 12;
+        return dx * dx + dy * dy < 100 ? 0xE5483EFF : 0x00000000;
+    });
+    Run("PushModal('layout');"
+        "Window{ name = 'panel', w = 240, h = 120 }();"
+        "local xs = DistributeX(3);"
+        "Group{ SetStyle({ font = { '__DEFAULT', 14, Color(255, 220, 120) }, y = 20, w = 70, h = 20, flags = 1 }),"
+        "  Text{ x = xs[1] - 35, label = 'left' },"
+        "  Group{ AppendStyle({ font = { '__DEFAULT', 18, FColor(0.4, 0.8, 1) } }),"
+        "    Text{ x = xs[2] - 35, label = 'middle' } },"
+        "  Text{ x = xs[3] - 35, label = 'right' } }();"
+        "Bitmap{ name = 'badge', x = 108, y = 70, alpha = true }();"
+        "SetBitmap('badge', 'badge.png')");
+    ExpectGoldenImage("dialog_layout", Frame(), kWidth, kHeight);
+}
+
+}  // namespace
+}  // namespace uitest

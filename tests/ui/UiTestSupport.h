@@ -50,12 +50,26 @@ public:
         return true;
     }
     TString GetClipboardText() override { return clipboard.c_str(); }
+    bool OpenUrl(const TString& url) override {
+        openedUrls.push_back(url.CStr());
+        return true;
+    }
+    os::TWindowHandle GetMainWindow() override { return mainWindow; }
+    bool IsCursorShown() override { return cursorShown; }
+    void ShowCursor(bool show) override {
+        cursorShown = show;
+        cursorChanges.push_back(show);
+    }
 
     TTaskList tasks;
     bool foreground = true, fullScreen = false, flipDone = true, fullRate = false;
     int quits = 0;
     std::map<std::string, std::string> strings, config;
     std::string clipboard;
+    std::vector<std::string> openedUrls;
+    os::TWindowHandle mainWindow = nullptr;
+    bool cursorShown = true;
+    std::vector<bool> cursorChanges;
 };
 
 // What reached a window, one line per call: "down 3,4", "char 65", "message 3 ok", ...
