@@ -8,37 +8,36 @@
 namespace uitest {
 namespace {
 
-class DialogLibraryTest : public DialogTest {};
+// A script expression and what it gives, as text.
+struct TEvalCase {
+    const char* expression;
+    const char* value;
+};
+
+class DialogLibraryTest : public DialogTest {
+protected:
+    void ExpectEvals(const std::vector<TEvalCase>& cases) {
+        for (const TEvalCase& c : cases) EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
+    }
+};
 
 TEST_F(DialogLibraryTest, ColoursAreNewTablesOfFractions) {
-    struct Case {
-        const char* call;
-        const char* parts;
-    };
-    const Case cases[] = {
-        {"Color(255, 0, 0)", "1 0 0 1"},
-        {"Color(255, 255, 255, 0)", "1 1 1 0"},
-        {"Color(51, 102, 153, 255)", "0.2 0.4 0.6 1"},
-        {"Color(0, 0, 0, false)", "0 0 0 1"},
-        {"FColor(0.25, 0.5, 1)", "0.25 0.5 1 1"},
-        {"FColor(1, 1, 1, 0)", "1 1 1 0"},
-    };
-    for (const Case& c : cases) {
-        Run(std::string("local c = ") + c.call + "; r = c[1] .. ' ' .. c[2] .. ' ' .. c[3] .. ' ' .. c[4]");
-        EXPECT_EQ(String("r"), c.parts) << c.call;
-    }
-    EXPECT_EQ(Eval("Color(1, 2, 3) ~= Color(1, 2, 3)"), "true");
+    ExpectEvals({
+        {"table.concat(Color(255, 0, 0), ' ')", "1 0 0 1"},
+        {"table.concat(Color(255, 255, 255, 0), ' ')", "1 1 1 0"},
+        {"table.concat(Color(51, 102, 153, 255), ' ')", "0.2 0.4 0.6 1"},
+        {"table.concat(Color(0, 0, 0, false), ' ')", "0 0 0 1"},
+        {"table.concat(FColor(0.25, 0.5, 1), ' ')", "0.25 0.5 1 1"},
+        {"table.concat(FColor(1, 1, 1, 0), ' ')", "1 1 1 0"},
+        {"Color(1, 2, 3) ~= Color(1, 2, 3)", "true"},
+    });
 }
 
 TEST_F(DialogLibraryTest, GetTagLooksAlongTheDefaultStyleOrTheTablesParents) {
     Run("base = { font = 'base font', off = 'from the style' }; top = { colour = 'red', parent = base };"
         "gCurrentDefaultStyle = top;"
         "t = { own = 'mine', off = false, parent = { inherited = 'from the parent' } }");
-    struct Case {
-        const char* call;
-        const char* value;
-    };
-    const Case cases[] = {
+    ExpectEvals({
         {"GetTag(t, 'own')", "mine"},
         {"GetTag(t, 'colour')", "red"},
         {"GetTag(t, 'font')", "base font"},
@@ -51,8 +50,7 @@ TEST_F(DialogLibraryTest, GetTagLooksAlongTheDefaultStyleOrTheTablesParents) {
         {"GetTag(t, 'colour', true)", "nil"},
         {"GetTag(t, 'inherited', false)", "nil"},
         {"GetTag({}, 'nothing')", "nil"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Eval(c.call), c.value) << c.call;
+    });
     // A style appended twice is its own parent; a lookup still ends.
     Run("loop = { looped = false }; gCurrentDefaultStyle = {}; AppendStyle(loop)(); AppendStyle(loop)()");
     EXPECT_EQ(Eval("loop.parent == loop"), "true");
