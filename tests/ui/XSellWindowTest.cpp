@@ -2,6 +2,9 @@
 // small xsell files, the links it opens, and what its dialog looks like.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "DialogSupport.h"
 #include "ui/TXSellWindow.h"
 
@@ -198,6 +201,19 @@ TEST_F(XSellWindowTest, TheFunctionsBelongToTheNewestWindowAndDoNothingOnceItIsG
     EXPECT_TRUE(host.openedUrls.empty());
     EXPECT_FALSE(IsNil("after"));
     EXPECT_TRUE(mLog.Has("which is gone"));
+}
+
+TEST_F(XSellWindowTest, TheShippedFileNamesTheProjectsSiteAndNoOtherGames) {
+    std::ifstream in(std::string(TEST_GOLDEN_DIR) + "/../../../assets/xsell/xsell.xml", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Open(shipped.c_str());
+    EXPECT_EQ(ShownSlots(), "");
+    EXPECT_TRUE(Shown("gamesite"));
+    EXPECT_FALSE(Text("centertext1").empty());
+    Run("LaunchGameLink(0)");
+    ASSERT_EQ(host.openedUrls.size(), 1u);
+    EXPECT_EQ(host.openedUrls[0].rfind("https://", 0), 0u);
 }
 
 TEST_F(XSellWindowTest, TheDialogWithTheProjectsOwnPage) {
