@@ -48,10 +48,6 @@ bool TFlashMovie::Start(bool loop, bool translate, bool allowInput) {
     TWindowHost& application = manager->GetHost();
     mHost->mCursorShown = application.IsCursorShown();
     application.ShowCursor(false);
-    if (allowInput) {
-        if (os::TWindowHandle window = application.GetMainWindow())
-            os::SetWindowCursor(window, os::TSystemCursor::kArrow);
-    }
     std::string reason;
     if (!os::GetControlHostBackend().Initialize(reason) || !CreateControl(loop, translate, allowInput, reason)) {
         mHost->mControl.reset();
@@ -63,10 +59,13 @@ bool TFlashMovie::Start(bool loop, bool translate, bool allowInput) {
     }
     manager->SetDrawingSuspended(true);
     if (allowInput) {
+        // The movie's own pointer is the system's arrow. Set only once the movie plays, so
+        // that a failed start leaves the window's cursor as it was.
+        os::SetWindowCursor(application.GetMainWindow(), os::TSystemCursor::kArrow);
         mHost->mTakesInput = true;
         manager->SetMovieInput(true);
     }
-    if (TRenderer* renderer = TRenderer::Peek()) renderer->GetPlatform().FlipToGdiSurface();
+    if (TPlatform* platform = TPlatform::GetInstance()) platform->FlipToGdiSurface();
     return true;
 }
 
@@ -152,9 +151,10 @@ void TFlashMovie::Stop() {
     mHost->mContainer.reset();
     if (manager) manager->SetDrawingSuspended(false);
     mHost->mBlocker.reset();
-    if (TRenderer* renderer = TRenderer::Peek()) {
-        TPlatform& platform = renderer->GetPlatform();
-        platform.ResetMouseCursor();
+    TPlatform* platform = TPlatform::GetInstance();
+    TRenderer* renderer = TRenderer::Peek();
+    if (platform && renderer) {
+        platform->ResetMouseCursor();
         // The movie's last picture would stay until the next frame: the screen goes black.
         TWindow* root = manager ? manager->GetRootWindow() : nullptr;
         if (root && renderer->BeginDraw(true)) {
@@ -162,7 +162,7 @@ void TFlashMovie::Stop() {
             renderer->FillRect(root->GetLocalRect(), black);
             renderer->EndDraw(true);
         }
-        platform.ResetMouseCursor();
+        platform->ResetMouseCursor();
     }
     if (mHost->mTakesInput) {
         mHost->mTakesInput = false;
