@@ -257,3 +257,22 @@ bool TQmHiscores::GetStoredAccount(TString* name, TString* password) {
     if (password) *password = account->password;
     return true;
 }
+
+bool TQmHiscores::RenamePlayer(const char* oldName, const char* newName) {
+    const TString from = oldName ? oldName : "";
+    const TString to = newName ? newName : "";
+    if (from.IsEmpty() || to.IsEmpty() || from == to) return false;
+    for (auto& entry : mData->localTables)
+        for (TScoreEntry& row : entry.second->rows)
+            if (row.name == from) row.name = to;
+    auto account = mData->accounts.find(from);
+    if (account != mData->accounts.end()) {
+        std::unique_ptr<TScoreAccount> moved = std::move(account->second);
+        mData->accounts.erase(account);
+        moved->player = to;
+        mData->accounts[to] = std::move(moved);
+    }
+    if (mData->userName == from) mData->userName = to;
+    mData->SaveLocal();
+    return true;
+}

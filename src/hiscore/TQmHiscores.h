@@ -50,6 +50,10 @@ public:
     bool GetPlayerBest(int which, int* score, int* rank, char* gameData, int gameDataSize);
     // The account remembered for the current player; either output may be null.
     bool GetStoredAccount(TString* name, TString* password);
+    // A player profile was renamed: its local rows in every table and its remembered account
+    // move to the new name (an account the new name already had gives way), and the file is
+    // saved. False, changing nothing, when an empty or unchanged name is given.
+    bool RenamePlayer(const char* oldName, const char* newName);
 
     void RequestCategories();
     int GetCategoryCount();

@@ -263,4 +263,38 @@ TEST_F(LocalHiscoresTest, RememberingIsThePlayersChoice) {
     EXPECT_FALSE(hiscores->GetStoredAccount(nullptr, nullptr));
 }
 
+// A renamed player keeps every score and the remembered account, on disk too; other players'
+// rows stay theirs.
+TEST_F(LocalHiscoresTest, ARenamedPlayerKeepsScoresAndAccount) {
+    NoServer();
+    auto hiscores = MakeHiscores();
+    hiscores->AddLocalScore(50, false, "", "");
+    ASSERT_TRUE(hiscores->SubmitScore("acct", "pw", true));
+    hiscores->SetString(TQmHiscores::kGameMode, "timed");
+    hiscores->AddLocalScore(7, false, "", "");
+    hiscores->SetString(TQmHiscores::kUserName, "Bob");
+    hiscores->AddLocalScore(9, false, "", "");
+
+    EXPECT_FALSE(hiscores->RenamePlayer("Ann", ""));
+    EXPECT_FALSE(hiscores->RenamePlayer("Ann", "Ann"));
+    ASSERT_TRUE(hiscores->RenamePlayer("Ann", "Anna"));
+
+    auto reloaded = MakeHiscores();
+    reloaded->SetString(TQmHiscores::kUserName, "Anna");
+    for (const char* mode : {"classic", "timed"}) {
+        reloaded->SetString(TQmHiscores::kGameMode, mode);
+        for (const Shown& row : LocalRows(*reloaded)) EXPECT_NE(row.name, "Ann") << mode;
+    }
+    reloaded->SetString(TQmHiscores::kGameMode, "timed");
+    std::vector<Shown> rows = LocalRows(*reloaded);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Bob");
+    EXPECT_EQ(rows[1].name, "Anna");
+    TString account;
+    ASSERT_TRUE(reloaded->GetStoredAccount(&account, nullptr));
+    EXPECT_STREQ(account.CStr(), "acct");
+    reloaded->SetString(TQmHiscores::kUserName, "Ann");
+    EXPECT_FALSE(reloaded->GetStoredAccount(nullptr, nullptr));
+}
+
 }  // namespace
