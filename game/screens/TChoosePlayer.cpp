@@ -34,7 +34,8 @@ void TChoosePlayer::SetPlayerChoices() {
 int TChoosePlayer::GetCurrentSelectedUser() {
     for (int i = 0; i < kRowCount; ++i) {
         TButton* row = FindNamed<TButton>(this, TString::Format("button%d", i).CStr());
-        if (row && row->IsOn()) return i;
+        // A hidden row may still be on from a player who is gone.
+        if (row && row->IsOn() && row->HasFlag(kWindowEnabled)) return i;
     }
     return -1;
 }

@@ -19,7 +19,7 @@ public:
 
     // --- script functions ---
     void SetPlayerChoices();
-    // The row that is on; -1 when none is, so that nothing acts on player 0 by mistake.
+    // The shown row that is on; -1 when none is, so that nothing acts on player 0 by mistake.
     int GetCurrentSelectedUser();
     TString GetSelectedPlayerName();
 };

@@ -1,0 +1,12 @@
+-- The credits, scrolling in a panel under the logo.
+Group {
+  Picture("pics/screens/credits.png", 0, 0),
+  Picture("pics/logo.png", 160, 24),
+  Picture("pics/panels/medium.png", 60, 168),
+  CreditsWindow {
+    x = 72, y = 178, w = 480, h = 320, file = "credits.txt",
+    font = "fonts/arial", fontsize = 20, columngap = 20, columnwidth = 220, time = 40000, intropause = 1500,
+    fontcolor = kInk, headercolor = { 0.075, 0.369, 0.392, 1 },
+  },
+  PushButton("back", "back", 580, 520, "normal", { close = true }),
+}()
