@@ -69,7 +69,8 @@ function ArrowButton(name, direction, x, y, command)
   }
 end
 
--- A radio button with its caption on the right; a group starts with BeginGroup().
+-- A radio button with its caption on the right (none for a width of 0); a group starts with
+-- BeginGroup().
 function RadioButton(name, label, x, y, captionWidth, more)
   local t = {
     name = name, x = x, y = y, type = kRadio,
@@ -80,6 +81,7 @@ function RadioButton(name, label, x, y, captionWidth, more)
   if more then
     for key, value in pairs(more) do t[key] = value end
   end
+  if captionWidth == 0 then return Button(t) end
   return Group {
     Button(t),
     Label("", label, x + 42, y, captionWidth or 90, 36, kBodyFont, 4),
