@@ -16,6 +16,19 @@ local function Info(name, label, y, h)
   return Label(name, label, 20, y, 284, h or 60, kSmallFont, 5)
 end
 
+-- The look of the buttons for what the window shows: nothing can be sent without a score,
+-- and while a request runs only "Back" and the local view are there.
+function UpdateButtons()
+  local state = GetState()
+  local localOnly = IsEnabled(kHiscoreLocalOnly)
+  EnableWindow("submit", state == 0 and not localOnly and ScoreAvailable())
+  EnableWindow("view", state == 0 and not localOnly)
+  EnableWindow("gamemodeleft", state == 0 or state == 4)
+  EnableWindow("gamemoderight", state == 0 or state == 4)
+  EnableWindow("categoryleft", state == 4)
+  EnableWindow("categoryright", state == 4)
+end
+
 HiscoreWindow {
   x = 0, y = 0, w = 800, h = 600,
   Picture("pics/screens/hiscores.png", 0, 0),
@@ -58,16 +71,3 @@ HiscoreWindow {
   Label("topplayers", "topplayers", 0, 556, 800, 30, kLightValueFont, 5),
   PushButton("back", "back", 500, 480, "normal", { close = true }),
 }()
-
--- The look of the buttons for what the window shows: nothing can be sent without a score,
--- and while a request runs only "Back" and the local view are there.
-function UpdateButtons()
-  local state = GetState()
-  local localOnly = IsEnabled(kHiscoreLocalOnly)
-  EnableWindow("submit", state == 0 and not localOnly and ScoreAvailable())
-  EnableWindow("view", state == 0 and not localOnly)
-  EnableWindow("gamemodeleft", state == 0 or state == 4)
-  EnableWindow("gamemoderight", state == 0 or state == 4)
-  EnableWindow("categoryleft", state == 4)
-  EnableWindow("categoryright", state == 4)
-end

@@ -25,7 +25,7 @@ namespace gameflow {
 namespace {
 
 // The fake clock moves this much on every idle pass of the pump.
-constexpr uint32_t kPassMs = 4;
+constexpr uint32_t kPassMs = 8;
 // A stuck flow ends the run rather than hang the suite.
 constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
 constexpr const char* kProduct = "Tessavale";

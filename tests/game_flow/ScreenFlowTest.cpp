@@ -2,14 +2,46 @@
 
 #include "GameFlowSupport.h"
 
+#include <functional>
+
+#include "support/GoldenImage.h"
+#include "ui/TText.h"
+#include "ui/TWindowManager.h"
+
 #include "os/window/VirtualKeys.h"
 #include "play/TGame.h"
 
 namespace gameflow {
 namespace {
 
+// Every text window below the window.
+void CollectTexts(TWindow* window, std::vector<std::string>& texts) {
+    if (TText* text = WindowCast<TText>(window)) texts.push_back(text->GetText().CStr());
+    for (TWindow* child : window->GetChildren()) CollectTexts(child, texts);
+}
+
 class ScreenFlow : public TGameFlowTest {
 protected:
+    // The texts of every dialog on the stack now.
+    void KeepTexts(std::vector<std::string>& texts) {
+        Do([&texts] {
+            for (TWindow* modal : TWindowManager::GetInstance()->GetModalStack()) CollectTexts(modal, texts);
+        });
+    }
+    // A missing label shows as "#####" and leaves a line in the log.
+    void ExpectNothingMissing(const std::vector<std::string>& texts) {
+        EXPECT_FALSE(texts.empty());
+        for (const std::string& text : texts) EXPECT_EQ(text.find("#####"), std::string::npos) << text;
+        EXPECT_EQ(LogText().find("#####"), std::string::npos);
+        EXPECT_EQ(LogText().find("rror"), std::string::npos) << LogText();
+    }
+    void ExpectGoldens(size_t count) {
+        EXPECT_EQ(mCaptured.size(), count);
+        for (const auto& [name, frame] : mCaptured) {
+            SCOPED_TRACE(name);
+            ExpectGoldenImage("screen_" + name, frame.pixels, frame.width, frame.height);
+        }
+    }
     // The first start asks for a player; after it the menu stands.
     void FirstPlayer(const std::string& name) {
         WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
@@ -37,6 +69,66 @@ TEST_F(ScreenFlow, TheNewGameScreenSwitchesModesAndStartsTheGame) {
     Do([&] { seen.push_back(TextOf("lblspeed")); });
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
+}
+
+TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {
+    std::vector<std::string> texts;
+    auto screen = [&](const std::string& name) {
+        KeepTexts(texts);
+        Capture(name);
+    };
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    screen("players_first");
+    Type("Robin");
+    Click(224, 452);
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    screen("menu");
+    Click(400, 325);  // Options
+    WaitUntil("the options", [this] { return Find("sfxlevelslider") != nullptr; });
+    screen("options");
+    Click(400, 442);  // OK
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    Click(700, 561);  // Player
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    Type("Sasha");
+    Click(526, 371);  // Add
+    screen("players");
+    Click(224, 452);  // Play
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    Click(400, 389);  // Hiscores
+    WaitUntil("the hiscores", [this] { return Find("leftpanel") != nullptr; });
+    screen("hiscores_local");
+    Click(590, 505);  // Back
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    Click(400, 453);  // Credits
+    WaitUntil("the credits", [this] { return ModalDepth() == 2 && Find("back") != nullptr; });
+    Wait(2500);
+    screen("credits");
+    EXPECT_EQ(Run(), 0);
+    ExpectNothingMissing(texts);
+    ExpectGoldens(6);
+}
+
+TEST_F(ScreenFlow, TheGameScreensLookAsDesignedAndShowNoMissingLabel) {
+    std::vector<std::string> texts;
+    auto screen = [&](const std::string& name) {
+        KeepTexts(texts);
+        Capture(name);
+    };
+    FirstPlayer("Robin");
+    Click(400, 261);  // New Game
+    WaitUntil("the new game screen", [this] { return Find("lblgametype") != nullptr; });
+    screen("newgame");
+    Click(340, 442);  // Start
+    WaitUntil("the game", [this] { return Find("lblscore") != nullptr; });
+    Wait(1500);
+    screen("game");
+    Press(os::kKeyEscape);
+    WaitUntil("the pause", [this] { return Find("resume") != nullptr; });
+    screen("pause");
+    EXPECT_EQ(Run(), 0);
+    ExpectNothingMissing(texts);
+    ExpectGoldens(3);
 }
 
 }  // namespace
