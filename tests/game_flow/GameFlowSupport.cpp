@@ -49,8 +49,10 @@ public:
         // The window is the player's from the start, so the first click is a click and not
         // the one that brings it forward.
         if (mTest.mNow == 0) os::HostFocus(MainWindow(), true);
-        mTest.mTime->Advance(kPassMs);
-        mTest.mNow += kPassMs;
+        const uint32_t pass =
+            mNext < mTest.mSteps.size() && mTest.mSteps[mNext].passMs ? mTest.mSteps[mNext].passMs : kPassMs;
+        mTest.mTime->Advance(pass);
+        mTest.mNow += pass;
         if (mTest.mNow > kRunLimitMs) {
             ADD_FAILURE() << "the steps did not end";
             return Close();
@@ -163,10 +165,12 @@ void TGameFlowTest::Add(std::function<void()> action, uint32_t delay) {
 
 void TGameFlowTest::Wait(uint32_t ms) { Add(nullptr, ms); }
 
-void TGameFlowTest::WaitUntil(const std::string& what, std::function<bool()> condition, uint32_t limitMs) {
+void TGameFlowTest::WaitUntil(const std::string& what, std::function<bool()> condition, uint32_t limitMs,
+                              uint32_t passMs) {
     TStep step;
     step.ready = std::move(condition);
     step.limit = limitMs;
+    step.passMs = passMs;
     step.what = what;
     mSteps.push_back(std::move(step));
 }

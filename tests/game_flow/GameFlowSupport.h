@@ -42,7 +42,9 @@ protected:
     // Waits on the fake clock.
     void Wait(uint32_t ms);
     // Waits until the condition holds (checked on every pass); fails the test after `limitMs`.
-    void WaitUntil(const std::string& what, std::function<bool()> condition, uint32_t limitMs = 20000);
+    // A long wait may let the clock move `passMs` on each pass, so fewer frames are drawn.
+    void WaitUntil(const std::string& what, std::function<bool()> condition, uint32_t limitMs = 20000,
+                   uint32_t passMs = 0);
     // Moves the pointer there, presses and lets go of the left button, in client pixels.
     void Click(int x, int y);
     void Move(int x, int y);
@@ -87,6 +89,7 @@ private:
         std::function<bool()> ready;  // null: due at `at`
         uint32_t at = 0;
         uint32_t limit = 0;
+        uint32_t passMs = 0;
         std::string what;
         std::function<void()> action;
     };

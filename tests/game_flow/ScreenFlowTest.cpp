@@ -68,7 +68,8 @@ TEST_F(ScreenFlow, TheNewGameScreenSwitchesModesAndStartsTheGame) {
     Wait(500);
     Do([&] { seen.push_back(TextOf("lblspeed")); });
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
 }
 
 TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {
