@@ -18,22 +18,22 @@ end
 Group {
   Picture("pics/panels/medium.png", 148, 128),
   Label("", "submittitle", 160, 138, 480, 58, kTitleFont, 5),
-  Label("eligiblescore", "", 180, 204, 440, 24, kBodyFont, 5),
+  Label("eligiblescore", "", 180, 200, 440, 24, kBodyFont, 5),
   Window {
     name = "form", x = 0, y = 0, w = 800, h = 600,
-    Label("", "yourname", 180, 240, 110, 42, kBodyFont, 4),
-    TextField("nameedit", 296, 240, { length = 20 }),
-    Label("", "account", 180, 288, 110, 42, kBodyFont, 4),
-    TextField("accountedit", 296, 288, { length = 20 }),
-    Label("", "password", 180, 336, 110, 42, kBodyFont, 4),
-    TextField("passedit", 296, 336, { length = 20, password = true }),
-    CheckBox("remember", "remember", 180, 384),
+    Label("", "yourname", 180, 226, 110, 42, kBodyFont, 4),
+    TextField("nameedit", 296, 226, { length = 20 }),
+    Label("", "account", 180, 268, 110, 42, kBodyFont, 4),
+    TextField("accountedit", 296, 268, { length = 20 }),
+    Label("", "password", 180, 310, 110, 42, kBodyFont, 4),
+    TextField("passedit", 296, 310, { length = 20, password = true }),
+    CheckBox("remember", "remember", 180, 356),
   },
   Label("submitconnect", "sending", 180, 270, 440, 60, kBodyFont, 5),
   Label("submiterror", "", 180, 250, 440, 110, kBodyFont, 5),
-  PushButton("submittoserver", "send", 210, 410, "normal", { default = true, command = Send }),
-  PushButton("cancel", "cancel", 410, 410, "normal", { close = true }),
-  PushButton("submiterrorok", "ok", 310, 410, "normal", { close = true }),
+  PushButton("submittoserver", "send", 210, 400, "normal", { default = true, command = Send }),
+  PushButton("cancel", "cancel", 410, 400, "normal", { close = true }),
+  PushButton("submiterrorok", "ok", 310, 400, "normal", { close = true }),
 }()
 
 SetLabel("eligiblescore", _GetString("yourscore", tostring(gEligibleScore), "", "", "", ""))
