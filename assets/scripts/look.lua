@@ -41,15 +41,19 @@ function Label(name, label, x, y, w, h, font, flags)
   return Text { name = name, label = label, x = x, y = y, w = w, h = h, font = font, flags = flags or 0 }
 end
 
+-- The picture of a push button's look: "pics/ui/button_" size "_" look ".png".
+function ButtonPicture(size, look)
+  return "pics/ui/button_" .. size .. "_" .. look
+end
+
 -- A push button of one of the sizes with its label centred on it. Extra keys of `more`
 -- (command, close, default) go into the description.
 function PushButton(name, label, x, y, size, more)
   local wh = kButtonSizes[size]
   local t = {
     name = name, x = x, y = y, type = kPush,
-    graphics = { "pics/ui/button_" .. size .. "_up.png", "pics/ui/button_" .. size .. "_pressed.png",
-                 "pics/ui/button_" .. size .. "_over.png" },
-    mask = "pics/ui/button_" .. size .. "_mask.png",
+    graphics = { ButtonPicture(size, "up"), ButtonPicture(size, "pressed"), ButtonPicture(size, "over") },
+    mask = ButtonPicture(size, "mask"),
     sound = kClickSound, rolloversound = kRolloverSound,
     Text { name = "label", label = label, x = 0, y = 0, w = wh[1], h = wh[2] - 4, flags = 5, font = kLabelFont },
   }
@@ -64,7 +68,7 @@ function ArrowButton(name, direction, x, y, command)
   local base = "pics/ui/arrow_" .. direction
   return Button {
     name = name, x = x, y = y, type = kPush, command = command,
-    graphics = { base .. "_up.png", base .. "_pressed.png", base .. "_over.png" },
+    graphics = { base .. "_up", base .. "_pressed", base .. "_over" },
     mask = "pics/ui/arrow_mask.png", sound = kClickSound, rolloversound = kRolloverSound,
   }
 end

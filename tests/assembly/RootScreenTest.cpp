@@ -8,6 +8,11 @@
 #include <map>
 
 #include "PlaceholderScreen.h"
+#include "app/Settings.h"
+#include "app/TPrefs.h"
+#include "core/DataFolders.h"
+#include "core/FileMap.h"
+#include "state/TGameState.h"
 #include "core/TTask.h"
 #include "ui/TModalWindow.h"
 #include "ui/TWindowManager.h"
@@ -70,8 +75,22 @@ bool NearBackground(uint32_t pixel) {
     return true;
 }
 
+// The player's stored choice of a window rather than the whole screen.
+void StoreWindowedDisplay(const std::filesystem::path& program) {
+    char folder[4096];
+    ASSERT_EQ(GetUserDataFolder(false, "Tessavale Application", folder, sizeof folder), 0);
+    SetDataFolders((std::string(folder) + "/").c_str(), "", "");
+    SetConfig("encryptionkey", kDefaultEncryptionKey);
+    // The runner names the installation by the program's folder.
+    SetConfig("installkey", (program.string() + "/").c_str());
+    TPrefs(true).SetInt("fullscreen", 0, -1, true);
+    SetDataFolders("", "", "");
+    FileMapClear();
+}
+
 TEST_F(TAssemblyTest, TheMainLoopShowsTheRootScreen) {
     gScreenSeen = TScreenSeen();
+    StoreWindowedDisplay(mFolder.Root() / "prog");
     ASSERT_EQ(Run(&WatchedGameMain), 0);
     EXPECT_TRUE(gScreenSeen.rootIsScreen);
     EXPECT_EQ(gScreenSeen.rootWidth, 800);
