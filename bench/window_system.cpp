@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchWindowHost.h"
+
 #include <memory>
 #include <vector>
 
@@ -33,17 +35,9 @@ constexpr int kWidth = 800, kHeight = 600;
 constexpr int kGroups = 50, kDepth = 4;  // 200 windows
 constexpr int kMessages = 10000;
 
-// The benchmark moves the application time itself, a frame interval per frame.
-uint32_t gNow = 1000;
-uint32_t BenchTime() { return gNow; }
-
-class TBenchWindowHost : public TWindowHost {
-public:
-    TTaskList* GetTaskList() override { return &mTasks; }
-
-private:
-    TTaskList mTasks;
-};
+using bench::BenchTime;
+using bench::gNow;
+using bench::TBenchWindowHost;
 
 struct TFilled {
     TRect rect;  // global

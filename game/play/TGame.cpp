@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/TApplication.h"
+#include "core/AppTime.h"
 #include "core/Log.h"
 #include "graphics/TRenderer.h"
 #include "hiscore/TQmHiscores.h"
@@ -22,10 +23,8 @@ constexpr int kColumnPixels = 82;
 constexpr int kLastColumn = 3;
 constexpr int kPointerBarBottom = 500;
 
-float Now() {
-    TApplication* application = TApplication::GetInstance();
-    return application ? static_cast<float>(application->GetTimer()) : 0.0f;
-}
+// The application time, which the dialogs' clocks run on.
+float Now() { return static_cast<float>(GetAppTime()); }
 
 int ColumnAt(TPoint point) { return std::min(std::max(point.x, 0) / kColumnPixels, kLastColumn); }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/TApplication.h"
+#include "core/AppTime.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "graphics/TRenderer.h"
@@ -131,8 +131,7 @@ int TCredits::ScrollAt(uint32_t elapsedMs) const {
 void TCredits::Draw() {
     TBegin2dScope scope;
     if (!scope.Begun()) return;
-    TApplication* application = TApplication::GetInstance();
-    const uint32_t now = application ? application->GetTimer() : 0;
+    const uint32_t now = GetAppTime();
     if (mStartTime == 0) mStartTime = now;
     const float firstLine = static_cast<float>(ScrollAt(now - mStartTime)) / static_cast<float>(mFontSize);
     const int w = GetWidth(), h = GetHeight(), g = mColumnGap, s = mFontSize;
