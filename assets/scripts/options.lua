@@ -18,5 +18,5 @@ Group {
     RadioButton("music2", "music2", 290, 178, 70, { command = function() SetMusic(1) end }),
     RadioButton("music3", "music3", 400, 178, 70, { command = function() SetMusic(2) end }),
   },
-  PushButton("ok", "ok", 310, 420, "normal", { default = true, close = true, command = SaveVolumes }),
+  PushButton("ok", "ok", 310, 420, "normal", { default = true, close = true, command = function() SaveVolumes() end }),
 }()

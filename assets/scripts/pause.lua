@@ -9,6 +9,6 @@ Group {
   Picture("pics/panels/small.png", 188, 168),
   Label("", "paused", 200, 178, 400, 52, kTitleFont, 5),
   Label("", "pausetext", 200, 240, 400, 50, kBodyFont, 5),
-  PushButton("resume", "resume", 210, 320, "normal", { default = true, close = true, command = Unpause }),
+  PushButton("resume", "resume", 210, 320, "normal", { default = true, close = true, command = function() Unpause() end }),
   PushButton("quitgame", "quitgame", 410, 320, "normal", { command = Quit }),
 }()
