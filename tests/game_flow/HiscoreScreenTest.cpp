@@ -12,6 +12,7 @@
 #include "hiscore/TQmHiscores.h"
 #include "screens/THiscore.h"
 #include "state/TGameState.h"
+#include "ui/TButton.h"
 
 namespace gameflow {
 namespace {
@@ -82,6 +83,10 @@ protected:
         WaitUntil(
             "hiscore state " + std::to_string(state), [this, state] { return State() == state; }, 20000);
     }
+    bool GetButtonOn(const std::string& name) const {
+        TButton* button = FindAs<TButton>(name);
+        return button && button->IsOn();
+    }
     std::vector<std::string> Queries() {
         std::lock_guard<std::mutex> lock(mMutex);
         return mQueries;
@@ -142,6 +147,36 @@ TEST_F(HiscoreScreen, ASubmissionWithoutAnAccountShowsTheFreshTable) {
     for (const std::string& query : Queries())
         if (query.find("action=submit") != std::string::npos) submitted = true;
     EXPECT_TRUE(submitted);
+}
+
+TEST_F(HiscoreScreen, ARememberedAccountFillsTheFormAndItsPasswordStaysOutOfTheLog) {
+    std::vector<std::string> seen;
+    OpenHiscores();
+    Click(590, 311);  // Submit
+    WaitUntil("the submission", [this] { return Find("accountedit") != nullptr; });
+    Click(450, 289);  // the account field
+    Type("robin");
+    Click(450, 331);  // the password field
+    Type("s3cr'et");
+    Click(198, 374);  // Remember my account
+    Click(300, 425);  // Send
+    WaitForState(4);
+    Do([] { GetGameState()->GetHiscores().AddLocalScore(5000, false, nullptr, nullptr); });
+    Click(590, 285);  // Local scores
+    WaitForState(0);
+    Click(590, 311);  // Submit again
+    WaitUntil("the submission", [this] { return Find("accountedit") != nullptr; });
+    Do([&] {
+        seen.push_back(TextOf("accountedit") + " / " + TextOf("passedit") + " / " + TextOf("eligiblescore"));
+        seen.push_back(GetButtonOn("remember") ? "remembered" : "not remembered");
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"robin / s3cr'et / Your score: 5000", "remembered"}));
+    bool submitted = false;
+    for (const std::string& query : Queries())
+        if (query.find("action=submit") != std::string::npos) submitted = true;
+    EXPECT_TRUE(submitted);
+    EXPECT_EQ(LogText().find("s3cr"), std::string::npos);
 }
 
 TEST_F(HiscoreScreen, AFailedRequestShowsTheServersWords) {
