@@ -98,7 +98,6 @@ private:
     PlatformTestFolder mFolder;
     std::unique_ptr<FakeAppTime> mTime;
     std::vector<TStep> mSteps;
-    uint32_t mScheduled = 0;
 };
 
 // The display's frames, for the player's checks.

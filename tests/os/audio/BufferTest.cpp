@@ -149,9 +149,11 @@ TEST(AudioBufferLost, RefusesLockAndPlayUntilRestored) {
         ASSERT_EQ(buffer->GetStatus(&status), kAudioOk);
         EXPECT_EQ(status, 0u);
         EXPECT_EQ(audiotest::ReadAll(*buffer), std::vector<uint8_t>(8, 0));  // the old sound is gone
-        EXPECT_EQ(buffer->Play(0), kAudioOk);
+        // Looping, so that on the null device, whose cursor follows the clock, the short buffer
+        // cannot have played to its end before the status is read.
+        EXPECT_EQ(buffer->Play(kAudioPlayLooping), kAudioOk);
         ASSERT_EQ(buffer->GetStatus(&status), kAudioOk);
-        EXPECT_EQ(status, kAudioStatusPlaying);
+        EXPECT_EQ(status, kAudioStatusPlaying | kAudioStatusLooping);
         int32_t volume = 0;
         ASSERT_EQ(buffer->GetVolume(&volume), kAudioOk);
         EXPECT_EQ(volume, -500);
