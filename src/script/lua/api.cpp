@@ -678,9 +678,11 @@ int lua_load(lua_State* L, lua_Chunkreader reader, void* data, const char* chunk
     return status;
 }
 
+// Only a script function without upvalues can be written: a chunk has no way to carry the
+// values its upvalues hold.
 int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data) {
     TValue* o = L->top - 1;
-    if (L->top <= L->base || !ttisfunction(o) || clvalue(o)->c.isC) return 0;
+    if (L->top <= L->base || !ttisfunction(o) || clvalue(o)->c.isC || clvalue(o)->l.nupvalues != 0) return 0;
     return dump(L, clvalue(o)->l.p, writer, data) == 0 ? 1 : 0;
 }
 

@@ -155,7 +155,7 @@ static int addk(FuncState* fs, const TValue* key, const TValue* v) {
     const TValue* idx = get(fs->h, key);
     if (ttisnumber(idx)) return static_cast<int>(nvalue(idx));
     int n = static_cast<int>(fs->k.size());
-    if (n >= kMaxArgBx) syntaxerror(fs->ls, "too many constants");
+    if (n >= kMaxArgBx) overflowerror(fs->ls, "constant table overflow");
     setnvalue(settable(fs->L, fs->h, key), n);
     fs->k.push_back(*v);
     return n;

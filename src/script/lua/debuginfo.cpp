@@ -7,6 +7,7 @@
 #include "script/lua/meta.h"
 #include "script/lua/opcodes.h"
 #include "script/lua/strings.h"
+#include "script/lua/table.h"
 
 namespace luai {
 
@@ -57,90 +58,63 @@ void runerror(lua_State* L, const char* fmt, ...) {
     errormsg(L);
 }
 
-// Finds what produced a register at pc: the name of a local, global, field, upvalue or
-// method. The search looks for the last instruction before pc that wrote the register.
+// The last instruction before lastpc that wrote register reg, found by walking the code
+// in order and following forward jumps that stay before lastpc. When nothing wrote it the
+// final RETURN stands in, which names nothing.
+static Instruction lastwriter(const Proto* p, int lastpc, int reg) {
+    int last = p->sizecode - 1;
+    for (int pc = 0; pc < lastpc; pc++) {
+        Instruction i = p->code[pc];
+        OpCode op = GET_OPCODE(i);
+        int a = GETARG_A(i);
+        if (kOpProperties[op].setsA && a == reg) last = pc;
+        switch (op) {
+            case OP_LOADNIL:
+                if (a <= reg && reg <= GETARG_B(i)) last = pc;
+                break;
+            case OP_SELF:
+                if (reg == a + 1) last = pc;
+                break;
+            case OP_CALL:
+            case OP_TAILCALL:
+            case OP_TFORLOOP:
+                if (reg >= a) last = pc;  // every register from the base up
+                break;
+            case OP_JMP:
+            case OP_FORLOOP:
+            case OP_TFORPREP: {
+                int dest = pc + 1 + GETARG_sBx(i);
+                if (pc < dest && dest <= lastpc) pc = dest - 1;
+                break;
+            }
+            default: break;
+        }
+    }
+    return p->code[last];
+}
+
+// The name of a constant operand that is a string; "?" for a register or another constant.
+static const char* kname(const Proto* p, int c) {
+    if (ISK(c) && ttisstring(&p->k[c - kMaxStack])) return getstr(tsvalue(&p->k[c - kMaxStack]));
+    return "?";
+}
+
+// How the value in a register at the current pc was named in the source: a local, a global,
+// a field or a method. Upvalues and other values give no name.
 static const char* getobjname(CallInfo* ci, int stackpos, const char** name) {
     if (!ci->isLua) return nullptr;
     Proto* p = ciproto(ci);
     int pc = currentpc(ci);
     *name = getlocalname(p, stackpos + 1, pc);
     if (*name) return "local";
-    Instruction setter = 0;
-    bool found = false;
-    for (int j = 0; j < pc; j++) {
-        Instruction i = p->code[j];
-        OpCode op = GET_OPCODE(i);
-        int a = GETARG_A(i);
-        switch (op) {
-            case OP_LOADNIL:
-                if (a <= stackpos && stackpos <= GETARG_B(i)) {
-                    setter = i;
-                    found = true;
-                }
-                break;
-            case OP_TFORLOOP:
-                if (stackpos >= a + 2) found = false;
-                break;
-            case OP_CALL:
-            case OP_TAILCALL:
-                if (stackpos >= a) found = false;
-                break;
-            case OP_JMP: {
-                // A forward jump that skips over pc makes the last write uncertain.
-                int dest = j + 1 + GETARG_sBx(i);
-                if (j < dest && dest <= pc) j = dest - 1;
-                break;
-            }
-            case OP_SETLIST:
-            case OP_SETLISTO: break;
-            default:
-                if (kOpProperties[op].setsA && a == stackpos) {
-                    setter = i;
-                    found = true;
-                }
-                if (op == OP_SELF && a + 1 == stackpos) {
-                    setter = CREATE_ABC(OP_MOVE, a + 1, GETARG_B(i), 0);
-                    found = true;
-                }
-                break;
-        }
-    }
-    if (!found) return nullptr;
-    switch (GET_OPCODE(setter)) {
-        case OP_GETGLOBAL: {
-            int g = GETARG_Bx(setter);
-            if (g < p->sizek && ttisstring(&p->k[g])) {
-                *name = getstr(tsvalue(&p->k[g]));
-                return "global";
-            }
+    Instruction i = lastwriter(p, pc, stackpos);
+    switch (GET_OPCODE(i)) {
+        case OP_GETGLOBAL: *name = getstr(tsvalue(&p->k[GETARG_Bx(i)])); return "global";
+        case OP_MOVE:
+            if (GETARG_B(i) < GETARG_A(i)) return getobjname(ci, GETARG_B(i), name);
             break;
-        }
-        case OP_MOVE: {
-            int a = GETARG_A(setter);
-            int b = GETARG_B(setter);
-            if (b < a) {
-                *name = getlocalname(p, b + 1, pc);
-                if (*name) return "local";
-            }
-            break;
-        }
-        case OP_GETTABLE:
-        case OP_SELF: {
-            int c = GETARG_C(setter);
-            if (ISK(c) && c - kMaxStack < p->sizek && ttisstring(&p->k[c - kMaxStack])) {
-                *name = getstr(tsvalue(&p->k[c - kMaxStack]));
-                return GET_OPCODE(setter) == OP_SELF ? "method" : "field";
-            }
-            break;
-        }
-        case OP_GETUPVAL: {
-            int b = GETARG_B(setter);
-            if (b < p->sizeupvalues) {
-                *name = getstr(p->upvalues[b]);
-                return "upvalue";
-            }
-            break;
-        }
+        case OP_GETTABLE: *name = kname(p, GETARG_C(i)); return "field";
+        case OP_SELF: *name = kname(p, GETARG_C(i)); return "method";
         default: break;
     }
     return nullptr;
@@ -191,15 +165,10 @@ int getstack(lua_State* L, int level, lua_Debug* ar) {
         level--;
         level -= ci->tailcalls;  // tail calls count as levels of their own
     }
-    if (level == 0 && ci > L->base_ci) {
-        ar->i_ci = static_cast<int>(ci - L->base_ci);
-        return 1;
-    }
-    if (level < 0) {
-        ar->i_ci = 0;  // a level lost to a tail call
-        return 1;
-    }
-    return 0;
+    if (level > 0 || ci == L->base_ci) return 0;
+    // A negative level is one of the calls a tail call replaced.
+    ar->i_ci = level < 0 ? 0 : static_cast<int>(ci - L->base_ci);
+    return 1;
 }
 
 static void funcinfo(lua_Debug* ar, const TValue* func) {
@@ -214,6 +183,18 @@ static void funcinfo(lua_Debug* ar, const TValue* func) {
         ar->what = ar->linedefined == 0 ? "main" : "Lua";
     }
     chunkid(ar->short_src, ar->source, LUA_IDSIZE);
+}
+
+// The name of a global that holds the function, when a call site gives none: the first one
+// found walking the globals' hash part from its end.
+static const char* travglobals(lua_State* L, const TValue* func) {
+    if (!ttistable(gt(L))) return nullptr;
+    Table* g = hvalue(gt(L));
+    for (int i = sizenode(g) - 1; i >= 0; i--) {
+        const Node* n = &g->node[i];
+        if (ttisstring(&n->key) && rawequalobj(&n->val, func)) return getstr(tsvalue(&n->key));
+    }
+    return nullptr;
 }
 
 // How the function of record ci was called, from the instruction of its caller.
@@ -240,26 +221,29 @@ int getinfo(lua_State* L, const char* what, lua_Debug* ar) {
     } else {
         setnilvalue(&func);
     }
+    if (!ttisfunction(&func)) {
+        // A call a tail call replaced: nothing is known of it.
+        ar->name = ar->namewhat = "";
+        ar->what = "tail";
+        ar->linedefined = ar->currentline = -1;
+        ar->source = "=(tail call)";
+        chunkid(ar->short_src, ar->source, LUA_IDSIZE);
+        ar->nups = 0;
+    }
     int status = 1;
     for (; *what; what++) {
         switch (*what) {
             case 'S':
-                if (ttisfunction(&func)) {
-                    funcinfo(ar, &func);
-                } else {
-                    ar->source = "=?";
-                    ar->linedefined = -1;
-                    ar->what = "tail";
-                    chunkid(ar->short_src, ar->source, LUA_IDSIZE);
-                }
+                if (ttisfunction(&func)) funcinfo(ar, &func);
                 break;
             case 'l': ar->currentline = ci ? currentline(ci) : -1; break;
             case 'u': ar->nups = ttisfunction(&func) ? clvalue(&func)->c.nupvalues : 0; break;
             case 'n':
+                if (!ttisfunction(&func)) break;
                 ar->namewhat = ci ? getfuncname(ci, &ar->name) : nullptr;
                 if (ar->namewhat == nullptr) {
-                    ar->namewhat = "";
-                    ar->name = nullptr;
+                    ar->name = travglobals(L, &func);
+                    ar->namewhat = ar->name ? "global" : "";
                 }
                 break;
             case 'f':

@@ -51,19 +51,28 @@ static const char* txttoken(LexState* ls, int token) {
     }
 }
 
+// Syntax errors name the chunk in up to 80 characters, more than run-time errors allow.
+constexpr size_t kMaxSourceId = 80;
+
 [[noreturn]] static void lexerrornear(LexState* ls, const char* msg, const char* near) {
-    char buff[LUA_IDSIZE];
-    chunkid(buff, getstr(ls->source), LUA_IDSIZE);
-    msg = pushfstring(ls->L, "%s:%d: %s", buff, ls->linenumber, msg);
-    if (near) pushfstring(ls->L, "%s near `%s'", msg, near);
+    char buff[kMaxSourceId];
+    chunkid(buff, getstr(ls->source), kMaxSourceId);
+    pushfstring(ls->L, "%s:%d: %s near `%s'", buff, ls->linenumber, msg, near);
     throwsyntax(ls->L);
 }
 
-void lexerror(LexState* ls, const char* msg, int token) {
-    lexerrornear(ls, msg, token ? txttoken(ls, token) : nullptr);
+void lexerror(LexState* ls, const char* msg, int token) { lexerrornear(ls, msg, txttoken(ls, token)); }
+
+void overflowerror(LexState* ls, const char* msg) {
+    pushfstring(ls->L, "%s", msg);
+    throwsyntax(ls->L);
 }
 
-void syntaxerror(LexState* ls, const char* msg) { lexerror(ls, msg, ls->t.token); }
+// A name is shown as itself; the lexer's buffer may already hold the token after it.
+void syntaxerror(LexState* ls, const char* msg) {
+    if (ls->t.token == TK_NAME) lexerrornear(ls, msg, getstr(ls->t.seminfo.ts));
+    lexerror(ls, msg, ls->t.token);
+}
 
 void checklimit(LexState* ls, int val, int limit, const char* msg) {
     if (val > limit) {
@@ -149,8 +158,6 @@ static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
         if (ls->current == '+' || ls->current == '-') save_and_next(ls);
         while (isdigitchar(ls->current)) save_and_next(ls);
     }
-    // Letters glued to a number make it malformed rather than two tokens.
-    while (isnamechar(ls->current)) save_and_next(ls);
     if (!str2number(ls->buff.data(), ls->buff.size(), &seminfo->r))
         lexerror(ls, fraction ? "malformed number" : "malformed integer", TK_NUMBER);
 }
@@ -159,6 +166,7 @@ static void readnumeral(LexState* ls, SemInfo* seminfo, bool startsWithDot) {
 static void readlongstring(LexState* ls, SemInfo* seminfo) {
     int cont = 0;
     ls->buff.clear();
+    save(ls, '[');                               // the first '[', already consumed
     save_and_next(ls);                           // second '['
     if (ls->current == '\n') inclinenumber(ls);  // a first newline is not part of the string
     for (;;) {
@@ -194,8 +202,8 @@ static void readlongstring(LexState* ls, SemInfo* seminfo) {
 endloop:
     save_and_next(ls);  // skip the second ']'
     if (seminfo) {
-        // The buffer holds "[" .. content .. "]]"
-        seminfo->ts = newlstr(ls->L, ls->buff.data() + 1, ls->buff.size() - 3);
+        // The buffer holds "[[" .. content .. "]]", the form messages show.
+        seminfo->ts = newlstr(ls->L, ls->buff.data() + 2, ls->buff.size() - 4);
     } else {
         ls->buff.clear();
     }
@@ -363,7 +371,6 @@ int lex(LexState* ls, SemInfo* seminfo) {
             case '[':
                 nextc(ls);
                 if (ls->current != '[') return '[';
-                ls->buff.clear();
                 readlongstring(ls, seminfo);
                 return TK_STRING;
             case '=':

@@ -1,5 +1,5 @@
-// The math library. Angles are in degrees, as scripts written for this language expect:
-// math.sin(90) is 1 and math.atan(1) is 45.
+// The math library. Angles are in radians (math.sin(math.pi / 2) is 1); math.deg and
+// math.rad convert.
 #include "script/lua/lauxlib.h"
 #include "script/lua/lualib.h"
 
@@ -11,9 +11,6 @@ namespace {
 constexpr lua_Number kPi = 3.14159265358979323846;
 constexpr lua_Number kRadiansPerDegree = kPi / 180.0;
 
-lua_Number toRadians(lua_Number degrees) { return degrees * kRadiansPerDegree; }
-lua_Number toDegrees(lua_Number radians) { return radians / kRadiansPerDegree; }
-
 template <lua_Number (*F)(lua_Number)>
 int unary(lua_State* L) {
     lua_pushnumber(L, F(luaL_checknumber(L, 1)));
@@ -21,12 +18,14 @@ int unary(lua_State* L) {
 }
 
 lua_Number fabsOf(lua_Number x) { return std::fabs(x); }
-lua_Number sinDeg(lua_Number x) { return std::sin(toRadians(x)); }
-lua_Number cosDeg(lua_Number x) { return std::cos(toRadians(x)); }
-lua_Number tanDeg(lua_Number x) { return std::tan(toRadians(x)); }
-lua_Number asinDeg(lua_Number x) { return toDegrees(std::asin(x)); }
-lua_Number acosDeg(lua_Number x) { return toDegrees(std::acos(x)); }
-lua_Number atanDeg(lua_Number x) { return toDegrees(std::atan(x)); }
+lua_Number sinOf(lua_Number x) { return std::sin(x); }
+lua_Number cosOf(lua_Number x) { return std::cos(x); }
+lua_Number tanOf(lua_Number x) { return std::tan(x); }
+lua_Number asinOf(lua_Number x) { return std::asin(x); }
+lua_Number acosOf(lua_Number x) { return std::acos(x); }
+lua_Number atanOf(lua_Number x) { return std::atan(x); }
+lua_Number degOf(lua_Number x) { return x / kRadiansPerDegree; }
+lua_Number radOf(lua_Number x) { return x * kRadiansPerDegree; }
 lua_Number ceilOf(lua_Number x) { return std::ceil(x); }
 lua_Number floorOf(lua_Number x) { return std::floor(x); }
 lua_Number sqrtOf(lua_Number x) { return std::sqrt(x); }
@@ -35,7 +34,7 @@ lua_Number log10Of(lua_Number x) { return std::log10(x); }
 lua_Number expOf(lua_Number x) { return std::exp(x); }
 
 int math_atan2(lua_State* L) {
-    lua_pushnumber(L, toDegrees(std::atan2(luaL_checknumber(L, 1), luaL_checknumber(L, 2))));
+    lua_pushnumber(L, std::atan2(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
     return 1;
 }
 
@@ -58,16 +57,6 @@ int math_frexp(lua_State* L) {
 
 int math_ldexp(lua_State* L) {
     lua_pushnumber(L, std::ldexp(luaL_checknumber(L, 1), luaL_checkint(L, 2)));
-    return 1;
-}
-
-int math_deg(lua_State* L) {
-    lua_pushnumber(L, toDegrees(luaL_checknumber(L, 1)));
-    return 1;
-}
-
-int math_rad(lua_State* L) {
-    lua_pushnumber(L, toRadians(luaL_checknumber(L, 1)));
     return 1;
 }
 
@@ -125,12 +114,12 @@ int math_randomseed(lua_State* L) {
 
 const luaL_reg kMathFunctions[] = {
     {"abs", unary<fabsOf>},
-    {"sin", unary<sinDeg>},
-    {"cos", unary<cosDeg>},
-    {"tan", unary<tanDeg>},
-    {"asin", unary<asinDeg>},
-    {"acos", unary<acosDeg>},
-    {"atan", unary<atanDeg>},
+    {"sin", unary<sinOf>},
+    {"cos", unary<cosOf>},
+    {"tan", unary<tanOf>},
+    {"asin", unary<asinOf>},
+    {"acos", unary<acosOf>},
+    {"atan", unary<atanOf>},
     {"atan2", math_atan2},
     {"ceil", unary<ceilOf>},
     {"floor", unary<floorOf>},
@@ -143,8 +132,8 @@ const luaL_reg kMathFunctions[] = {
     {"log", unary<logOf>},
     {"log10", unary<log10Of>},
     {"exp", unary<expOf>},
-    {"deg", math_deg},
-    {"rad", math_rad},
+    {"deg", unary<degOf>},
+    {"rad", unary<radOf>},
     {"random", math_random},
     {"randomseed", math_randomseed},
     {"pow", math_pow},
@@ -157,9 +146,6 @@ int luaopen_math(lua_State* L) {
     luaL_openlib(L, LUA_MATHLIBNAME, kMathFunctions, 0);
     lua_pushlstring(L, "pi", 2);
     lua_pushnumber(L, kPi);
-    lua_settable(L, -3);
-    lua_pushlstring(L, "huge", 4);
-    lua_pushnumber(L, HUGE_VAL);
     lua_settable(L, -3);
     // The `^' operator calls the global __pow.
     lua_pushlstring(L, "__pow", 5);

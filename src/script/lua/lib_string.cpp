@@ -98,12 +98,12 @@ int collectDump(lua_State*, const void* p, size_t size, void* ud) {
     return 0;
 }
 
+// What is dumped is the value on the top, as lua_dump takes it; only a script function
+// without upvalues can be written.
 int str_dump(lua_State* L) {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_settop(L, 1);
     std::string chunk;
-    if (!lua_iscfunction(L, 1)) lua_dump(L, collectDump, &chunk);
-    if (chunk.empty()) return luaL_error(L, "unable to dump given function");
+    if (!lua_dump(L, collectDump, &chunk)) return luaL_error(L, "unable to dump given function");
     lua_pushlstring(L, chunk.data(), chunk.size());
     return 1;
 }
@@ -416,9 +416,16 @@ const char* findPlain(const char* s, size_t ls, const char* p, size_t lp) {
     return nullptr;
 }
 
+// A pattern ends at its first zero byte, as it always has for the matcher; a zero in it is
+// written %z.
+size_t patternLength(const char* p, size_t lp) {
+    const void* zero = std::memchr(p, '\0', lp);
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : lp;
+}
+
 bool hasSpecials(const char* p, size_t lp) {
-    for (size_t i = 0; i < lp; i++)
-        if (std::strchr(kSpecials, p[i]) && p[i] != '\0') return true;
+    for (size_t i = 0; i < patternLength(p, lp); i++)
+        if (std::strchr(kSpecials, p[i])) return true;
     return false;
 }
 
@@ -439,6 +446,7 @@ int str_find(lua_State* L) {
             return 2;
         }
     } else {
+        lp = patternLength(p, lp);
         bool anchor = lp > 0 && *p == '^';
         if (anchor) {
             p++;
@@ -465,7 +473,7 @@ int gfindStep(lua_State* L) {
     const char* s = lua_tostring(L, lua_upvalueindex(1));
     ls = lua_strlen(L, lua_upvalueindex(1));
     const char* p = lua_tostring(L, lua_upvalueindex(2));
-    lp = lua_strlen(L, lua_upvalueindex(2));
+    lp = patternLength(p, lua_strlen(L, lua_upvalueindex(2)));
     size_t from = static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(3)));
     TMatcher matcher(L, s, ls, p, lp);
     for (const char* src = s + from; src <= s + ls; src++) {
@@ -491,48 +499,32 @@ int str_gfind(lua_State* L) {
 }
 
 // Appends the replacement for the match s..e: the template at argument 3 with %1..%9 filled
-// in, or the result of the function, or the table entry for the first capture. A function
-// giving no string or number replaces the match with nothing; a table without an entry for
-// it (nil or false) leaves the match as it is.
+// in, or the result of the function. A function giving no string or number replaces the
+// match with nothing. A % at the very end of the template stands for the zero byte that
+// ends every string.
 void addReplacement(TMatcher& matcher, luaL_Buffer* b, const char* s, const char* e) {
     lua_State* L = b->L;
-    switch (lua_type(L, 3)) {
-        case LUA_TNUMBER:
-        case LUA_TSTRING: {
-            const char* repl = lua_tostring(L, 3);
-            size_t length = lua_strlen(L, 3);
-            for (size_t i = 0; i < length; i++) {
-                if (repl[i] != kEscape || i + 1 == length) {
-                    luaL_putchar(b, repl[i]);
-                    continue;
-                }
-                i++;
-                if (!std::isdigit(byteAt(repl + i))) {
-                    luaL_putchar(b, repl[i]);
-                } else {
-                    matcher.pushCapture(matcher.captureFromDigit(repl[i]), s, e);
-                    luaL_addvalue(b);
-                }
+    if (lua_type(L, 3) != LUA_TFUNCTION) {
+        const char* repl = lua_tostring(L, 3);
+        size_t length = lua_strlen(L, 3);
+        for (size_t i = 0; i < length; i++) {
+            if (repl[i] != kEscape) {
+                luaL_putchar(b, repl[i]);
+                continue;
             }
-            return;
-        }
-        case LUA_TFUNCTION: {
-            lua_pushvalue(L, 3);
-            int n = matcher.pushCaptures(s, e);
-            lua_call(L, n, 1);
-            break;
-        }
-        default:  // a table
-            matcher.pushCapture(0, s, e);
-            lua_gettable(L, 3);
-            if (!lua_toboolean(L, -1)) {
-                lua_pop(L, 1);
-                lua_pushlstring(L, s, static_cast<size_t>(e - s));
-            } else if (!lua_isstring(L, -1)) {
-                luaL_error(L, "invalid replacement value (a %s)", lua_typename(L, lua_type(L, -1)));
+            i++;
+            if (!std::isdigit(byteAt(repl + i))) {
+                luaL_putchar(b, repl[i]);
+            } else {
+                matcher.pushCapture(matcher.captureFromDigit(repl[i]), s, e);
+                luaL_addvalue(b);
             }
-            break;
+        }
+        return;
     }
+    lua_pushvalue(L, 3);
+    int n = matcher.pushCaptures(s, e);
+    lua_call(L, n, 1);
     // The result is narrow text: wide text cannot go into it without losing its units.
     if (lua_type(L, -1) == LUA_TWSTRING) luaL_error(L, "invalid replacement value (a wstring)");
     if (lua_isstring(L, -1))
@@ -545,9 +537,10 @@ int str_gsub(lua_State* L) {
     size_t ls, lp;
     const char* src = luaL_checklstring(L, 1, &ls);
     const char* p = luaL_checklstring(L, 2, &lp);
+    lp = patternLength(p, lp);
     int maxCount = luaL_optint(L, 4, static_cast<lua_Number>(ls) + 1);
     int type = lua_type(L, 3);
-    luaL_argcheck(L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION || type == LUA_TTABLE, 3,
+    luaL_argcheck(L, type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TFUNCTION, 3,
                   "string or function expected");
     bool anchor = lp > 0 && *p == '^';
     if (anchor) {
@@ -657,6 +650,8 @@ int str_format(lua_State* L) {
         }
         char spec[kMaxSpec];
         char item[kMaxItem];
+        if (f + 1 < end && std::isdigit(byteAt(f)) && f[1] == '$')
+            return luaL_error(L, "obsolete option (d$) to `format'");
         arg++;
         f = scanSpec(L, f, end, spec);
         char conversion = *f++;
@@ -697,8 +692,8 @@ int str_format(lua_State* L) {
                 AddDialectConversion(L, &b, conversion, arg, lastArg, &f, end);
                 continue;
         }
-        if (written > 0)
-            luaL_addlstring(&b, item, static_cast<size_t>(written) < sizeof item ? written : sizeof item - 1);
+        // The item ends at its first zero byte, so %c of 0 adds nothing.
+        if (written > 0) luaL_addlstring(&b, item, std::strlen(item));
     }
     luaL_pushresult(&b);
     return 1;

@@ -185,7 +185,7 @@ int lua_pushupvalues(lua_State* L);
 #define lua_getregistry(L) lua_pushvalue(L, LUA_REGISTRYINDEX)
 
 // Stack inspection, enough for error positions and tracebacks.
-#define LUA_IDSIZE 80
+#define LUA_IDSIZE 60
 
 struct lua_Debug {
     int event;

@@ -76,7 +76,7 @@ private:
         }
     }
     TString* strcheckname() {
-        check(TK_NAME);
+        checkcondition(ls_->t.token == TK_NAME, "<name> expected");
         TString* ts = ls_->t.seminfo.ts;
         next();
         return ts;
@@ -84,7 +84,7 @@ private:
     void codestring(expdesc* e, TString* s) { initexp(e, VK, stringK(fs(), s)); }
     void checkname(expdesc* e) { codestring(e, strcheckname()); }
     void enterlevel() {
-        if (++ls_->nestlevel > kMaxParserLevel) syntaxerror(ls_, "chunk has too many syntax levels");
+        if (++ls_->nestlevel > kMaxParserLevel) syntaxerror(ls_, "too many syntax levels");
     }
     void leavelevel() { ls_->nestlevel--; }
 
@@ -241,7 +241,7 @@ private:
     void pushclosure(FuncState* func, Proto* p, expdesc* v) {
         FuncState* f = fs();
         f->p.push_back(p);
-        if (f->p.size() > static_cast<size_t>(kMaxArgBx)) syntaxerror(ls_, "too many nested functions");
+        if (f->p.size() > static_cast<size_t>(kMaxArgBx)) overflowerror(ls_, "constant table overflow");
         initexp(v, VRELOCABLE, codeABx(f, OP_CLOSURE, 0, static_cast<int>(f->p.size()) - 1));
         for (int i = 0; i < func->nups; i++) {
             OpCode o = func->upvalues[i].k == VLOCAL ? OP_MOVE : OP_GETUPVAL;
@@ -333,7 +333,7 @@ private:
 
     void listfield(ConsControl* cc) {
         expr(&cc->v);
-        checklimit(ls_, cc->na, kMaxArgBx - 1, "items in a constructor");
+        checklimit(ls_, cc->na, kMaxArgBx, "items in a constructor");
         cc->na++;
         cc->tostore++;
     }
@@ -665,9 +665,10 @@ private:
             nv.prev = lh;
             primaryexp(&nv.v);
             if (nv.v.k == VLOCAL) checkconflict(lh, &nv.v);
-            enterlevel();
+            // More targets than registers can never be assigned; stopping here also bounds
+            // the recursion.
+            if (nvars >= kMaxStack) syntaxerror(ls_, "function or expression too complex");
             assignment(&nv, nvars + 1);
-            leavelevel();
         } else {
             checknext('=');
             int nexps = explist1(&e);
@@ -880,17 +881,11 @@ private:
         LHSAssign v;
         primaryexp(&v.v);
         if (v.v.k == VCALL) {
-            if (ls_->t.token != '=' && ls_->t.token != ',') {
-                SETARG_C(&getcode(f, &v.v), 1);  // a call statement keeps no results
-                return;
-            }
+            SETARG_C(&getcode(f, &v.v), 1);  // a call statement keeps no results
+            return;
         }
         v.prev = nullptr;
-        if (ls_->t.token == '=' || ls_->t.token == ',') {
-            assignment(&v, 1);
-        } else {
-            syntaxerror(ls_, "syntax error");
-        }
+        assignment(&v, 1);
     }
 
     void retstat() {
@@ -994,7 +989,7 @@ Proto* Parser::mainfunc() {
     fs.is_vararg = 1;  // the main chunk takes any arguments
     next();
     chunk();
-    check(TK_EOS);
+    checkcondition(ls_->t.token == TK_EOS, "<eof> expected");
     return closefunc();
 }
 

@@ -309,7 +309,7 @@ static int findindex(lua_State* L, Table* t, const TValue* key) {
     for (Node* n = mainposition(t, key); n; n = n->nextnode) {
         if (rawequalkey(&n->key, key)) return static_cast<int>(n - t->node) + t->sizearray;
     }
-    runerror(L, "invalid key to `next'");
+    runerror(L, "invalid key for `next'");
 }
 
 bool next(lua_State* L, Table* t, TValue* key) {

@@ -307,7 +307,7 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
             case TM_POW: {
                 // `^' has no operator of its own: it calls the global __pow (the math library's).
                 const TValue* f = getstr(hvalue(gt(L)), G(L)->tmname[TM_POW]);
-                if (!ttisfunction(f)) runerror(L, "`__pow' (`^' operator) is not defined");
+                if (!ttisfunction(f)) runerror(L, "`__pow' (`^' operator) is not a function");
                 callTMres(L, res, f, b, c);
                 break;
             }

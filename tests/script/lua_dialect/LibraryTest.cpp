@@ -28,7 +28,7 @@ const TCase kLibraryCases[] = {
      "local t = setmetatable({}, {__tostring = function() return 'x' end}) "
      "return tostring(t), string.sub(tostring(towstring(t)), 1, 6)",
      "x\ttable:"},
-    {"towstring needs a value", "return pcall(towstring)", "false\tbad argument #1 to `?' (value expected)"},
+    {"towstring needs a value", "return pcall(towstring)", "false\tbad argument #1 to `towstring' (value expected)"},
     {"tostring keeps the low bytes of wide units", "return codes(tostring(L\"A\\x263a\")), tostring(L\"\") == ''",
      "65 58\ttrue"},
 
@@ -42,9 +42,9 @@ const TCase kLibraryCases[] = {
      "local w = towstring(string.rep('0', 99) .. '1') return tonumber(w, 16), tonumber(towstring(string.rep('0', 98) .. '1'), 16)",
      "nil\t1"},
     {"tonumber base out of range", "return pcall(tonumber, L\"1\", 37)",
-     "false\tbad argument #2 to `?' (base out of range)"},
+     "false\tbad argument #2 to `tonumber' (base out of range)"},
     {"tonumber with a base wants text", "return pcall(tonumber, {}, 16)",
-     "false\tbad argument #1 to `?' (string expected, got table)"},
+     "false\tbad argument #1 to `tonumber' (string expected, got table)"},
 
     // format
     {"format B", "return string.format('%B %B %5B', true, nil, false)", "true false false"},
@@ -127,8 +127,6 @@ const TCase kLibraryCases[] = {
     {"table.concat joins strings and numbers", "return table.concat({'a', 1, 'b'}, ',')", "a,1,b"},
     {"gsub refuses a wide replacement from a function",
      "return pcall(string.gsub, 'abc', 'b', function() return L\"x\" end)",
-     "false\tinvalid replacement value (a wstring)"},
-    {"gsub refuses a wide replacement from a table", "return pcall(string.gsub, 'abc', 'b', {b = L\"x\"})",
      "false\tinvalid replacement value (a wstring)"},
     {"error puts the position before a wide message", "return pcall(function() error(L\"x\", 1) end)",
      "false\tL\"t:1: x\""},

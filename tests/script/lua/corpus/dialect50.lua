@@ -1,6 +1,6 @@
 -- Rules particular to this language version: array sizes through getn/setn and the "n"
 -- field, the table form of `for', gfind, replacement functions that give nothing, single
--- results of string.byte, trigonometry in degrees, the status of a resuming coroutine,
+-- results of string.byte, math.mod, the status of a resuming coroutine,
 -- nested long strings, and strings without methods.
 print(_VERSION, type(arg), arg.n)
 
@@ -53,11 +53,8 @@ print(pcall(string.gsub, "hello", "l", "%1"))
 -- string.byte gives one result
 print(string.byte("abc"), string.byte("abc", 2, 3), string.byte("abc", -1), string.byte("abc", 10))
 
--- trigonometry in degrees
-print(math.sin(90), math.cos(0), math.cos(180), math.sin(30) - 0.5 < 1e-15)
-print(string.format("%.6f %.6f %.6f", math.tan(45), math.sin(45), math.cos(60)))
-print(math.asin(1), math.acos(0), math.atan(1), math.atan2(1, 1), math.atan2(1, 0), math.atan2(0, -1))
-print(math.deg(math.pi), math.rad(180) == math.pi, math.mod(10, 3), math.mod(-10, 3), math.mod(5.5, 2))
+-- math.mod is the C library's fmod: the sign follows the dividend
+print(math.mod(10, 3), math.mod(-10, 3), math.mod(5.5, 2))
 
 -- a coroutine that resumed another is suspended, not running
 local first

@@ -51,10 +51,13 @@ show(string.gsub("hello world", "(%w+)", "<%1>"))
 show(string.gsub("hello world", "(%w+) (%w+)", "%2 %1"))
 show(string.gsub("abc", "%w", "%%"), string.gsub("abc", "b", "%x"))
 show(string.gsub("hello", "", "-"))
-show(string.gsub("abc", ".", {a = 1, b = true and "B", c = "C"}))
--- a table without an entry (nil or false) leaves the match alone; other values are errors
-show(string.gsub("$x $y $z", "%$(%w)", {x = "X", y = false}))
-show(pcall(string.gsub, "abc", "(%w)", {a = {}}))
+-- a % at the very end of the replacement gives the zero byte that ends every string
+show(string.gsub("abc", "b", "%") == "a\0c")
+-- the replacement is a string or a function, never a table
+show(pcall(string.gsub, "abc", ".", {a = 1}))
+show(pcall(function() return string.gsub("abc", ".", {a = 1}) end))
+-- a pattern ends at its first zero byte
+show(string.gsub("abc", "b\0c", "X"), string.find("a.b", "\0."), string.find("xa\0b", "a\0"))
 
 -- gsub with a count limit
 show(string.gsub("aaaa", "a", "b", 2), string.gsub("aaaa", "a", "b", 0), string.gsub("aaaa", "a", "b", 10))
