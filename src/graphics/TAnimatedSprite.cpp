@@ -6,7 +6,6 @@
 #include "graphics/TAnimatedTexture.h"
 #include "app/TApplication.h"
 #include "script/HostCall.h"
-#include "script/LuaCallState.h"
 #include "script/Script.h"
 #include "script/ScriptBinding.h"
 #include "script/lua/lauxlib.h"
@@ -237,7 +236,7 @@ int TAnimatedSprite::ScriptWaitNextFrame(lua_State* state) {
             thread->Stop();
         }
     }
-    if (thread && state == thread->GetState() && CanYield(state)) return lua_yield(state, 0);
+    if (thread && state == thread->GetState() && lua_canyield(state)) return lua_yield(state, 0);
     return 0;
 }
 

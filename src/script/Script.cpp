@@ -8,7 +8,6 @@
 #include "core/Log.h"
 #include "script/HostCall.h"
 #include "script/HostChunks.h"
-#include "script/LuaCallState.h"
 #include "script/LuaObjectWrapper.h"
 #include "script/ScriptBinding.h"
 #include "script/ScriptCode.h"
@@ -127,7 +126,7 @@ void TScript::GiveToOwner(lua_State* state, TLuaObjectWrapper* wrapper) {
     owner->AddOwned(wrapper);
 }
 
-bool TScript::IsYielded() const { return IsSuspendedInYield(mState); }
+bool TScript::IsYielded() const { return lua_isyielded(mState) != 0; }
 
 TScript* TScript::NewThread() {
     auto* thread = new TLuaThread(mState);

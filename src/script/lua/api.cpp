@@ -707,6 +707,10 @@ int lua_yield(lua_State* L, int nresults) {
     return -1;
 }
 
+int lua_isyielded(lua_State* L) { return L->status == kThreadYield && L->ci != L->base_ci && L->ci->yielded; }
+
+int lua_canyield(lua_State* L) { return L->running && L->nny == 0; }
+
 // ---- garbage collection ------------------------------------------------------------------
 
 int lua_getgcthreshold(lua_State* L) {

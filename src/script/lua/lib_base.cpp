@@ -51,21 +51,28 @@ void writeWide(const lua_WChar* units, size_t count) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+// The converters are looked up once, before the first argument, at the slots after the
+// arguments. Narrow text is written up to its first zero byte, as C text.
 int base_print(lua_State* L) {
     int n = lua_gettop(L);
+    lua_pushlstring(L, "tostring", 8);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushlstring(L, "towstring", 9);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    const int narrowConverter = n + 1, wideConverter = n + 2;
     for (int i = 1; i <= n; i++) {
         bool wide = lua_type(L, i) == LUA_TWSTRING;
-        lua_pushstring(L, wide ? "towstring" : "tostring");
-        lua_gettable(L, LUA_GLOBALSINDEX);
+        lua_pushvalue(L, wide ? wideConverter : narrowConverter);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
-        if (i > 1) std::fputc('\t', stdout);
         if (wide && lua_type(L, -1) == LUA_TWSTRING) {
+            if (i > 1) std::fputc('\t', stdout);
             writeWide(lua_towstring(L, -1), lua_strlen(L, -1));
         } else {
             const char* s = lua_tostring(L, -1);
             if (!s) return luaL_error(L, "`tostring' must return a string to `print'");
-            std::fwrite(s, 1, lua_strlen(L, -1), stdout);
+            if (i > 1) std::fputc('\t', stdout);
+            std::fputs(s, stdout);
         }
         lua_pop(L, 1);
     }
@@ -270,30 +277,32 @@ int base_next(lua_State* L) {
     return 1;
 }
 
-// pairs and ipairs hand out iterators kept as their upvalues, so that a script redefining
-// the global `next' does not break every loop.
+// pairs hands out whatever the global `next' is when it is called.
 int base_pairs(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushlstring(L, "next", 4);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     lua_pushvalue(L, 1);
     lua_pushnil(L);
     return 3;
 }
 
-int ipairsStep(lua_State* L) {
-    lua_Number i = lua_tonumber(L, 2) + 1;
+// ipairs is its own iterator: called with the table alone it hands out the global `ipairs',
+// the table and 0; called with an index it gives the next index and value.
+int base_ipairs(lua_State* L) {
+    lua_Number i = lua_tonumber(L, 2);
     luaL_checktype(L, 1, LUA_TTABLE);
+    if (i == 0 && lua_isnone(L, 2)) {
+        lua_pushlstring(L, "ipairs", 6);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_pushvalue(L, 1);
+        lua_pushnumber(L, 0);
+        return 3;
+    }
+    i++;
     lua_pushnumber(L, i);
     lua_rawgeti(L, 1, luaL_numbertoint(i));
     return lua_isnil(L, -1) ? 0 : 2;
-}
-
-int base_ipairs(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 1);
-    lua_pushnumber(L, 0);
-    return 3;
 }
 
 // Turns the status of a load into results: the function, or nil and the message.
@@ -440,7 +449,7 @@ int base_towstring(lua_State* L) {
 // The search path: the global LUA_PATH, else the environment variable, else the default.
 std::string searchPath(lua_State* L) {
     lua_pushlstring(L, "LUA_PATH", 8);
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_gettable(L, LUA_GLOBALSINDEX);
     std::string path;
     if (lua_isstring(L, -1)) {
         path.assign(lua_tostring(L, -1), lua_strlen(L, -1));
@@ -524,6 +533,8 @@ const luaL_reg kBaseFunctions[] = {
     {"getfenv", base_getfenv},
     {"setfenv", base_setfenv},
     {"next", base_next},
+    {"ipairs", base_ipairs},
+    {"pairs", base_pairs},
     {"print", base_print},
     {"tonumber", base_tonumber},
     {"tostring", base_tostring},
@@ -544,14 +555,6 @@ const luaL_reg kBaseFunctions[] = {
     {"require", base_require},
     {nullptr, nullptr},
 };
-
-// Registers an iterator factory whose single upvalue is the step function.
-void registerIteratorFactory(lua_State* L, const char* name, lua_CFunction factory, lua_CFunction step) {
-    lua_pushstring(L, name);
-    lua_pushcfunction(L, step);
-    lua_pushcclosure(L, factory, 1);
-    lua_settable(L, -3);
-}
 
 // The registry names of the type tables of tags 1 to 9, so that hosts find them by name.
 constexpr const char* kTypeTableNames[] = {"_boolean",  "_lightuserdata", "_number", "_string", "_table",
@@ -575,13 +578,6 @@ int luaopen_base(lua_State* L) {
     lua_pushlstring(L, "_VERSION", 8);
     lua_pushstring(L, LUA_VERSION);
     lua_rawset(L, -3);
-    lua_pushlstring(L, "next", 4);
-    lua_rawget(L, -2);
-    lua_pushlstring(L, "pairs", 5);
-    lua_insert(L, -2);
-    lua_pushcclosure(L, base_pairs, 1);
-    lua_rawset(L, -3);
-    registerIteratorFactory(L, "ipairs", base_ipairs, ipairsStep);
     lua_settable(L, LUA_GLOBALSINDEX);  // _G, with the key pushed first
     luaopen_coroutine(L);
     lua_pop(L, 1);

@@ -155,6 +155,11 @@ int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data);
 // Coroutines. A C function yields with `return lua_yield(L, nresults);`.
 int lua_yield(lua_State* L, int nresults);
 int lua_resume(lua_State* L, int narg);
+// 1 when the state is a coroutine suspended in a yield (the next lua_resume continues it).
+int lua_isyielded(lua_State* L);
+// 1 when a C function running in the state may yield now: the state is a coroutine being
+// resumed and no call in between (a pcall, a metamethod, a call from C) forbids it.
+int lua_canyield(lua_State* L);
 
 // Garbage collection; counts are in kilobytes. A threshold of 0 collects at once.
 int lua_getgcthreshold(lua_State* L);

@@ -272,7 +272,10 @@ TEST(ApiTest, CoroutinesDrivenFromC) {
     lua_register(L, "double", YieldTwice);
     lua_State* co = lua_newthread(L);
     ASSERT_EQ(TCoreHarness::Load(co, "local r = double(21) return r + 1, 'end'", "=co"), 0);
+    EXPECT_EQ(lua_isyielded(co), 0);
     EXPECT_EQ(lua_resume(co, 0), 0);
+    EXPECT_EQ(lua_isyielded(co), 1);
+    EXPECT_EQ(lua_isyielded(L), 0);
     ASSERT_EQ(lua_gettop(co), 1);
     EXPECT_EQ(lua_tonumber(co, 1), 42);
     lua_pop(co, 1);
@@ -281,11 +284,32 @@ TEST(ApiTest, CoroutinesDrivenFromC) {
     ASSERT_EQ(lua_gettop(co), 2);
     EXPECT_EQ(lua_tonumber(co, 1), 101);
     EXPECT_STREQ(lua_tostring(co, 2), "end");
+    EXPECT_EQ(lua_isyielded(co), 0);
     lua_settop(co, 0);
     EXPECT_EQ(lua_resume(co, 0), LUA_ERRRUN);
     EXPECT_STREQ(lua_tostring(co, -1), "cannot resume dead coroutine");
     EXPECT_EQ(lua_tothread(L, -1), co);
     lua_settop(L, 0);
+}
+
+int RecordCanYield(lua_State* L) {
+    lua_pushboolean(L, lua_canyield(L));
+    return 1;
+}
+
+// The same answer lua_yield acts on: only a coroutine being resumed, with no call from C, a
+// pcall or a metamethod in between.
+TEST(ApiTest, TheStateTellsWhetherItMayYield) {
+    TCoreHarness h;
+    lua_register(h.State(), "canyield", RecordCanYield);
+    ASSERT_EQ(h.Run("print(canyield())\n"
+                    "print(resume(create(function() return canyield() end)))\n"
+                    "print(resume(create(function() return pcall(canyield) end)))\n"
+                    "local mt = {__index = function() return canyield() end}\n"
+                    "print(resume(create(function() return setmetatable({}, mt).x end)))"),
+              0)
+        << h.Error();
+    EXPECT_EQ(h.Output(), "false\ntrue\ttrue\ntrue\ttrue\tfalse\ntrue\tfalse\n");
 }
 
 TEST(ApiTest, YieldAcrossACallBoundaryIsRefused) {
