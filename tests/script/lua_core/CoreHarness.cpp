@@ -1,8 +1,8 @@
 #include "CoreHarness.h"
 
+#include "support/LuaBareFunctions.h"
 #include "support/LuaChunks.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -40,41 +40,6 @@ int Print(lua_State* L) {
     return 0;
 }
 
-int Pow(lua_State* L) {
-    lua_pushnumber(L, std::pow(lua_tonumber(L, 1), lua_tonumber(L, 2)));
-    return 1;
-}
-
-int RaiseError(lua_State* L) {
-    lua_settop(L, 1);
-    return lua_error(L);
-}
-
-int Pcall(lua_State* L) {
-    int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-    lua_pushboolean(L, status == 0);
-    lua_insert(L, 1);
-    return lua_gettop(L);
-}
-
-int Next(lua_State* L) {
-    lua_settop(L, 2);
-    if (lua_next(L, 1)) return 2;
-    lua_pushnil(L);
-    return 1;
-}
-
-int SetMetatable(lua_State* L) {
-    lua_settop(L, 2);
-    lua_setmetatable(L, 1);
-    return 1;
-}
-
-int GetMetatable(lua_State* L) {
-    if (!lua_getmetatable(L, 1)) lua_pushnil(L);
-    return 1;
-}
-
 int Yield(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
 
 int Create(lua_State* L) {
@@ -95,11 +60,6 @@ int Resume(lua_State* L) {
     return results + 1;
 }
 
-int Collect(lua_State* L) {
-    lua_setgcthreshold(L, 0);
-    return 0;
-}
-
 int GcCount(lua_State* L) {
     lua_pushnumber(L, lua_getgccount(L));
     return 1;
@@ -118,23 +78,13 @@ TCoreHarness::TCoreHarness() : mState(lua_open()) {
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&HarnessOf));
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    const struct {
-        const char* name;
-        lua_CFunction f;
-    } functions[] = {{"print", Print},
-                     {"__pow", Pow},
-                     {"error", RaiseError},
-                     {"pcall", Pcall},
-                     {"next", Next},
-                     {"setmetatable", SetMetatable},
-                     {"getmetatable", GetMetatable},
-                     {"yield", Yield},
-                     {"create", Create},
-                     {"resume", Resume},
-                     {"collect", Collect},
-                     {"gccount", GcCount},
-                     {"rawget", RawGet}};
-    for (const auto& f : functions) lua_register(L, f.name, f.f);
+    luatest::RegisterBareFunctions(L);
+    luatest::RegisterFunctions(L, {{"print", Print},
+                                   {"yield", Yield},
+                                   {"create", Create},
+                                   {"resume", Resume},
+                                   {"gccount", GcCount},
+                                   {"rawget", RawGet}});
 }
 
 TCoreHarness::~TCoreHarness() { lua_close(mState); }

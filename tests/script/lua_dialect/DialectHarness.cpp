@@ -1,29 +1,11 @@
 #include "DialectHarness.h"
 
+#include "support/LuaBareFunctions.h"
 #include "support/LuaChunks.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
-
-int Pcall(lua_State* L) {
-    int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-    lua_pushboolean(L, status == 0);
-    lua_insert(L, 1);
-    return lua_gettop(L);
-}
-
-int SetMetatable(lua_State* L) {
-    lua_settop(L, 2);
-    lua_setmetatable(L, 1);
-    return 1;
-}
-
-int GetMetatable(lua_State* L) {
-    if (!lua_getmetatable(L, 1)) lua_pushnil(L);
-    return 1;
-}
 
 int Type(lua_State* L) {
     lua_pushstring(L, lua_typename(L, lua_type(L, 1)));
@@ -56,45 +38,11 @@ int Codes(lua_State* L) {
     return 1;
 }
 
-int Pow(lua_State* L) {
-    lua_pushnumber(L, std::pow(lua_tonumber(L, 1), lua_tonumber(L, 2)));
-    return 1;
-}
-
-int Next(lua_State* L) {
-    lua_settop(L, 2);
-    if (lua_next(L, 1)) return 2;
-    lua_pushnil(L);
-    return 1;
-}
-
-int Collect(lua_State* L) {
-    lua_setgcthreshold(L, 0);
-    return 0;
-}
-
-int Error(lua_State* L) {
-    lua_settop(L, 1);
-    return lua_error(L);
-}
-
 }  // namespace
 
 TDialectHarness::TDialectHarness() : mState(lua_open()) {
-    const struct {
-        const char* name;
-        lua_CFunction f;
-    } functions[] = {{"pcall", Pcall},
-                     {"setmetatable", SetMetatable},
-                     {"getmetatable", GetMetatable},
-                     {"type", Type},
-                     {"rawequal", RawEqual},
-                     {"codes", Codes},
-                     {"error", Error},
-                     {"__pow", Pow},
-                     {"collect", Collect},
-                     {"next", Next}};
-    for (const auto& f : functions) lua_register(mState, f.name, f.f);
+    luatest::RegisterBareFunctions(mState);
+    luatest::RegisterFunctions(mState, {{"type", Type}, {"rawequal", RawEqual}, {"codes", Codes}});
 }
 
 TDialectHarness::~TDialectHarness() { lua_close(mState); }
