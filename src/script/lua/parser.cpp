@@ -24,6 +24,7 @@ struct BlockCnt {
 namespace {
 
 constexpr int kMaxParserLevel = 200;
+constexpr int kMaxAssignTargets = 1000;
 
 struct LHSAssign {
     LHSAssign* prev;
@@ -665,9 +666,9 @@ private:
             nv.prev = lh;
             primaryexp(&nv.v);
             if (nv.v.k == VLOCAL) checkconflict(lh, &nv.v);
-            // More targets than registers can never be assigned; stopping here also bounds
-            // the recursion.
-            if (nvars >= kMaxStack) syntaxerror(ls_, "function or expression too complex");
+            // Far more targets than registers can never be assigned (the values overflow the
+            // registers once they are read); stopping here bounds the recursion.
+            if (nvars >= kMaxAssignTargets) syntaxerror(ls_, "function or expression too complex");
             assignment(&nv, nvars + 1);
         } else {
             checknext('=');

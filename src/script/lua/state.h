@@ -111,7 +111,7 @@ constexpr int kExtraStack = 5;
 constexpr int kBasicStackSize = 2 * LUA_MINSTACK;
 constexpr int kBasicCISize = 8;
 constexpr int kMaxCalls = 200;          // nested C++ calls
-constexpr int kMaxCallInfos = 20000;    // script call depth
+constexpr int kMaxCallInfos = 4096;     // script call depth
 constexpr int kMaxStackSize = 1000000;  // slots per thread
 
 lua_State* newthread(lua_State* L);

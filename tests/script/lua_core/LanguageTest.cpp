@@ -67,7 +67,7 @@ const TCase kCases[] = {
     {"tail calls do not grow the stack",
      "local function loop(n) if n == 0 then return 'done' end return loop(n - 1) end print(loop(100000))", "done\n"},
     {"deep recursion of Lua functions",
-     "local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end print(depth(5000))", "5000\n"},
+     "local function depth(n) if n == 0 then return 0 end return 1 + depth(n - 1) end print(depth(4000))", "4000\n"},
     {"__index and __newindex chains",
      "local base = {greet = 'hi'} local mid = setmetatable({}, {__index = base})\n"
      "local obj = setmetatable({}, {__index = mid}) print(obj.greet, obj.none)\n"

@@ -70,10 +70,24 @@ tostring = function(v) return "<" .. oldTostring(v) .. ">" end
 print(1, nil)
 tostring = oldTostring
 print(pcall(print, 1))
+-- print writes each text up to its first zero byte
+print("before\0after", 1)
+
+-- pairs hands out the global next as it is when pairs is called; ipairs is its own iterator
+local iter, state, start = ipairs({"a"})
+print(iter == ipairs, start, iter(state, start))
+print(pairs({}) == next)
+local savedNext = next
+next = function() return nil end
+local visits = 0
+for _ in pairs({1, 2, 3}) do visits = visits + 1 end
+next = savedNext
+print(visits)
 
 -- unpack and assert return values
 print(unpack({1, 2, 3}), unpack({}))
 print(assert(1, "unused"), assert("value"))
 
 -- functions of later versions of the language are not here
-print(select, string.match, string.gmatch, table.maxn, math.fmod, load, string.reverse, math.modf)
+print(select, string.match, string.gmatch, table.maxn, math.fmod, load, string.reverse, math.modf,
+      math.huge, coroutine.running, newproxy, package, module)
