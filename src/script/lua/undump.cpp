@@ -1,5 +1,8 @@
 #include "script/lua/undump.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "script/lua/debuginfo.h"
 #include "script/lua/dump.h"
 #include "script/lua/func.h"
@@ -18,22 +21,34 @@ class Loader {
 public:
     Loader(lua_State* L, ZIO* z, const char* name) : L_(L), z_(z), name_(name) {}
 
+    // The header must describe this build's chunks, except that the chunk may have been
+    // written in the other byte order: then every multi-byte field is read swapped, and the
+    // function is verified as any other.
     void header() {
         char sig[4];
         block(sig, 4);
         if (std::memcmp(sig, LUA_SIGNATURE, 4) != 0) runerror(L_, "bad signature in %s", name_);
         int version = byte();
-        if (version != kChunkVersion) runerror(L_, "%s has version %d; expected %d", name_, version, kChunkVersion);
-        // Only chunks with exactly the header this build writes are read: a chunk from a build
-        // with other sizes or byte order is refused rather than misread.
-        if (byte() != 1) fail("bad byte order");
-        if (byte() != 4) fail("bad size of int");
-        if (byte() != 4) fail("bad size of size_t");
-        if (byte() != 4) fail("bad size of Instruction");
-        if (byte() != kSizeOp || byte() != kSizeA || byte() != kSizeB || byte() != kSizeC)
-            fail("bad instruction layout");
-        if (byte() != 8) fail("bad size of number");
-        if (number() != kChunkTestNumber) runerror(L_, "unknown number format in %s", name_);
+        if (version > kChunkVersion)
+            runerror(L_, "%s too new: read version %d.%d; expected at most %d.%d", name_, version >> 4, version & 15,
+                     kChunkVersion >> 4, kChunkVersion & 15);
+        if (version < kChunkVersion)
+            runerror(L_, "%s too old: read version %d.%d; expected at least %d.%d", name_, version >> 4, version & 15,
+                     kChunkVersion >> 4, kChunkVersion & 15);
+        swap_ = byte() != kLittleEndian;
+        size("int", 4);
+        size("size_t", 4);
+        size("Instruction", 4);
+        size("OP", kSizeOp);
+        size("A", kSizeA);
+        size("B", kSizeB);
+        size("C", kSizeC);
+        size("number", 8);
+        // Only the whole part of the test number counts: its last bits may differ between
+        // the machines that write chunks.
+        double x = number();
+        if (!(x >= std::trunc(kChunkTestNumber) && x < std::trunc(kChunkTestNumber) + 1))
+            runerror(L_, "unknown number format in %s", name_);
     }
 
     Proto* function(TString* parentsource, int depth) {
@@ -67,6 +82,7 @@ public:
 
         CountedVector<TString*> upnames{CountedAllocator<TString*>(L_)};
         n = count();
+        if (n != 0 && n != f->nups) runerror(L_, "bad nupvalues in %s: read %d; expected %d", name_, n, f->nups);
         for (uint32_t i = 0; i < n; i++) {
             TString* s = string();
             if (s == nullptr) fail("bad upvalue name");
@@ -110,9 +126,12 @@ public:
     }
 
 private:
+    static constexpr int kLittleEndian = 1;
+
     lua_State* L_;
     ZIO* z_;
     const char* name_;
+    bool swap_ = false;  // the chunk was written big-endian
 
     [[noreturn]] void fail(const char* what) { runerror(L_, "%s in %s", what, name_); }
     [[noreturn]] void badcode() { fail("bad code"); }
@@ -125,9 +144,19 @@ private:
         block(&c, 1);
         return c;
     }
+    void size(const char* what, int expected) {
+        int got = byte();
+        if (got != expected)
+            runerror(L_, "virtual machine mismatch in %s: size of %s is %d but read %d", name_, what, expected, got);
+    }
+    // Reads n bytes of one multi-byte field, least significant first whatever the chunk's order.
+    void field(unsigned char* b, size_t n) {
+        block(b, n);
+        if (swap_) std::reverse(b, b + n);
+    }
     uint32_t u32() {
         unsigned char b[4];
-        block(b, 4);
+        field(b, 4);
         return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
     }
     int integer() { return static_cast<int>(u32()); }
@@ -139,9 +168,11 @@ private:
     uint64_t sizet() { return u32(); }
     double number() {
         unsigned char b[8];
-        block(b, 8);
+        field(b, 8);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; i--) bits = (bits << 8) | b[i];
         double d;
-        std::memcpy(&d, b, sizeof(d));
+        std::memcpy(&d, &bits, sizeof(d));
         return d;
     }
     TString* string() {
@@ -168,7 +199,7 @@ private:
         CountedVector<char16_t> units{CountedAllocator<char16_t>(L_)};
         for (uint64_t i = 0; i < size; i++) {
             unsigned char b[2];
-            block(b, 2);
+            field(b, 2);
             units.push_back(static_cast<char16_t>(b[0] | (b[1] << 8)));
         }
         if (units.back() != 0) fail("bad wide string");
@@ -190,7 +221,6 @@ private:
         if (maxstack > kMaxStack || maxstack < 1) badcode();
         if (f->numparams + f->is_vararg > maxstack) badcode();
         if (f->sizelineinfo != 0 && f->sizelineinfo != size) badcode();
-        if (f->sizeupvalues != 0 && f->sizeupvalues != f->nups) badcode();
         if (size == 0 || GET_OPCODE(f->code[size - 1]) != OP_RETURN) badcode();
         auto reg = [&](int r) {
             if (r < 0 || r >= maxstack) badcode();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialectHarness.h"
+#include "support/LuaChunks.h"
 #include "script/lua/opcodes.h"
 #include "script/lua/state.h"
 
@@ -177,7 +178,7 @@ TEST(CompileTest, WideConstantsSurviveTheChunkFormat) {
     EXPECT_EQ(h.Show(-1), "bad wide string in t");
 }
 
-TEST(CompileTest, OnlyThisBuildsHeaderIsAccepted) {
+TEST(CompileTest, HeadersOfOtherBuildsAreRefused) {
     TDialectHarness h;
     lua_State* L = h.State();
     ASSERT_EQ(h.Load("return 1"), 0);
@@ -189,13 +190,18 @@ TEST(CompileTest, OnlyThisBuildsHeaderIsAccepted) {
         char value;
         const char* message;
     } cases[] = {
-        {5, 0, "bad byte order in t"},
-        {6, 8, "bad size of int in t"},
-        {7, 8, "bad size of size_t in t"},
-        {8, 8, "bad size of Instruction in t"},
-        {9, 7, "bad instruction layout in t"},
-        {13, 4, "bad size of number in t"},
-        {4, 0x51, "t has version 81; expected 80"},
+        {1, 'X', "bad signature in t"},
+        {4, 0x51, "t too new: read version 5.1; expected at most 5.0"},
+        {4, 0x40, "t too old: read version 4.0; expected at least 5.0"},
+        {6, 8, "virtual machine mismatch in t: size of int is 4 but read 8"},
+        {7, 8, "virtual machine mismatch in t: size of size_t is 4 but read 8"},
+        {8, 8, "virtual machine mismatch in t: size of Instruction is 4 but read 8"},
+        {9, 7, "virtual machine mismatch in t: size of OP is 6 but read 7"},
+        {12, 8, "virtual machine mismatch in t: size of C is 9 but read 8"},
+        {13, 4, "virtual machine mismatch in t: size of number is 8 but read 4"},
+        // A chunk that claims the other byte order but is not swapped reads a wrong test number.
+        {5, 0, "unknown number format in t"},
+        {20, 0x42, "unknown number format in t"},
     };
     for (const auto& c : cases) {
         std::string bad = chunk;
@@ -204,6 +210,64 @@ TEST(CompileTest, OnlyThisBuildsHeaderIsAccepted) {
         EXPECT_EQ(h.Load(bad), LUA_ERRSYNTAX) << c.message;
         EXPECT_EQ(h.Show(-1), c.message);
     }
+    // The last bits of the test number's fraction do not matter.
+    std::string close = chunk;
+    close[14] ^= 1;
+    lua_settop(L, 0);
+    EXPECT_EQ(h.Load(close), 0) << h.Show(-1);
+}
+
+// Constants of every kind, nested functions with upvalues, locals and line information.
+const char kEveryField[] =
+    "local n, s, w = -2.5, 'text', L\"wide\\x263a\"\n"
+    "local function pair(a, ...) return function(b) return a .. b .. arg.n end end\n"
+    "local t = {1, 2, x = {y = true}, [n] = nil}\n"
+    "for k, v in t do if v == 2 then break end end\n"
+    "return pair(s, 1, 2)('!'), n * 2, t.x.y, 1 << 4 | 1, 0x7fffffff, w";
+
+TEST(CompileTest, ChunksOfTheOtherByteOrderLoadAsNativeOnes) {
+    TDialectHarness h;
+    lua_State* L = h.State();
+    ASSERT_EQ(h.Load(kEveryField), 0) << h.Show(-1);
+    const std::string native = h.Dump();
+    const std::string swapped = TChunkSwapper::Swap(native);
+    ASSERT_EQ(swapped.size(), native.size());
+    EXPECT_EQ(swapped[5], '\0');  // marked big-endian
+    EXPECT_NE(swapped, native);
+    EXPECT_EQ(TChunkSwapper::Swap(swapped), native);
+
+    lua_settop(L, 0);
+    ASSERT_EQ(h.Load(swapped), 0) << h.Show(-1);
+    // Loaded from either order, the function is the same: it dumps to the native chunk.
+    EXPECT_EQ(h.Dump(), native);
+    const std::string results = "text!2\t-5\ttrue\t17\t2147483647\tL\"wide\\u263a\"";
+    EXPECT_EQ(h.Run(kEveryField), results);
+    lua_settop(L, 0);
+    ASSERT_EQ(h.Load(swapped), 0);
+    ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << h.Show(-1);
+    std::string shown;
+    for (int i = 1; i <= lua_gettop(L); i++) shown += (i > 1 ? "\t" : "") + h.Show(i);
+    EXPECT_EQ(shown, results);
+}
+
+TEST(CompileTest, DamagedSwappedChunksAreRefusedAsNativeOnes) {
+    TDialectHarness h;
+    lua_State* L = h.State();
+    ASSERT_EQ(h.Load("local a, b = 1, 2 return a + b"), 0);
+    const std::string native = h.Dump();
+    const std::string swapped = TChunkSwapper::Swap(native);
+    // Every cut is refused, never read past its end.
+    for (size_t keep = 1; keep < swapped.size(); keep++) {
+        lua_settop(L, 0);
+        EXPECT_NE(h.Load(swapped.substr(0, keep)), 0) << keep;
+    }
+    // The code is verified after swapping: the last instruction must stay a return. In the
+    // big-endian chunk the opcode is in the instruction's last byte.
+    std::string bad = swapped;
+    bad[bad.size() - 1] = static_cast<char>(luai::OP_JMP);
+    lua_settop(L, 0);
+    EXPECT_EQ(h.Load(bad), LUA_ERRSYNTAX);
+    EXPECT_EQ(h.Show(-1), "bad code in t");
 }
 
 TEST(CompileTest, DamagedBitwiseInstructionsAreRefused) {
