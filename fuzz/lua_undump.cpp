@@ -1,9 +1,12 @@
 // Binary chunks from outside must load as a function or be refused, never crash. The first
 // byte picks how the rest is used: as a chunk of its own, or as damage done to a valid chunk
-// (bytes overwritten at chosen places, or the chunk cut short). A chunk that loads is dumped
-// again but never run, since a damaged function could loop forever.
+// (bytes overwritten at chosen places, or the chunk cut short). A chunk that loads is what
+// the verifier promises to be safe: it is dumped again and then run, with the base library
+// and no way to reach files, under a budget of instructions and memory so that a damaged
+// loop or a runaway allocation ends the input instead of the run.
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
+#include "script/lua/lualib.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +46,44 @@ const std::string& sampleChunk() {
     return chunk;
 }
 
+// The hook runs every few instructions, so memory can grow only a few steps between checks.
+constexpr int kHookInterval = 4;
+constexpr int kInstructionBudget = 200000;
+constexpr int kMemoryBudgetKb = 64 * 1024;
+int gInstructionsLeft = 0;
+
+// Once the budget is spent every further instruction fails, so a chunk that catches the
+// error (pcall in a loop) cannot keep going.
+void budgetHook(lua_State* L, lua_Debug*) {
+    gInstructionsLeft -= kHookInterval;
+    if (gInstructionsLeft <= 0 || lua_getgccount(L) > kMemoryBudgetKb) {
+        gInstructionsLeft = 0;
+        lua_sethook(L, budgetHook, LUA_MASKCOUNT, 1);
+        lua_pushstring(L, "budget spent");
+        lua_error(L);
+    }
+}
+
+void openSafeLibraries(lua_State* L) {
+    luaopen_base(L);
+    for (const char* name : {"print", "dofile", "loadfile", "require"}) {
+        lua_pushstring(L, name);
+        lua_pushnil(L);
+        lua_settable(L, LUA_GLOBALSINDEX);
+    }
+    lua_settop(L, 0);
+}
+
 void tryLoad(const std::string& chunk) {
     lua_State* L = lua_open();
     if (!L) return;
+    openSafeLibraries(L);
     if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
         std::string again;
         lua_dump(L, collect, &again);
+        gInstructionsLeft = kInstructionBudget;
+        lua_sethook(L, budgetHook, LUA_MASKCOUNT, kHookInterval);
+        lua_pcall(L, 0, 0, 0);
     }
     lua_close(L);
 }

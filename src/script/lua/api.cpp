@@ -3,8 +3,7 @@
 // function and returns with the error value on the stack, so no exception ever leaves
 // the interface.
 #include <cstdarg>
-#include <exception>
-#include <new>
+#include <type_traits>
 
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
@@ -37,24 +36,10 @@ void guarded(lua_State* L, F&& f) {
     // protected region and let errors travel here.
     ptrdiff_t oldtop = savestack(L, L->top);
     ptrdiff_t oldci = L->ci - L->base_ci;
-    int oldnny = L->nny;
-    int status = 0;
-    g->protectDepth++;
-    try {
-        f();
-    } catch (const LuaThrow& e) {
-        status = e.status;
-    } catch (const std::bad_alloc&) {
-        status = LUA_ERRMEM;
-    } catch (const std::exception& e) {
-        status = foreignerror(L, e.what());
-    } catch (...) {
-        status = foreignerror(L, "unknown C++ exception");
-    }
-    g->protectDepth--;
+    using Body = std::remove_reference_t<F>;
+    int status = rawrunprotected(
+        L, [](lua_State*, void* ud) { (*static_cast<Body*>(ud))(); }, &f);
     if (status == 0) return;
-    g->nCcalls = 0;
-    L->nny = oldnny;
     TValue* top = restorestack(L, oldtop);
     if (top > L->top) top = L->top;
     closeupvals(L, top);
@@ -861,6 +846,17 @@ int lua_pushupvalues(lua_State* L) {
         for (int i = 0; i < n; i++) setobj(L->top++, &func->c.upvalue[i]);
     });
     return n;
+}
+
+int lua_sethook(lua_State* L, lua_Hook func, int mask, int count) {
+    if (func == nullptr || (mask & LUA_MASKCOUNT) == 0 || count <= 0) {
+        func = nullptr;
+        count = 0;
+    }
+    L->hook = func;
+    L->basehookcount = count;
+    L->hookcount = count;
+    return 1;
 }
 
 int lua_getstack(lua_State* L, int level, lua_Debug* ar) { return getstack(L, level, ar); }

@@ -194,7 +194,7 @@ void call(lua_State* L, TValue* func, int nresults) {
 
 // A C++ exception of a binding that reached the interpreter becomes a script error with
 // its text as the message.
-int foreignerror(lua_State* L, const char* what) {
+static int foreignerror(lua_State* L, const char* what) {
     try {
         setsvalue(L->top, newstr(L, what));
         incr_top(L);
@@ -204,6 +204,8 @@ int foreignerror(lua_State* L, const char* what) {
     }
 }
 
+// The one place where exceptions stop: a script error keeps its status, a refused allocation
+// is the memory error, and any other C++ exception of a binding becomes a script error.
 int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
     int oldnCcalls = G(L)->nCcalls;
     int oldnny = L->nny;
@@ -259,6 +261,28 @@ int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t ef) {
     }
     L->errfunc = olderrfunc;
     return status;
+}
+
+void callcounthook(lua_State* L) {
+    if (L->hook == nullptr || L->hookactive) return;
+    // The hook works above the registers of the running function, with room of its own.
+    CallInfo* ci = L->ci;
+    ptrdiff_t top = savestack(L, L->top);
+    ptrdiff_t citop = savestack(L, ci->top);
+    checkstack(L, LUA_MINSTACK);
+    ci = L->ci;
+    ci->top = L->top + LUA_MINSTACK;
+    lua_Debug ar;
+    ar.event = LUA_HOOKCOUNT;
+    ar.i_ci = static_cast<int>(ci - L->base_ci);
+    struct HookScope {
+        lua_State* L;
+        ~HookScope() { L->hookactive = false; }
+    } scope{L};
+    L->hookactive = true;
+    L->hook(L, &ar);
+    L->ci->top = restorestack(L, citop);
+    L->top = restorestack(L, top);
 }
 
 // ---- coroutines ------------------------------------------------------------------------

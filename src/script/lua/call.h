@@ -62,13 +62,16 @@ void call(lua_State* L, TValue* func, int nresults);
 typedef void (*Pfunc)(lua_State* L, void* ud);
 // Runs f; on an error restores the stack to oldtop and puts the error value there.
 int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t errfunc);
-// Runs f catching errors, without touching the stack (used at API boundaries).
+// Runs f catching every error and exception, and returns its status; the stack is left as
+// the error left it (the callers restore it).
 int rawrunprotected(lua_State* L, Pfunc f, void* ud);
-int foreignerror(lua_State* L, const char* what);
 
 void seterrorobj(lua_State* L, int status, TValue* oldtop);
 
 int resume(lua_State* L, int nargs);
+
+// Calls the state's count hook at the instruction being run (its pc saved).
+void callcounthook(lua_State* L);
 
 }  // namespace luai
 

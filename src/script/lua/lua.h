@@ -206,6 +206,14 @@ struct lua_Debug {
 };
 typedef struct lua_Debug lua_Debug;
 
+// Hooks: only the count event is offered. A count hook is called after every `count'
+// instructions the state runs (a new thread inherits it); it may raise an error to stop the
+// script, which is how a host bounds the work of code it does not trust. Mask 0 removes it.
+#define LUA_HOOKCOUNT 3
+#define LUA_MASKCOUNT (1 << LUA_HOOKCOUNT)
+typedef void (*lua_Hook)(lua_State* L, lua_Debug* ar);
+int lua_sethook(lua_State* L, lua_Hook func, int mask, int count);
+
 // Fills ar for the function running at the given level (0 = the current one); returns 0 when
 // there is no such level.
 int lua_getstack(lua_State* L, int level, lua_Debug* ar);

@@ -42,6 +42,10 @@ static void preinitstate(lua_State* L, global_State* g) {
     L->errfunc = 0;
     L->nny = 1;
     L->running = false;
+    L->hook = nullptr;
+    L->basehookcount = 0;
+    L->hookcount = 0;
+    L->hookactive = false;
     L->openupval = nullptr;
     L->gclist = nullptr;
     L->size_ci = 0;
@@ -62,6 +66,9 @@ lua_State* newthread(lua_State* L) {
         throw;
     }
     setobj(&L1->gt, &L->gt);
+    L1->hook = L->hook;
+    L1->basehookcount = L->basehookcount;
+    L1->hookcount = L->basehookcount;
     L1->next = G(L)->rootgc;
     G(L)->rootgc = reinterpret_cast<GCObject*>(L1);
     return L1;

@@ -97,6 +97,10 @@ struct lua_State {
     luai::GCObject* gclist;
     luai::TValue gt;  // the thread's table of globals
     bool running;     // inside lua_resume
+    lua_Hook hook;    // the count hook, called when hookcount runs out
+    int basehookcount;
+    int hookcount;
+    bool hookactive;  // the hook is running: instructions it causes are not counted
 };
 
 namespace luai {

@@ -335,10 +335,10 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
         base = L->base; \
         ci = L->ci;     \
     } while (0)
-#define DISPATCH()                      \
-    do {                                \
-        i = *pc++;                      \
-        goto* kDispatch[GET_OPCODE(i)]; \
+#define DISPATCH()                 \
+    do {                           \
+        i = *pc++;                 \
+        goto* disp[GET_OPCODE(i)]; \
     } while (0)
 #define LOADFRAME()                 \
     do {                            \
@@ -412,6 +412,14 @@ void execute(lua_State* L) {
         LUAI_OPCODES(LUAI_OPLABEL)
 #undef LUAI_OPLABEL
     };
+    // With a count hook every instruction passes through L_COUNT first; without one the
+    // dispatch costs nothing extra.
+    static void* const kCountDispatch[kNumOpcodes] = {
+#define LUAI_OPCOUNT(name, ...) &&L_COUNT,
+        LUAI_OPCODES(LUAI_OPCOUNT)
+#undef LUAI_OPCOUNT
+    };
+    void* const* disp = L->hook != nullptr ? kCountDispatch : kDispatch;
     CallInfo* ci;
     LClosure* cl;
     TValue* k;
@@ -421,6 +429,12 @@ void execute(lua_State* L) {
     LOADFRAME();
     DISPATCH();
 
+L_COUNT:
+    if (--L->hookcount <= 0) {
+        L->hookcount = L->basehookcount;
+        PROTECT(callcounthook(L));
+    }
+    goto* kDispatch[GET_OPCODE(i)];
 L_MOVE:
     setobj(RA(), RB());
     DISPATCH();

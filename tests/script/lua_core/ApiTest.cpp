@@ -312,6 +312,46 @@ TEST(ApiTest, TheStateTellsWhetherItMayYield) {
     EXPECT_EQ(h.Output(), "false\ntrue\ttrue\ntrue\ttrue\tfalse\ntrue\tfalse\n");
 }
 
+int gHookCalls = 0;
+
+void CountCalls(lua_State*, lua_Debug* ar) {
+    if (ar->event == LUA_HOOKCOUNT) gHookCalls++;
+}
+
+void StopAfterABudget(lua_State* L, lua_Debug*) {
+    if (++gHookCalls == 100) {
+        lua_pushstring(L, "budget spent");
+        lua_error(L);
+    }
+}
+
+// A count hook sees every instruction, in every thread the state makes, and can end a script
+// that would never end by itself.
+TEST(ApiTest, ACountHookBoundsTheWorkOfAScript) {
+    TCoreHarness h;
+    lua_State* L = h.State();
+    gHookCalls = 0;
+    lua_sethook(L, CountCalls, LUA_MASKCOUNT, 1);
+    ASSERT_EQ(h.Run("local a = 1 local b = a + 1"), 0);  // LOADK, ADD, RETURN
+    EXPECT_EQ(gHookCalls, 3);
+
+    gHookCalls = 0;
+    lua_sethook(L, StopAfterABudget, LUA_MASKCOUNT, 10);
+    EXPECT_EQ(h.Run("local n = 0 while true do n = n + 1 end"), LUA_ERRRUN);
+    EXPECT_EQ(h.Error(), "budget spent");
+    gHookCalls = 0;
+    EXPECT_EQ(h.Run("local co = create(function() while true do end end) resume(co)"), 0);
+    EXPECT_EQ(gHookCalls, 100);
+    gHookCalls = 0;
+    EXPECT_EQ(h.Run("local function f() return f() end f()"), LUA_ERRRUN);
+    EXPECT_EQ(h.Error(), "budget spent");
+
+    lua_sethook(L, nullptr, 0, 0);
+    gHookCalls = 0;
+    ASSERT_EQ(h.Run("for i = 1, 1000 do end"), 0);
+    EXPECT_EQ(gHookCalls, 0);
+}
+
 TEST(ApiTest, YieldAcrossACallBoundaryIsRefused) {
     TCoreHarness h;
     ASSERT_EQ(h.Run("local co = create(function() return pcall(yield, 1) end) print(resume(co))\n"
