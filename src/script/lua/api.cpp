@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <type_traits>
 
+#include "core/Assert.h"
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/dump.h"
@@ -90,9 +91,13 @@ const TValue* index2val(lua_State* L, int idx) {
     return o ? o : &kNilObject;
 }
 
+// The caller's frame holds at least n values (the function's arguments or operands).
+inline void apichecknelems(lua_State* L, int n) { TV_ASSERT(n >= 0 && L->top - L->base >= n); }
+
 inline void apiincrtop(lua_State* L) {
     if (L->top >= L->stack_last) growstack(L, 1);
     L->top++;
+    TV_ASSERT(L->top <= L->stack_last);
 }
 
 Table* getcurrenv(lua_State* L) {
@@ -152,6 +157,7 @@ void lua_insert(lua_State* L, int idx) {
 }
 
 void lua_replace(lua_State* L, int idx) {
+    apichecknelems(L, 1);
     // The registry's integer indices are for reading: replacing through one changes nothing.
     TValue* o = idx < LUA_REGISTRYINTINDEX ? nullptr : index2adr(L, idx);
     if (o != nullptr && !(idx == LUA_GLOBALSINDEX && !ttistable(L->top - 1))) setobj(o, L->top - 1);
@@ -183,6 +189,8 @@ int lua_checkstack(lua_State* L, int size) {
 }
 
 void lua_xmove(lua_State* from, lua_State* to, int n) {
+    apichecknelems(from, n > 0 ? n : 0);
+    TV_ASSERT(from == to || G(from) == G(to));
     if (from == to || n <= 0) return;
     guarded(to, [&] {
         checkstack(to, n);
@@ -421,6 +429,7 @@ void lua_pushlightuserdata(lua_State* L, void* p) {
 // ---- get ---------------------------------------------------------------------------------
 
 void lua_gettable(lua_State* L, int idx) {
+    apichecknelems(L, 1);
     guarded(L, [&] {
         const TValue* t = index2val(L, idx);
         vgettable(L, t, L->top - 1, L->top - 1);
@@ -428,6 +437,7 @@ void lua_gettable(lua_State* L, int idx) {
 }
 
 void lua_rawget(lua_State* L, int idx) {
+    apichecknelems(L, 1);
     const TValue* t = index2val(L, idx);
     if (!ttistable(t)) {
         setnilvalue(L->top - 1);
@@ -492,6 +502,7 @@ void lua_getfenv(lua_State* L, int idx) {
 // ---- set ---------------------------------------------------------------------------------
 
 void lua_settable(lua_State* L, int idx) {
+    apichecknelems(L, 2);
     guarded(L, [&] {
         const TValue* t = index2val(L, idx);
         vsettable(L, t, L->top - 2, L->top - 1);
@@ -500,6 +511,7 @@ void lua_settable(lua_State* L, int idx) {
 }
 
 void lua_rawset(lua_State* L, int idx) {
+    apichecknelems(L, 2);
     guarded(L, [&] {
         const TValue* t = index2val(L, idx);
         if (ttistable(t)) setobj(settable(L, hvalue(t), L->top - 2), L->top - 1);
@@ -508,6 +520,7 @@ void lua_rawset(lua_State* L, int idx) {
 }
 
 void lua_rawseti(lua_State* L, int idx, int n) {
+    apichecknelems(L, 1);
     guarded(L, [&] {
         const TValue* o = index2val(L, idx);
         if (ttistable(o)) setobj(setnum(L, hvalue(o), n), L->top - 1);
@@ -516,6 +529,7 @@ void lua_rawseti(lua_State* L, int idx, int n) {
 }
 
 int lua_setmetatable(lua_State* L, int objindex) {
+    apichecknelems(L, 1);
     TValue* obj = index2adr(L, objindex);
     TValue* mt = L->top - 1;
     int res = 1;
@@ -534,6 +548,7 @@ int lua_setmetatable(lua_State* L, int objindex) {
 }
 
 int lua_setfenv(lua_State* L, int idx) {
+    apichecknelems(L, 1);
     TValue* o = index2adr(L, idx);
     int res = 0;
     if (o && ttistable(L->top - 1)) {
@@ -616,6 +631,7 @@ void fparser(lua_State* L, void* ud) {
 }  // namespace
 
 void lua_call(lua_State* L, int nargs, int nresults) {
+    apichecknelems(L, nargs + 1);
     guarded(L, [&] {
         TValue* func = L->top - (nargs + 1);
         call(L, func, nresults);
@@ -624,6 +640,7 @@ void lua_call(lua_State* L, int nargs, int nresults) {
 }
 
 int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
+    apichecknelems(L, nargs + 1);
     ptrdiff_t func = 0;
     if (errfunc != 0) {
         TValue* o = index2adr(L, errfunc);
@@ -716,11 +733,13 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
 const char* lua_version(void) { return LUA_VERSION; }
 
 int lua_error(lua_State* L) {
+    apichecknelems(L, 1);
     guarded(L, [&] { errormsg(L); });
     return 0;
 }
 
 int lua_next(lua_State* L, int idx) {
+    apichecknelems(L, 1);
     int more = 0;
     guarded(L, [&] {
         const TValue* t = index2val(L, idx);
@@ -737,6 +756,7 @@ int lua_next(lua_State* L, int idx) {
 }
 
 void lua_concat(lua_State* L, int n) {
+    apichecknelems(L, n);
     guarded(L, [&] {
         if (n >= 2) {
             gccheck(L);

@@ -40,6 +40,7 @@ static void correctstack(lua_State* L, TValue* oldstack) {
 }
 
 void reallocstack(lua_State* L, int newsize) {
+    TV_ASSERT(L->top - L->stack <= newsize + kExtraStack);  // no live slot is cut off
     TValue* oldstack = L->stack;
     int realsize = newsize + 1 + kExtraStack;
     TValue* stack = reallocvector<TValue>(L, L->stack, L->stacksize, realsize);
@@ -153,12 +154,14 @@ PrecallResult precall(lua_State* L, TValue* func, int nresults) {
     ci->savedpc = nullptr;
     int n = (*cl->c.f)(L);
     if (n < 0) return kPrecallYield;
+    TV_ASSERT(n <= L->top - L->base);  // a C function returns values it pushed
     poscall(L, nresults, L->top - n);
     return kPrecallC;
 }
 
 void poscall(lua_State* L, int wanted, TValue* firstResult) {
     CallInfo* ci = L->ci;
+    TV_ASSERT(ci > L->base_ci && firstResult >= ci->func && firstResult <= L->top);
     TValue* res = ci->func;
     L->ci = ci - 1;
     L->base = L->ci->base;

@@ -4,6 +4,7 @@
 #ifndef TESSAVALE_SCRIPT_LUA_CALL_H
 #define TESSAVALE_SCRIPT_LUA_CALL_H
 
+#include "core/Assert.h"
 #include "script/lua/state.h"
 
 namespace luai {
@@ -36,6 +37,7 @@ enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
 // Pushes the call record of a Lua function whose arguments sit above func at base. The
 // caller has made room for the frame and for one more record.
 inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, const Proto* p, int nresults) {
+    TV_ASSERT(L->ci < L->end_ci && base + p->maxstacksize <= L->stack_last);
     CallInfo* ci = ++L->ci;
     ci->func = func;
     ci->base = base;

@@ -1,5 +1,7 @@
 #include "script/lua/func.h"
 
+#include "core/Assert.h"
+
 #include "script/lua/memory.h"
 
 namespace luai {
@@ -72,6 +74,7 @@ UpVal* findupval(lua_State* L, TValue* level) {
     setnilvalue(&v->value);
     v->next = *pp;
     *pp = reinterpret_cast<GCObject*>(v);
+    TV_ASSERT(level >= L->stack && level < L->stack_last + kExtraStack);
     return v;
 }
 

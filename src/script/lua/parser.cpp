@@ -262,6 +262,7 @@ private:
         }
     }
 
+    // chunk ::= {stat [`;']}
     void chunk() {
         bool islast = false;
         enterlevel();
@@ -273,6 +274,7 @@ private:
         leavelevel();
     }
 
+    // fieldsel ::= (`.' | `:') Name
     void field(expdesc* v) {
         FuncState* f = fs();
         expdesc key;
@@ -282,6 +284,7 @@ private:
         indexed(f, v, &key);
     }
 
+    // index ::= `[' exp `]'
     void yindex(expdesc* v) {
         next();  // skip '['
         expr(v);
@@ -289,6 +292,7 @@ private:
         checknext(']');
     }
 
+    // recfield ::= (Name | `[' exp `]') `=' exp
     void recfield(ConsControl* cc) {
         FuncState* f = fs();
         int reg = f->freereg;
@@ -332,6 +336,7 @@ private:
         f->freereg = cc->t->info + 1;
     }
 
+    // listfield ::= exp
     void listfield(ConsControl* cc) {
         expr(&cc->v);
         checklimit(ls_, cc->na, kMaxArgBx, "items in a constructor");
@@ -339,6 +344,7 @@ private:
         cc->tostore++;
     }
 
+    // tableconstructor ::= `{' [`&' Number [`&' Number]] [fieldlist] `}'
     void constructor(expdesc* t) {
         FuncState* f = fs();
         int line = ls_->linenumber;
@@ -381,6 +387,7 @@ private:
         SETARG_C(&f->code[pc], cc.nh == 0 ? 0 : ceillog2(static_cast<unsigned>(cc.nh)) + 1);
     }
 
+    // sizehint ::= Number
     int sizehint() {
         if (ls_->t.token != TK_NUMBER)
             syntaxerror(ls_, pushfstring(ls_->L, "size expected following & (line %d)", ls_->linenumber));
@@ -391,6 +398,7 @@ private:
         return n > (1 << 26) ? (1 << 26) : static_cast<int>(n);
     }
 
+    // parlist1 ::= Name {`,' Name} [`,' `...'] | `...'
     void parlist() {
         FuncState* f = fs();
         int nparams = 0;
@@ -418,6 +426,7 @@ private:
         reserveregs(f, f->nactvar);
     }
 
+    // funcbody ::= `(' [parlist1] `)' block end
     void body(expdesc* e, bool needself, int line) {
         FuncState newfs(ls_->L);
         openfunc(&newfs);
@@ -435,6 +444,7 @@ private:
         pushclosure(&newfs, p, e);
     }
 
+    // explist1 ::= {exp `,'} exp
     int explist1(expdesc* v) {
         int n = 1;
         expr(v);
@@ -446,6 +456,7 @@ private:
         return n;
     }
 
+    // args ::= `(' [explist1] `)' | tableconstructor | Literal
     void funcargs(expdesc* f) {
         FuncState* func = fs();
         expdesc args;
@@ -482,6 +493,7 @@ private:
         func->freereg = base + 1;  // the call leaves one result unless told otherwise
     }
 
+    // prefixexp ::= Name | `(' exp `)'
     void prefixexp(expdesc* v) {
         switch (ls_->t.token) {
             case '(': {
@@ -497,6 +509,7 @@ private:
         }
     }
 
+    // primaryexp ::= prefixexp {`.' Name | `[' exp `]' | `:' Name args | args}
     void primaryexp(expdesc* v) {
         FuncState* f = fs();
         prefixexp(v);
@@ -529,6 +542,7 @@ private:
         }
     }
 
+    // simpleexp ::= nil | false | true | Number | Literal | WideLiteral | tableconstructor | function | primaryexp
     void simpleexp(expdesc* v) {
         switch (ls_->t.token) {
             case TK_NUMBER:
@@ -594,6 +608,7 @@ private:
         }
     }
 
+    // subexpr ::= (unop subexpr | simpleexp) {binop subexpr}, for binops binding tighter than limit
     BinOpr subexpr(expdesc* v, int limit) {
         // Left and right priorities; power and concatenation are right associative. The bitwise
         // operators bind as tight as the unary ones, looser only than power.
@@ -624,9 +639,11 @@ private:
         return op;
     }
 
+    // exp ::= subexpr
     void expr(expdesc* v) { subexpr(v, -1); }
 
     // ---- statements ----
+    // block ::= chunk
     void block() {
         BlockCnt bl;
         enterblock(&bl, false);
@@ -658,6 +675,7 @@ private:
         }
     }
 
+    // assignment ::= `,' primaryexp assignment | `=' explist1
     void assignment(LHSAssign* lh, int nvars) {
         expdesc e;
         checkcondition(VLOCAL <= lh->v.k && lh->v.k <= VINDEXED, "syntax error");
@@ -686,6 +704,7 @@ private:
         storevar(fs(), &lh->v, &e);
     }
 
+    // cond ::= exp
     int cond() {
         expdesc v;
         expr(&v);
@@ -695,6 +714,7 @@ private:
         return v.f;
     }
 
+    // whilestat ::= while cond do block end
     void whilestat(int line) {
         FuncState* f = fs();
         BlockCnt bl;
@@ -711,6 +731,7 @@ private:
         patchtohere(f, condexit);
     }
 
+    // repeatstat ::= repeat block until cond
     void repeatstat(int line) {
         FuncState* f = fs();
         BlockCnt bl;
@@ -725,12 +746,14 @@ private:
         leaveblock();
     }
 
+    // exp1 ::= exp
     void exp1() {
         expdesc e;
         expr(&e);
         exp2nextreg(fs(), &e);
     }
 
+    // forbody ::= do block
     void forbody(int base, int line, int nvars, bool isnum) {
         FuncState* f = fs();
         BlockCnt bl;
@@ -747,6 +770,7 @@ private:
         leaveblock();
     }
 
+    // fornum ::= Name `=' exp1 `,' exp1 [`,' exp1] forbody
     void fornum(TString* varname, int line) {
         FuncState* f = fs();
         int base = f->freereg;
@@ -768,6 +792,7 @@ private:
         forbody(base, line, 3, true);
     }
 
+    // forlist ::= Name {`,' Name} in explist1 forbody
     void forlist(TString* indexname) {
         FuncState* f = fs();
         expdesc e;
@@ -785,6 +810,7 @@ private:
         forbody(base, line, nvars, false);
     }
 
+    // forstat ::= for (fornum | forlist) end
     void forstat(int line) {
         BlockCnt bl;
         enterblock(&bl, false);  // scope of the loop variables
@@ -800,6 +826,7 @@ private:
         leaveblock();
     }
 
+    // test_then_block ::= (if | elseif) cond then block
     int testthenblock() {
         next();  // skip IF or ELSEIF
         int flist = cond();
@@ -808,6 +835,7 @@ private:
         return flist;
     }
 
+    // ifstat ::= test_then_block {test_then_block} [else block] end
     void ifstat(int line) {
         FuncState* f = fs();
         int escapelist = kNoJump;
@@ -829,6 +857,7 @@ private:
         checkmatch(TK_END, TK_IF, line);
     }
 
+    // localfunc ::= local function Name funcbody
     void localfunc() {
         expdesc v, b;
         FuncState* f = fs();
@@ -840,6 +869,7 @@ private:
         storevar(f, &v, &b);
     }
 
+    // localstat ::= local Name {`,' Name} [`=' explist1]
     void localstat() {
         int nvars = 0;
         int nexps;
@@ -857,6 +887,7 @@ private:
         adjustlocalvars(nvars);
     }
 
+    // funcname ::= Name {`.' Name} [`:' Name]
     bool funcname(expdesc* v) {
         bool needself = false;
         singlevar(v);
@@ -868,6 +899,7 @@ private:
         return needself;
     }
 
+    // funcstat ::= function funcname funcbody
     void funcstat(int line) {
         expdesc v, b;
         next();
@@ -877,6 +909,7 @@ private:
         fixline(fs(), line);
     }
 
+    // exprstat ::= functioncall | primaryexp assignment
     void exprstat() {
         FuncState* f = fs();
         LHSAssign v;
@@ -889,6 +922,7 @@ private:
         assignment(&v, 1);
     }
 
+    // retstat ::= return [explist1]
     void retstat() {
         FuncState* f = fs();
         expdesc e;
@@ -945,16 +979,20 @@ private:
         return bl;
     }
 
+    // breakstat ::= break [Number]
     void breakstat() {
         BlockCnt* bl = looptarget("no loop to break");
         concatjumps(fs(), &bl->breaklist, jump(fs()));
     }
 
+    // continuestat ::= continue [Number]
     void continuestat() {
         BlockCnt* bl = looptarget("no loop to continue");
         concatjumps(fs(), &bl->continuelist, jump(fs()));
     }
 
+    // stat ::= ifstat | whilestat | do block end | forstat | repeatstat | funcstat | localstat | retstat | exprstat
+    //        | breakstat | continuestat
     bool statement() {
         int line = ls_->linenumber;
         switch (ls_->t.token) {
@@ -984,6 +1022,7 @@ private:
     }
 };
 
+// mainfunc ::= chunk <eof>
 Proto* Parser::mainfunc() {
     FuncState fs(ls_->L);
     openfunc(&fs);
