@@ -36,13 +36,15 @@ enum PrecallResult { kPrecallLua, kPrecallC, kPrecallYield };
 
 // Pushes the call record of a Lua function whose arguments sit above func at base. The
 // caller has made room for the frame and for one more record.
-inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, const Proto* p, int nresults) {
+inline CallInfo* enterluaframe(lua_State* L, TValue* func, TValue* base, Proto* p, int nresults) {
     TV_ASSERT(L->ci < L->end_ci && base + p->maxstacksize <= L->stack_last);
     CallInfo* ci = ++L->ci;
     ci->func = func;
     ci->base = base;
     ci->top = base + p->maxstacksize;
     ci->savedpc = p->code;
+    ci->cl = &clvalue(func)->l;
+    ci->k = p->k;
     ci->nresults = nresults;
     ci->tailcalls = 0;
     ci->isLua = 1;

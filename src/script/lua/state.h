@@ -40,6 +40,10 @@ struct CallInfo {
     TValue* base;
     TValue* top;
     const Instruction* savedpc;
+    // The running closure and its constants, for a Lua call: a return reloads them from here
+    // instead of through the function slot.
+    LClosure* cl;
+    TValue* k;
     int nresults;
     int tailcalls;  // tail calls folded into this record (for stack traces)
     uint8_t isLua;

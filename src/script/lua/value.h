@@ -203,7 +203,12 @@ inline void sethvalue(TValue* o, Table* t) { setgcvalue(o, t, kTTable); }
 inline void setclvalue(TValue* o, Closure* c) { setgcvalue(o, c, kTFunction); }
 inline void setuvalue(TValue* o, Udata* u) { setgcvalue(o, u, kTUserdata); }
 inline void setthvalue(TValue* o, lua_State* th) { setgcvalue(o, th, kTThread); }
-inline void setobj(TValue* d, const TValue* s) { *d = *s; }
+// Field by field: a copy read as one 16-byte load right after the two narrower stores that
+// wrote the value would stall the processor, which cannot forward them.
+inline void setobj(TValue* d, const TValue* s) {
+    d->v = s->v;
+    d->tt = s->tt;
+}
 
 inline const char* getstr(const TString* s) { return s->data(); }
 

@@ -343,8 +343,8 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
 #define LOADFRAME()                 \
     do {                            \
         ci = L->ci;                 \
-        cl = &clvalue(ci->func)->l; \
-        k = cl->p->k;               \
+        cl = ci->cl;                \
+        k = ci->k;                  \
         base = L->base;             \
         pc = ci->savedpc;           \
     } while (0)
@@ -705,8 +705,8 @@ L_RETURN : {
         if (fresh) return;
         L->top = ci->top;
     }
-    cl = &clvalue(ci->func)->l;
-    k = cl->p->k;
+    cl = ci->cl;
+    k = ci->k;
     base = ci->base;
     pc = ci->savedpc;
     DISPATCH();
