@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/Assert.h"
+#include "script/lua/api.h"
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/dump.h"
@@ -106,6 +107,8 @@ Table* getcurrenv(lua_State* L) {
 }
 
 }  // namespace
+
+const TValue* luai::indexvalue(lua_State* L, int idx) { return index2val(L, idx); }
 
 lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf) {
     lua_CFunction old = G(L)->panic;

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "core/File.h"
+#include "script/lua/api.h"
+#include "script/lua/table.h"
 
 namespace {
 
 // Slots of the registry used by the library itself; luaL_ref hands out keys above them.
 constexpr int kFreeListRef = 1;
-constexpr int kSizesRef = 2;
 constexpr int kReservedRefs = 2;
 
 // Pieces a buffer may leave on the stack before they are joined.
@@ -199,68 +200,14 @@ int luaL_findstring(const char* name, const char* const list[]) {
 
 // ---- Array sizes -------------------------------------------------------------------------
 
-namespace {
-
-// The number on the top as a size, or -1 when it is not a number; pops `topop` values.
-int popSize(lua_State* L, int topop) {
-    int n = luaL_numbertoint(lua_tonumber(L, -1));
-    if (n == 0 && !lua_isnumber(L, -1)) n = -1;
-    lua_pop(L, topop);
-    return n;
-}
-
-// Pushes the table of sizes set by luaL_setn for tables without an "n" field. Its keys are
-// weak so that recording a size never keeps a table alive.
-void pushSizes(lua_State* L) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, kSizesRef);
-    if (!lua_isnil(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setmetatable(L, -2);
-    lua_pushlstring(L, "__mode", 6);
-    lua_pushlstring(L, "k", 1);
-    lua_rawset(L, -3);
-    lua_pushvalue(L, -1);
-    lua_rawseti(L, LUA_REGISTRYINDEX, kSizesRef);
-}
-
-}  // namespace
-
 void luaL_setn(lua_State* L, int t, int n) {
-    t = absIndex(L, t);
-    lua_pushlstring(L, "n", 1);
-    lua_rawget(L, t);
-    if (popSize(L, 1) >= 0) {
-        lua_pushlstring(L, "n", 1);
-        lua_pushnumber(L, n);
-        lua_rawset(L, t);
-    } else {
-        pushSizes(L);
-        lua_pushvalue(L, t);
-        lua_pushnumber(L, n);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-    }
+    const luai::TValue* o = luai::indexvalue(L, t);
+    if (luai::ttistable(o)) luai::setn(L, luai::hvalue(o), n);
 }
 
 int luaL_getn(lua_State* L, int t) {
-    t = absIndex(L, t);
-    lua_pushlstring(L, "n", 1);
-    lua_rawget(L, t);
-    int n = popSize(L, 1);
-    if (n >= 0) return n;
-    pushSizes(L);
-    lua_pushvalue(L, t);
-    lua_rawget(L, -2);
-    n = popSize(L, 2);
-    if (n >= 0) return n;
-    for (n = 0;; n++) {
-        lua_rawgeti(L, t, n + 1);
-        bool end = lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (end || n == INT_MAX - 1) return n;
-    }
+    const luai::TValue* o = luai::indexvalue(L, t);
+    return luai::ttistable(o) ? luai::getn(L, luai::hvalue(o)) : 0;
 }
 
 // ---- References --------------------------------------------------------------------------

@@ -16,6 +16,8 @@ void inittm(lua_State* L) {
         G(L)->tmname[i] = newstr(L, names[i]);
         G(L)->tmname[i]->marked |= 2;  // fixed: never collected
     }
+    G(L)->fieldn = newstr(L, "n");
+    G(L)->fieldn->marked |= 2;
 }
 
 const TValue* gettm(Table* events, TMS event, TString* ename) {

@@ -43,7 +43,28 @@ static locale_t clocale() {
     return loc;
 }
 
+static inline bool isblank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Plain decimal integers of up to 15 digits, with blanks around them and an optional sign:
+// the common case, converted exactly without copying the text.
+static bool decimalinteger(const char* s, size_t len, double* result) {
+    const char* end = s + len;
+    while (s < end && isblank(*s)) s++;
+    bool negative = false;
+    if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
+    const char* digits = s;
+    int64_t value = 0;
+    while (s < end && *s >= '0' && *s <= '9' && s - digits < 15) value = value * 10 + (*s++ - '0');
+    if (s == digits) return false;
+    const char* last = s;
+    while (s < end && isblank(*s)) s++;
+    if (s != end || (last < end && *last >= '0' && *last <= '9')) return false;
+    *result = negative ? -static_cast<double>(value) : static_cast<double>(value);
+    return true;
+}
+
 bool str2number(const char* s, size_t len, double* result) {
+    if (decimalinteger(s, len, result)) return true;
     // strtod needs a terminated string; texts with an embedded zero are not numbers.
     if (std::memchr(s, '\0', len) != nullptr) return false;
     char small[64];
@@ -67,6 +88,23 @@ bool str2number(const char* s, size_t len, double* result) {
 }
 
 int number2str(double n, char* buffer) {
+    // Whole numbers below 10^14 print as their digits under "%.14g"; they are written here
+    // directly, which is much faster than the C library's formatting.
+    if (n == std::floor(n) && std::fabs(n) < 1e14 && !(n == 0 && std::signbit(n))) {
+        char digits[16];
+        int count = 0;
+        int64_t v = static_cast<int64_t>(n);
+        uint64_t u = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+        do {
+            digits[count++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        int len = 0;
+        if (v < 0) buffer[len++] = '-';
+        while (count > 0) buffer[len++] = digits[--count];
+        buffer[len] = '\0';
+        return len;
+    }
     locale_t old = uselocale(clocale());
     int len = std::snprintf(buffer, 32, "%.14g", n);
     uselocale(old);

@@ -75,6 +75,7 @@ struct global_State {
     lua_CFunction panic;
     lua_State* mainthread;
     TString* tmname[TM_N];
+    TString* fieldn;  // "n", the field that holds an array's size
     TString* memerrmsg;
     char* buff;  // scratch buffer for the lexer and number formatting
     size_t buffsize;

@@ -5,6 +5,7 @@
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/memory.h"
+#include "script/lua/vm.h"
 
 namespace luai {
 
@@ -19,8 +20,9 @@ static inline Node* hashpow2(Table* t, uint32_t h) {
     return gnode(t, static_cast<int>(h & static_cast<uint32_t>(sizenode(t) - 1)));
 }
 
-static inline Node* hashmod(Table* t, size_t n) {
-    return gnode(t, static_cast<int>(n % static_cast<size_t>((sizenode(t) - 1) | 1)));
+// A 32-bit remainder: the 64-bit division takes several times as long.
+static inline Node* hashmod(Table* t, uint32_t n) {
+    return gnode(t, static_cast<int>(n % static_cast<uint32_t>((sizenode(t) - 1) | 1)));
 }
 
 static Node* hashnum(Table* t, double n) {
@@ -36,7 +38,7 @@ static Node* mainposition(Table* t, const TValue* key) {
         case kTString:
         case kTWString: return hashpow2(t, tsvalue(key)->hash);
         case kTBoolean: return hashpow2(t, static_cast<uint32_t>(key->v.b));
-        default: return hashmod(t, reinterpret_cast<size_t>(key->v.p) >> 3);
+        default: return hashmod(t, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key->v.p) >> 3));
     }
 }
 
@@ -196,6 +198,7 @@ Table* newtable(lua_State* L, int narray, int lnhash) {
     t->node = &gDummyNode;
     t->firstfree = nullptr;
     t->gclist = nullptr;
+    t->setnsize = -1;
     if (narray < 0) narray = 0;
     if (narray > (1 << kMaxBits)) narray = 1 << kMaxBits;
     if (lnhash < 0) lnhash = 0;
@@ -299,6 +302,37 @@ TValue* setstr(lua_State* L, Table* t, TString* key) {
     TValue k;
     setsvalue(&k, key);
     return newkey(L, t, &k);
+}
+
+// The size field "n" counts when it is a number of at least 0 (truncated toward zero, as a
+// numeric string too), then a size recorded by setn, else the elements from 1 to the first nil.
+static int sizefield(Table* t, TString* n) {
+    TValue temp;
+    const TValue* o = tonumber(getstr(t, n), &temp);
+    if (o == nullptr) return -1;
+    double d = nvalue(o);
+    if (!(d > -1)) return -1;  // negative, or not a number at all
+    return d >= 2147483647.0 ? 2147483647 : static_cast<int>(d);
+}
+
+int getn(lua_State* L, Table* t) {
+    int n = sizefield(t, G(L)->fieldn);
+    if (n >= 0) return n;
+    if (t->setnsize >= 0) return t->setnsize;
+    // Count up to the first nil: through the array part directly, then key by key.
+    n = 0;
+    while (n < t->sizearray && !ttisnil(&t->array[n])) n++;
+    if (n < t->sizearray) return n;
+    while (n < 2147483647 && !ttisnil(getnum(t, n + 1))) n++;
+    return n;
+}
+
+void setn(lua_State* L, Table* t, int n) {
+    if (sizefield(t, G(L)->fieldn) >= 0) {
+        setnvalue(setstr(L, t, G(L)->fieldn), n);
+    } else {
+        t->setnsize = n;
+    }
 }
 
 // Position of a key in the traversal order: array slots first, then nodes. -1 for nil.

@@ -27,6 +27,10 @@ const TValue* get(Table* t, const TValue* key);
 TValue* settable(lua_State* L, Table* t, const TValue* key);
 TValue* setnum(lua_State* L, Table* t, int key);
 TValue* setstr(lua_State* L, Table* t, TString* key);
+// The array size the table library works with: the numeric field "n", else the size setn
+// recorded, else the count of elements from 1 up to the first nil.
+int getn(lua_State* L, Table* t);
+void setn(lua_State* L, Table* t, int n);
 // Traversal: replaces the key at `key` with the next one and stores its value after it.
 bool next(lua_State* L, Table* t, TValue* key);
 

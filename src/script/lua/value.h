@@ -154,6 +154,9 @@ struct Table {
     Node* firstfree;  // every node above this one is in use
     GCObject* gclist;
     int sizearray;
+    // The array size luaL_setn recorded for a table without a numeric field "n"; negative
+    // when none was recorded.
+    int setnsize;
 };
 
 // ---- value access ------------------------------------------------------------------------

@@ -340,13 +340,13 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
         i = *pc++;                 \
         goto* disp[GET_OPCODE(i)]; \
     } while (0)
-#define LOADFRAME()                 \
-    do {                            \
-        ci = L->ci;                 \
-        cl = ci->cl;                \
-        k = ci->k;                  \
-        base = L->base;             \
-        pc = ci->savedpc;           \
+#define LOADFRAME()       \
+    do {                  \
+        ci = L->ci;       \
+        cl = ci->cl;      \
+        k = ci->k;        \
+        base = L->base;   \
+        pc = ci->savedpc; \
     } while (0)
 #define ARITH_OP(op, tm)                             \
     {                                                \
