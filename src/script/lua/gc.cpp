@@ -198,14 +198,6 @@ void freeobj(lua_State* L, GCObject* o) {
         case kTUpval: freemem(L, o, sizeof(UpVal)); break;
         case kTTable: freetable(L, reinterpret_cast<Table*>(o)); break;
         case kTThread: freethread(L, reinterpret_cast<lua_State*>(o)); break;
-        case kTString:
-            G(L)->strt.nuse--;
-            freemem(L, o, sizestring(reinterpret_cast<TString*>(o)->len));
-            break;
-        case kTWString:
-            G(L)->strt.nuse--;
-            freemem(L, o, sizewstring(reinterpret_cast<TString*>(o)->len));
-            break;
         case kTUserdata: {
             size_t len = reinterpret_cast<Udata*>(o)->len;
             freemem(L, o, sizeudata(len == 1 ? sizeof(void*) : len));
@@ -234,10 +226,17 @@ void sweeplist(lua_State* L, GCObject** p, bool all) {
     }
 }
 
-void sweepstrings(lua_State* L, bool all) {
-    StringTable* st = &G(L)->strt;
-    for (int i = 0; i < st->size; i++) sweeplist(L, &st->hash[i], all);
+// An unmarked string is dead; a marked one loses its mark for the next cycle.
+bool deadstring(TString* ts) {
+    GCObject* o = reinterpret_cast<GCObject*>(ts);
+    if (!ismarked(o)) return true;
+    o->marked &= static_cast<uint8_t>(~kMarked);
+    return false;
 }
+
+bool anystring(TString*) { return true; }
+
+void sweepstrings(lua_State* L, bool all) { sweepstringtable(L, all ? anystring : deadstring); }
 
 // Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
 // of them when the state closes. The others are marked as needing none.
@@ -324,7 +323,7 @@ void collectgarbage(lua_State* L) {
         o->next = g->rootgc;
         g->rootgc = o;
     }
-    if (g->strt.nuse < static_cast<uint32_t>(g->strt.size / 4) && g->strt.size > 64) {
+    if (g->strt.nuse < static_cast<uint32_t>(g->strt.size / 8) && g->strt.size > 64) {
         try {
             resizestrtab(L, g->strt.size / 2);
         } catch (const LuaThrow&) {

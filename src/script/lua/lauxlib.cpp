@@ -20,9 +20,6 @@ namespace {
 constexpr int kFreeListRef = 1;
 constexpr int kReservedRefs = 2;
 
-// Pieces a buffer may leave on the stack before they are joined.
-constexpr int kBufferPieceLimit = LUA_MINSTACK / 2;
-
 int absIndex(lua_State* L, int i) { return (i > 0 || i <= LUA_REGISTRYINDEX) ? i : lua_gettop(L) + i + 1; }
 
 void tagError(lua_State* L, int narg, int tag) { luaL_typerror(L, narg, lua_typename(L, tag)); }
@@ -381,49 +378,71 @@ int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) 
 int lua_dostring(lua_State* L, const char* str) { return lua_dobuffer(L, str, std::strlen(str), str); }
 
 // ---- String buffers ----------------------------------------------------------------------
+// What overflows the inline area collects in one growing block on the stack (lvl is 1 while it
+// exists), so a long result is copied a constant number of times instead of being joined
+// from many short strings.
 
 namespace {
+
+struct TAccumulator {
+    size_t used;
+    size_t capacity;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
 
 size_t bufferUsed(const luaL_Buffer* B) { return static_cast<size_t>(B->p - B->buffer); }
 size_t bufferFree(const luaL_Buffer* B) { return LUAL_BUFFERSIZE - bufferUsed(B); }
 
-// Moves the inline bytes to the stack as one more piece; false when there were none.
-bool flushBuffer(luaL_Buffer* B) {
-    size_t used = bufferUsed(B);
-    if (used == 0) return false;
-    if (B->wide) {
-        // Copied out rather than cast: the byte area promises no alignment for units.
-        lua_WChar units[LUAL_BUFFERSIZE / 2];
-        std::memcpy(units, B->buffer, used / 2 * 2);
-        lua_pushlwstring(B->L, units, used / 2);
-    } else {
-        lua_pushlstring(B->L, B->buffer, used);
-    }
-    B->p = B->buffer;
-    B->lvl++;
-    return true;
+TAccumulator* newAccumulator(lua_State* L, size_t capacity) {
+    auto* a = static_cast<TAccumulator*>(lua_newuserdata(L, sizeof(TAccumulator) + capacity));
+    a->used = 0;
+    a->capacity = capacity;
+    return a;
 }
 
-// Joins the top pieces while the newest is at least as long as the one below it (so each byte
-// is copied a logarithmic number of times), and always when too many pieces are waiting.
-void joinPieces(luaL_Buffer* B) {
-    if (B->lvl <= 1) return;
+// Appends n bytes to the accumulator at stack index `at` (-1 or -2), making it first when
+// there is none (it is then placed at `at`).
+void accumulate(luaL_Buffer* B, int at, const void* bytes, size_t n) {
     lua_State* L = B->L;
-    int take = 1;
-    size_t topLength = lua_strlen(L, -1);
-    while (take < B->lvl) {
-        size_t below = lua_strlen(L, -(take + 1));
-        if (B->lvl - take + 1 >= kBufferPieceLimit || topLength >= below) {
-            topLength += below;
-            take++;
-        } else {
-            break;
-        }
+    TAccumulator* a;
+    if (B->lvl == 0) {
+        a = newAccumulator(L, n > LUAL_BUFFERSIZE ? 2 * n : 4 * LUAL_BUFFERSIZE);
+        if (at == -2) lua_insert(L, -2);
+        B->lvl = 1;
+    } else {
+        a = static_cast<TAccumulator*>(lua_touserdata(L, at));
     }
-    if (take > 1) {
-        lua_concat(L, take);
-        B->lvl = B->lvl - take + 1;
+    if (n > a->capacity - a->used) {
+        size_t capacity = a->capacity * 2 > a->used + n ? a->capacity * 2 : a->used + n;
+        if (capacity >= 0xFFFFFFF0u) luaL_error(L, "string size overflow");
+        TAccumulator* grown = newAccumulator(L, capacity);
+        std::memcpy(grown->bytes(), a->bytes(), a->used);
+        grown->used = a->used;
+        lua_replace(L, at < 0 ? at - 1 : at);
+        a = grown;
     }
+    std::memcpy(a->bytes() + a->used, bytes, n);
+    a->used += n;
+}
+
+// Moves the inline bytes to the accumulator at `at`.
+void flushBuffer(luaL_Buffer* B, int at) {
+    size_t used = bufferUsed(B);
+    if (used == 0) return;
+    accumulate(B, at, B->buffer, used);
+    B->p = B->buffer;
+}
+
+// Pushes bytes as the buffer's kind of string: narrow, or wide with two bytes a unit.
+void pushText(luaL_Buffer* B, const char* bytes, size_t n) {
+    if (!B->wide) {
+        lua_pushlstring(B->L, bytes, n);
+        return;
+    }
+    // Copied out rather than cast: the bytes promise no alignment for units.
+    std::u16string units(n / 2, u'\0');
+    std::memcpy(units.data(), bytes, n / 2 * 2);
+    lua_pushlwstring(B->L, units.data(), units.size());
 }
 
 }  // namespace
@@ -436,18 +455,22 @@ void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
 }
 
 char* luaL_prepbuffer(luaL_Buffer* B) {
-    if (flushBuffer(B)) joinPieces(B);
+    flushBuffer(B, -1);
     return B->buffer;
 }
 
 void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
-    while (l > 0) {
-        if (bufferFree(B) == 0) luaL_prepbuffer(B);
-        size_t chunk = l < bufferFree(B) ? l : bufferFree(B);
-        std::memcpy(B->p, s, chunk);
-        B->p += chunk;
-        s += chunk;
-        l -= chunk;
+    if (l <= bufferFree(B)) {
+        std::memcpy(B->p, s, l);
+        B->p += l;
+        return;
+    }
+    flushBuffer(B, -1);
+    if (l <= bufferFree(B)) {
+        std::memcpy(B->p, s, l);
+        B->p += l;
+    } else {
+        accumulate(B, -1, s, l);
     }
 }
 
@@ -488,26 +511,24 @@ void luaL_addvalue(luaL_Buffer* B) {
     if (length <= bufferFree(B)) {
         if (length > 0) std::memcpy(B->p, s, length);
         B->p += length;
-        lua_pop(L, 1);
-        return;
+    } else {
+        // Too long for the inline area: the bytes before it and then its own go to the
+        // accumulator below it.
+        flushBuffer(B, -2);
+        accumulate(B, -2, s, length);
     }
-    // Too long for the inline area: the value itself becomes a piece, after the bytes before it.
-    if (flushBuffer(B)) lua_insert(L, -2);
-    B->lvl++;
-    joinPieces(B);
+    lua_pop(L, 1);
 }
 
 void luaL_pushresult(luaL_Buffer* B) {
-    flushBuffer(B);
     if (B->lvl == 0) {
-        if (B->wide) {
-            const lua_WChar none = 0;
-            lua_pushlwstring(B->L, &none, 0);
-        } else {
-            lua_pushlstring(B->L, "", 0);
-        }
-    } else if (B->lvl > 1) {
-        lua_concat(B->L, B->lvl);
+        pushText(B, B->buffer, bufferUsed(B));
+    } else {
+        flushBuffer(B, -1);
+        auto* a = static_cast<TAccumulator*>(lua_touserdata(B->L, -1));
+        pushText(B, a->bytes(), a->used);
+        lua_replace(B->L, -2);
     }
+    B->p = B->buffer;
     B->lvl = 1;
 }

@@ -2,6 +2,7 @@
 #include "script/lua/lauxlib.h"
 #include "script/lua/lib_string_dialect.h"
 #include "script/lua/lualib.h"
+#include "script/lua/value.h"
 
 #include <cctype>
 #include <cstdint>
@@ -660,10 +661,18 @@ int str_format(lua_State* L) {
         else if (conversion == 's' || conversion == 'q')
             requireArgument(L, arg, lastArg, "string");
         int written = 0;
+        bool plain = spec[2] == '\0';  // no flags, width or precision
         switch (conversion) {
-            case 'c':
             case 'd':
-            case 'i': written = std::snprintf(item, sizeof item, spec, luaL_checkint(L, arg)); break;
+            case 'i':
+                if (plain) {
+                    // The common "%d" without the C library: an int's digits.
+                    lua_Number n = luaL_checkint(L, arg);
+                    written = luai::number2str(n, item);
+                    break;
+                }
+                [[fallthrough]];
+            case 'c': written = std::snprintf(item, sizeof item, spec, luaL_checkint(L, arg)); break;
             case 'o':
             case 'u':
             case 'x':
@@ -681,6 +690,12 @@ int str_format(lua_State* L) {
                 if (!std::strchr(spec, '.') && length >= 100) {
                     lua_pushvalue(L, arg);
                     luaL_addvalue(&b);
+                    continue;
+                }
+                if (plain) {
+                    // "%s" of a short string: its bytes up to a zero byte, as C's formatting.
+                    const void* zero = std::memchr(s, '\0', length);
+                    luaL_addlstring(&b, s, zero ? static_cast<size_t>(static_cast<const char*>(zero) - s) : length);
                     continue;
                 }
                 // With a precision the text is cut, and %s stops at a zero byte like C's.

@@ -112,7 +112,7 @@ static void openstate(lua_State* L, void*) {
 static void closestate(lua_State* L) {
     global_State* g = G(L);
     freeall(L);
-    freearray(L, g->strt.hash, g->strt.size);
+    freearray(L, g->strt.slots, g->strt.size);
     freearray(L, g->buff, g->buffsize);
     if (L->base_ci) freearray(L, L->base_ci, L->size_ci);
     if (L->stack) freearray(L, L->stack, L->stacksize);
@@ -136,7 +136,7 @@ lua_State* lua_open(void) {
     g->mainthread = L;
     g->strt.size = 0;
     g->strt.nuse = 0;
-    g->strt.hash = nullptr;
+    g->strt.slots = nullptr;
     setnilvalue(&g->registry);
     setnilvalue(&g->nilobj);
     for (TValue& mt : g->typemt) setnilvalue(&mt);

@@ -28,10 +28,17 @@ enum TMS {
     TM_N
 };
 
+// Open addressing with linear probing: each slot keeps the hash of its string, so a lookup
+// reads the strings themselves only where the hash matches, and growing the table reads none.
+struct StringSlot {
+    uint32_t hash;
+    TString* s;  // null for an empty slot
+};
+
 struct StringTable {
-    GCObject** hash;
+    StringSlot* slots;
     uint32_t nuse;
-    int size;
+    int size;  // a power of 2
 };
 
 // One record per active call. Pointers into the stack are corrected when it moves.

@@ -8,24 +8,53 @@
 
 namespace luai {
 
+static inline void placeslot(StringSlot* slots, int size, StringSlot slot) {
+    uint32_t mask = static_cast<uint32_t>(size - 1);
+    uint32_t i = slot.hash & mask;
+    while (slots[i].s != nullptr) i = (i + 1) & mask;
+    slots[i] = slot;
+}
+
 void resizestrtab(lua_State* L, int newsize) {
-    GCObject** newhash = newvector<GCObject*>(L, newsize);
+    StringSlot* slots = newvector<StringSlot>(L, newsize);
     StringTable* tb = &G(L)->strt;
-    for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
+    for (int i = 0; i < newsize; i++) slots[i].s = nullptr;
     for (int i = 0; i < tb->size; i++) {
-        GCObject* p = tb->hash[i];
-        while (p) {
-            GCObject* next = p->next;
-            uint32_t h = reinterpret_cast<TString*>(p)->hash;
-            int h1 = static_cast<int>(h & static_cast<uint32_t>(newsize - 1));
-            p->next = newhash[h1];
-            newhash[h1] = p;
-            p = next;
+        if (tb->slots[i].s != nullptr) placeslot(slots, newsize, tb->slots[i]);
+    }
+    freearray(L, tb->slots, tb->size);
+    tb->size = newsize;
+    tb->slots = slots;
+}
+
+void sweepstringtable(lua_State* L, bool (*dead)(TString*)) {
+    StringTable* tb = &G(L)->strt;
+    int size = tb->size;
+    if (size == 0) return;
+    StringSlot* slots = tb->slots;
+    bool removed = false;
+    for (int i = 0; i < size; i++) {
+        TString* ts = slots[i].s;
+        if (ts != nullptr && dead(ts)) {
+            slots[i].s = nullptr;
+            tb->nuse--;
+            freemem(L, ts, ts->tt == kTWString ? sizewstring(ts->len) : sizestring(ts->len));
+            removed = true;
         }
     }
-    freearray(L, tb->hash, tb->size);
-    tb->size = newsize;
-    tb->hash = newhash;
+    if (!removed) return;
+    // The holes would cut probe sequences short: every string is placed again, walking from
+    // an empty slot once around, so each lands at the first free slot from its home.
+    uint32_t mask = static_cast<uint32_t>(size - 1);
+    uint32_t start = 0;
+    while (slots[start].s != nullptr) start++;
+    for (int k = 1; k <= size; k++) {
+        uint32_t i = (start + static_cast<uint32_t>(k)) & mask;
+        if (slots[i].s == nullptr) continue;
+        StringSlot slot = slots[i];
+        slots[i].s = nullptr;
+        placeslot(slots, size, slot);
+    }
 }
 
 // Long strings are hashed on a sample of at most about 32 of their bytes.
@@ -40,12 +69,15 @@ static uint32_t hashbytes(const char* str, size_t l) {
 // content's size, copied with a terminating zero unit of `unitsize` bytes.
 static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t bytes, size_t unitsize, uint32_t h) {
     StringTable* tb = &G(L)->strt;
-    for (GCObject* o = tb->hash[h & static_cast<uint32_t>(tb->size - 1)]; o != nullptr; o = o->next) {
-        TString* ts = reinterpret_cast<TString*>(o);
-        if (ts->hash == h && ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0))
-            return ts;
+    uint32_t mask = static_cast<uint32_t>(tb->size - 1);
+    uint32_t i = h & mask;
+    for (; tb->slots[i].s != nullptr; i = (i + 1) & mask) {
+        if (tb->slots[i].hash != h) continue;
+        TString* ts = tb->slots[i].s;
+        if (ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0)) return ts;
     }
     TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizeof(TString) + bytes + unitsize));
+    ts->next = nullptr;
     ts->tt = static_cast<uint8_t>(tt);
     ts->marked = 0;
     ts->reserved = 0;
@@ -54,11 +86,11 @@ static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t
     char* data = reinterpret_cast<char*>(ts + 1);
     if (bytes) std::memcpy(data, str, bytes);
     std::memset(data + bytes, 0, unitsize);
-    int idx = static_cast<int>(h & static_cast<uint32_t>(tb->size - 1));
-    ts->next = tb->hash[idx];
-    tb->hash[idx] = reinterpret_cast<GCObject*>(ts);
+    tb->slots[i].hash = h;
+    tb->slots[i].s = ts;
     tb->nuse++;
-    if (tb->nuse > static_cast<uint32_t>(tb->size) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
+    // At most one string per two slots keeps the probe sequences short.
+    if (tb->nuse > static_cast<uint32_t>(tb->size / 2) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
     return ts;
 }
 

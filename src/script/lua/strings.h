@@ -16,6 +16,8 @@ TString* newliteral(lua_State* L, const char (&s)[N]) {
     return newlstr(L, s, N - 1);
 }
 void resizestrtab(lua_State* L, int newsize);
+// Frees the strings `dead` picks, and keeps the table searchable.
+void sweepstringtable(lua_State* L, bool (*dead)(TString*));
 inline size_t sizestring(size_t len) { return sizeof(TString) + len + 1; }
 // The interned wide string of `len` units.
 TString* newlwstr(lua_State* L, const char16_t* s, size_t len);

@@ -228,36 +228,78 @@ bool equalobj(lua_State* L, const TValue* t1, const TValue* t2) {
     return !l_isfalse(L->top);
 }
 
-// Joins a run of one kind: strings and numbers (narrow), or wide strings and numbers (wide).
-// Other values go to __concat, pairwise from the end.
-template <bool Wide>
-static void concatrun(lua_State* L, int total, int last) {
-    using Unit = typename std::conditional<Wide, char16_t, char>::type;
-    auto convert = [L](TValue* o) { return Wide ? towide(L, o) : tostring(L, o); };
+// Joins a wide run: wide strings and numbers; other values go to __concat, pairwise from the
+// end.
+static void concatwide(lua_State* L, int total, int last) {
     do {
         TValue* top = L->base + last + 1;
         int n = 2;  // values joined in this pass
-        if (!convert(top - 2) || !convert(top - 1)) {
+        if (!towide(L, top - 2) || !towide(L, top - 1)) {
             if (!callbinTM(L, top - 2, top - 1, savestack(L, top - 2), TM_CONCAT)) concaterror(L, top - 2, top - 1);
         } else if (tsvalue(top - 1)->len > 0) {
             size_t tl = static_cast<size_t>(tsvalue(top - 1)->len) + tsvalue(top - 2)->len;
-            while (n < total && convert(top - n - 1)) {
+            while (n < total && towide(L, top - n - 1)) {
                 tl += tsvalue(top - n - 1)->len;
                 n++;
             }
-            if (tl >= (Wide ? 0x7FFFFFF0u : 0xFFFFFFF0u)) runerror(L, "string size overflow");
-            Unit* buffer = reinterpret_cast<Unit*>(openbuffer(L, (tl + 1) * sizeof(Unit)));
+            if (tl >= 0x7FFFFFF0u) runerror(L, "string size overflow");
+            char16_t* buffer = reinterpret_cast<char16_t*>(openbuffer(L, (tl + 1) * sizeof(char16_t)));
             tl = 0;
             for (int j = n; j > 0; j--) {
                 size_t l = tsvalue(top - j)->len;
-                std::memcpy(buffer + tl, tsvalue(top - j) + 1, l * sizeof(Unit));
+                std::memcpy(buffer + tl, tsvalue(top - j)->units(), l * sizeof(char16_t));
                 tl += l;
             }
-            if constexpr (Wide) {
-                setwsvalue(top - n, newlwstr(L, buffer, tl));
-            } else {
-                setsvalue(top - n, newlstr(L, buffer, tl));
+            setwsvalue(top - n, newlwstr(L, buffer, tl));
+        }
+        total -= n - 1;
+        last -= n - 1;
+    } while (total > 1);
+}
+
+// The text of a string or number operand: a number is formatted into `number` instead of
+// becoming a string object of its own.
+static inline void operandtext(const TValue* o, char* number, const char** text, size_t* length) {
+    if (ttisstring(o)) {
+        *text = getstr(tsvalue(o));
+        *length = tsvalue(o)->len;
+    } else {
+        *length = static_cast<size_t>(number2str(nvalue(o), number));
+        *text = number;
+    }
+}
+
+static inline bool isnarrowoperand(const TValue* o) { return ttisstring(o) || ttisnumber(o); }
+
+static void concatnarrow(lua_State* L, int total, int last) {
+    char number[32];
+    const char* text;
+    size_t length;
+    do {
+        TValue* top = L->base + last + 1;
+        int n = 2;  // values joined in this pass
+        if (!isnarrowoperand(top - 2) || !isnarrowoperand(top - 1)) {
+            // The first operand has become text before the event is looked up, as always.
+            tostring(L, top - 2);
+            if (!callbinTM(L, top - 2, top - 1, savestack(L, top - 2), TM_CONCAT)) concaterror(L, top - 2, top - 1);
+        } else if (ttisstring(top - 1) && tsvalue(top - 1)->len == 0) {
+            tostring(L, top - 2);  // an empty last operand: the first one is the result, as text
+        } else {
+            size_t tl = 0;
+            while (n < total && isnarrowoperand(top - n - 1)) n++;
+            for (int j = n; j > 0; j--) {
+                operandtext(top - j, number, &text, &length);
+                tl += length;
             }
+            if (tl >= 0xFFFFFFF0u) runerror(L, "string size overflow");
+            char* buffer = openbuffer(L, tl + 1);
+            tl = 0;
+            for (int j = n; j > 0; j--) {
+                operandtext(top - j, number, &text, &length);
+                std::memcpy(buffer + tl, text, length);
+                tl += length;
+            }
+            setsvalue(top - n, newlstr(L, buffer, tl));
         }
         total -= n - 1;
         last -= n - 1;
@@ -269,11 +311,11 @@ void concat(lua_State* L, int total, int last) {
     for (TValue* o = L->base + last; o > L->base + last - total; o--) {
         if (ttisstring(o)) break;
         if (ttiswstring(o)) {
-            concatrun<true>(L, total, last);
+            concatwide(L, total, last);
             return;
         }
     }
-    concatrun<false>(L, total, last);
+    concatnarrow(L, total, last);
 }
 
 // Bitwise operands: the low 32 bits of the number truncated toward zero; anything outside
