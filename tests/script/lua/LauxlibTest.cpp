@@ -1,6 +1,7 @@
 // The auxiliary library as a host uses it: references, typed userdata and their finalisers,
 // buffers, library registration with upvalues, sizes, loading files and running strings.
 #include "script/lua/lauxlib.h"
+#include "script/lua/lauxlib_dialect.h"
 #include "script/lua/lua.h"
 #include "script/lua/lualib.h"
 
@@ -210,6 +211,56 @@ TEST_F(LauxlibTest, BuffersBuildLongResultsFromManyPieces) {
     luaL_buffinit(L, &b);
     luaL_pushresult(&b);
     EXPECT_EQ(lua_strlen(L, -1), 0u);
+    lua_pop(L, 1);
+}
+
+// The first piece too long for the inline area may be a string added by length, a value, or
+// the inline bytes themselves; the buffer then keeps at most one block on the stack.
+TEST_F(LauxlibTest, BuffersOverflowFromAnyKindOfPiece) {
+    const std::string longText(10000, 'L');
+    for (int kind = 0; kind < 3; kind++) {
+        luaL_Buffer b;
+        luaL_buffinit(L, &b);
+        std::string expected = "head";
+        luaL_addstring(&b, "head");
+        if (kind == 0) {
+            luaL_addlstring(&b, longText.data(), longText.size());
+        } else if (kind == 1) {
+            lua_pushlstring(L, longText.data(), longText.size());
+            luaL_addvalue(&b);
+        } else {
+            for (char c : longText) luaL_putchar(&b, c);
+        }
+        expected += longText;
+        EXPECT_LE(lua_gettop(L), 1) << kind;
+        for (int i = 0; i < 20; i++) {
+            lua_pushlstring(L, longText.data(), 100 + 400 * i);
+            luaL_addvalue(&b);
+            expected.append(longText, 0, 100 + 400 * i);
+        }
+        luaL_pushresult(&b);
+        ASSERT_EQ(lua_gettop(L), 1) << kind;
+        EXPECT_EQ(std::string(lua_tostring(L, -1), lua_strlen(L, -1)), expected) << kind;
+        lua_settop(L, 0);
+    }
+}
+
+TEST_F(LauxlibTest, WideBuffersGrowLikeNarrowOnes) {
+    luaL_Buffer b;
+    luaL_wbuffinit(L, &b);
+    std::u16string expected;
+    for (int i = 0; i < 2000; i++) {
+        const lua_WChar unit = static_cast<lua_WChar>(0x2600 + i % 64);
+        luaL_addlwstring(&b, &unit, 1);
+        expected += unit;
+    }
+    lua_pushstring(L, "narrow");  // widened on the way in
+    luaL_addvalue(&b);
+    expected += u"narrow";
+    luaL_pushresult(&b);
+    ASSERT_EQ(lua_type(L, -1), LUA_TWSTRING);
+    ASSERT_EQ(lua_strlen(L, -1), expected.size());
+    EXPECT_EQ(std::u16string(lua_towstring(L, -1), expected.size()), expected);
     lua_pop(L, 1);
 }
 

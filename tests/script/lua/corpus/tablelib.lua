@@ -101,3 +101,39 @@ table.sort(records, function(a, b) return a.k < b.k end)
 local ids = {}
 for i = 1, 60 do ids[i] = records[i].id end
 print(table.concat(ids, " "))
+
+-- insert and remove at positions outside 1..n, and with the elements not in the array part
+local h = {}
+h[3] = "c"; h[1] = "a"; h[2] = "b"
+table.insert(h, 2, "x")
+print(table.concat(h, ","), table.getn(h))
+table.insert(h, 0, "zero")
+print(h[0], h[1], h[5], table.getn(h))
+print(table.remove(h, 0), h[0], h[1], table.getn(h))
+table.insert(h, 10, "far")
+print(table.getn(h), h[10], h[6])
+print(table.remove(h, 20), h[10], table.getn(h))
+table.insert(h, -1, "negative")
+print(h[-1], h[0], h[1], h[2], table.getn(h))
+local withN = {"p", "q", "r", n = 2}
+table.insert(withN, 1, "o")
+print(table.concat(withN, ","), withN.n, withN[4])
+
+-- concat joins numbers as their text, each element once
+print(table.concat({1, 2.5, "x", -0, 1e15, 2 ^ 53}, "-"), table.concat({10, 20, 30}, ", ", 2, 3))
+print(pcall(table.concat, {"a"}, "", 1, 3))
+print(pcall(table.concat, {"a", {}}, ""))
+
+-- a comparator that collects garbage and changes the table while sorting
+local victims = {}
+for i = 1, 40 do victims[i] = {v = math.mod(i * 17, 41)} end
+local calls = 0
+print(pcall(table.sort, victims, function(a, b)
+  calls = calls + 1
+  collectgarbage()
+  if calls == 30 then for i = 1, 40 do victims[i] = nil end end
+  return a.v < b.v
+end))
+local sizedSort = {5, 4, 3, 2, 1, n = 3}
+table.sort(sizedSort)
+print(table.concat(sizedSort, " ", 1, 5))
