@@ -114,9 +114,9 @@ int str_dump(lua_State* L) {
 constexpr char kEscape = '%';
 constexpr const char* kSpecials = "^$*+?.([%-";
 constexpr int kMaxCaptures = 32;
-// Nesting of the matcher's recursion; deeper patterns are refused instead of exhausting
-// the C stack.
-constexpr int kMaxMatchDepth = 200;
+// Nesting of the matcher's recursion (an item with a suffix recurses once): far deeper than
+// sensible patterns go, and still far from exhausting the C stack; deeper ones are refused.
+constexpr int kMaxMatchDepth = 5000;
 // Matching steps one call of find, gsub or a gfind iteration may take: a fixed allowance plus
 // some for each byte of the subject. Nested repetitions ("a*a*a*...b") backtrack
 // exponentially; past this budget (far beyond what a sensible pattern needs) the call is
