@@ -364,8 +364,15 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
 
 #define RA() (base + GETARG_A(i))
 #define RB() (base + GETARG_B(i))
-#define RKB() (ISK(GETARG_B(i)) ? k + (GETARG_B(i) - kMaxStack) : base + GETARG_B(i))
-#define RKC() (ISK(GETARG_C(i)) ? k + (GETARG_C(i) - kMaxStack) : base + GETARG_C(i))
+// An RK operand picks one of two bases and adds the same offset: constants are addressed
+// from a base moved back by kMaxStack slots, so no subtraction or second branch is needed.
+static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x) {
+    uintptr_t from =
+        ISK(x) ? reinterpret_cast<uintptr_t>(k) - kMaxStack * sizeof(TValue) : reinterpret_cast<uintptr_t>(base);
+    return reinterpret_cast<const TValue*>(from + static_cast<uintptr_t>(x) * sizeof(TValue));
+}
+#define RKB() rkoperand(base, k, GETARG_B(i))
+#define RKC() rkoperand(base, k, GETARG_C(i))
 #define KBx() (k + GETARG_Bx(i))
 // Everything that can raise, call or move the stack saves the pc first and reloads the
 // base afterwards.
@@ -377,15 +384,18 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
         base = L->base; \
         ci = L->ci;     \
     } while (0)
-#define DISPATCH()                 \
-    do {                           \
-        i = *pc++;                 \
-        goto* disp[GET_OPCODE(i)]; \
+// With a count hook (the Counting copy of the loop) every instruction is counted first.
+#define DISPATCH()                                \
+    do {                                          \
+        i = *pc++;                                \
+        if constexpr (Counting) {                 \
+            if (--L->hookcount <= 0) goto L_HOOK; \
+        }                                         \
+        goto* kDispatch[GET_OPCODE(i)];           \
     } while (0)
 #define LOADFRAME()       \
     do {                  \
         ci = L->ci;       \
-        cl = ci->cl;      \
         k = ci->k;        \
         base = L->base;   \
         pc = ci->savedpc; \
@@ -448,22 +458,24 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
         CONDJUMP(r);                            \
     }
 
-void execute(lua_State* L) {
+// The interpreter loop comes in two copies: one that counts instructions for a count hook,
+// and one that costs nothing for it.
+// Every handler must end in its own indirect jump, so that the processor predicts each
+// instruction's successor apart: GCC would otherwise merge the dispatch code into one jump.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LUAI_DISTINCT_DISPATCH __attribute__((optimize("no-crossjumping", "no-gcse")))
+#else
+#define LUAI_DISTINCT_DISPATCH
+#endif
+
+template <bool Counting>
+LUAI_DISTINCT_DISPATCH static void executeloop(lua_State* L) {
     static void* const kDispatch[kNumOpcodes] = {
 #define LUAI_OPLABEL(name, ...) &&L_##name,
         LUAI_OPCODES(LUAI_OPLABEL)
 #undef LUAI_OPLABEL
     };
-    // With a count hook every instruction passes through L_COUNT first; without one the
-    // dispatch costs nothing extra.
-    static void* const kCountDispatch[kNumOpcodes] = {
-#define LUAI_OPCOUNT(name, ...) &&L_COUNT,
-        LUAI_OPCODES(LUAI_OPCOUNT)
-#undef LUAI_OPCOUNT
-    };
-    void* const* disp = L->hook != nullptr ? kCountDispatch : kDispatch;
     CallInfo* ci;
-    LClosure* cl;
     TValue* k;
     TValue* base;
     const Instruction* pc;
@@ -471,8 +483,9 @@ void execute(lua_State* L) {
     LOADFRAME();
     DISPATCH();
 
-L_COUNT:
-    if (--L->hookcount <= 0) {
+L_HOOK:
+    __attribute__((unused));  // only the counting copy jumps here
+    if constexpr (Counting) {
         L->hookcount = L->basehookcount;
         PROTECT(callcounthook(L));
     }
@@ -493,11 +506,11 @@ L_LOADNIL : {
     DISPATCH();
 }
 L_GETUPVAL:
-    setobj(RA(), cl->upvals[GETARG_B(i)]->v);
+    setobj(RA(), ci->cl->upvals[GETARG_B(i)]->v);
     DISPATCH();
 L_GETGLOBAL : {
     TValue* rb = KBx();
-    Table* env = cl->env;
+    Table* env = ci->cl->env;
     const TValue* res = indexstr(L, env, tsvalue(rb));
     if (res != nullptr) {
         setobj(RA(), res);
@@ -533,12 +546,12 @@ L_GETTABLE : {
 }
 L_SETGLOBAL : {
     TValue g;
-    sethvalue(&g, cl->env);
+    sethvalue(&g, ci->cl->env);
     PROTECT(vsettable(L, &g, KBx(), RA()));
     DISPATCH();
 }
 L_SETUPVAL:
-    setobj(cl->upvals[GETARG_B(i)]->v, RA());
+    setobj(ci->cl->upvals[GETARG_B(i)]->v, RA());
     DISPATCH();
 L_SETTABLE : {
     TValue* ra = RA();
@@ -685,7 +698,6 @@ L_CALL : {
             TValue* limit = nbase + p->numparams;
             if (L->top > limit) L->top = limit;
             ci = enterluaframe(L, ra, nbase, p, nresults);
-            cl = ncl;
             k = p->k;
             base = nbase;
             pc = p->code;
@@ -747,7 +759,6 @@ L_RETURN : {
         if (fresh) return;
         L->top = ci->top;
     }
-    cl = ci->cl;
     k = ci->k;
     base = ci->base;
     pc = ci->savedpc;
@@ -846,6 +857,7 @@ L_CLOSE:
     closeupvals(L, RA());
     DISPATCH();
 L_CLOSURE : {
+    LClosure* cl = ci->cl;
     Proto* p = cl->p->p[GETARG_Bx(i)];
     int nup = p->nups;
     SAVEPC();
@@ -863,6 +875,14 @@ L_CLOSURE : {
     PROTECT(gccheck(L));
     DISPATCH();
 }
+}
+
+void execute(lua_State* L) {
+    if (L->hook != nullptr) {
+        executeloop<true>(L);
+    } else {
+        executeloop<false>(L);
+    }
 }
 
 }  // namespace luai
