@@ -12,6 +12,13 @@ show(type(nil), type(true), type(1), type("s"), type({}), type(print), type(show
 -- numbers as text: "%.14g"
 show(1, -1, 0.5, 1/3, 100, 1e15, 1e16, 123456789012345678, 2^53, 1e100, -1e-100, 3.0, 7/2)
 show(1/0, -1/0, 2^63, 0.1 + 0.2, 1e308 * 10)
+-- whole numbers around the last one "%.14g" writes as plain digits
+show(99999999999999, -99999999999999, 1e14, -1e14, 99999999999999.5, 2^46, -2^46, 4503599627370496)
+show(12345678901234 + 0.5, -0 * 1, 0 * -1, 1e14 - 1, (1e14 - 1) / 10, 2^31, -2^31 - 1)
+
+-- numeric strings in arithmetic: plain digits, signs, blanks and the longer forms
+show("007" + 0, "-12" * 2, "+3" + 0, " \t9\n" + 0, "123456789012345" + 0, "1234567890123456" + 0)
+show(pcall(function() return "1 2" + 0 end), pcall(function() return "--1" + 0 end), "1e3" + 0, "-.5" + 0)
 
 -- coercions between strings and numbers
 show("10" + 5, "3" * "4", 10 .. 20, "0x10" + 0, " 12 " + 1, "1e2" * 1)
