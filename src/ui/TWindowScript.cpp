@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/Log.h"
-#include "script/LuaCallState.h"
 #include "script/LuaTable.h"
 #include "script/lua/lauxlib.h"
 #include "ui/DialogLibrary.h"
@@ -191,7 +190,7 @@ bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
 }
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
-    if (state != GetState() || !CanYield(state)) {
+    if (state != GetState() || !lua_canyield(state)) {
         LogPrintf("HandleGetMessage: called outside the window script's coroutine; no message comes");
         return 0;
     }
