@@ -93,7 +93,9 @@ const TValue* index2val(lua_State* L, int idx) {
 }
 
 // The caller's frame holds at least n values (the function's arguments or operands).
-inline void apichecknelems(lua_State* L, int n) { TV_ASSERT(n >= 0 && L->top - L->base >= n); }
+inline void apichecknelems([[maybe_unused]] lua_State* L, [[maybe_unused]] int n) {
+    TV_ASSERT(n >= 0 && L->top - L->base >= n);
+}
 
 inline void apiincrtop(lua_State* L) {
     if (L->top >= L->stack_last) growstack(L, 1);

@@ -116,9 +116,7 @@ int tab_remove(lua_State* L) {
     setn(L, t, n - 1);
     lua_rawgeti(L, 1, pos);
     shiftDown(L, t, pos, n - 1);
-    TValue nil;
-    setnilvalue(&nil);
-    storeAt(L, t, n, &nil);
+    storeAt(L, t, n, &kNilObject);
     return 1;
 }
 
@@ -146,8 +144,8 @@ int tab_concat(lua_State* L) {
     Table* t = checkedTable(L, 1);
     if (last == 0) last = getn(L, t);
     char number[32];
-    const char* text;
-    size_t length;
+    const char* text = nullptr;
+    size_t length = 0;
     size_t total = 0;
     for (int i = first; i <= last; i++) {
         luaL_argcheck(L, elementText(getnum(t, i), number, &text, &length), 1, "table contains non-strings");

@@ -2,23 +2,147 @@
 
 #include <cstdlib>
 
+#include "core/Assert.h"
 #include "script/lua/call.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUAI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUAI_ASAN 1
+#endif
+#endif
+#ifdef LUAI_ASAN
+#include <sanitizer/asan_interface.h>
+// A block in a free list or an uncarved part of an arena is poisoned, so the sanitizer still
+// sees every use of freed memory.
+#define LUAI_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define LUAI_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define LUAI_POISON(p, n) ((void)(p), (void)(n))
+#define LUAI_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace luai {
+
+namespace {
+
+constexpr size_t kGrain = 16;
+constexpr size_t kMaxPooled = BlockPool::kClasses * kGrain;
+constexpr size_t kArenaSize = 64 * 1024;
+#ifdef TESSAVALE_ASSERTS
+// The test build puts each pooled block's size in front of it and checks that the size a
+// block is freed or resized with is the one it was made with.
+constexpr size_t kSizeHeader = kGrain;
+#else
+constexpr size_t kSizeHeader = 0;
+#endif
+
+inline bool pooled(size_t size) { return size + kSizeHeader <= kMaxPooled; }
+inline int sizeclass(size_t size) { return static_cast<int>((size + kSizeHeader - 1) / kGrain); }
+
+void* poolalloc(BlockPool& pool, size_t size) {
+    int c = sizeclass(size);
+    size_t bytes = static_cast<size_t>(c + 1) * kGrain;
+    char* block;
+    if (pool.free[c] != nullptr) {
+        block = reinterpret_cast<char*>(pool.free[c]);
+        LUAI_UNPOISON(block, bytes);
+        pool.free[c] = pool.free[c]->next;
+    } else {
+        if (pool.carveleft < bytes) {
+            // A new arena; what is left of the old one stays unused.
+            auto* arena = static_cast<BlockPool::Arena*>(std::malloc(kArenaSize));
+            if (arena == nullptr) return nullptr;
+            arena->next = pool.arenas;
+            pool.arenas = arena;
+            pool.carve = reinterpret_cast<char*>(arena) + kGrain;
+            pool.carveleft = kArenaSize - kGrain;
+            LUAI_POISON(pool.carve, pool.carveleft);
+        }
+        block = pool.carve;
+        pool.carve += bytes;
+        pool.carveleft -= bytes;
+        LUAI_UNPOISON(block, bytes);
+    }
+    if constexpr (kSizeHeader != 0) {
+        *reinterpret_cast<size_t*>(block) = size;
+        block += kSizeHeader;
+    }
+    return block;
+}
+
+void poolfree(BlockPool& pool, void* p, size_t size) {
+    char* block = static_cast<char*>(p) - kSizeHeader;
+    if constexpr (kSizeHeader != 0) TV_ASSERT(*reinterpret_cast<size_t*>(block) == size);
+    int c = sizeclass(size);
+    auto* f = reinterpret_cast<BlockPool::FreeBlock*>(block);
+    f->next = pool.free[c];
+    pool.free[c] = f;
+    LUAI_POISON(block, static_cast<size_t>(c + 1) * kGrain);
+}
+
+// The block at `block` of oldsize bytes, resized; null when memory runs out (the old block
+// is then still valid).
+void* resize(BlockPool& pool, void* block, size_t oldsize, size_t size) {
+    bool oldpooled = block != nullptr && pooled(oldsize);
+    if (pooled(size)) {
+        if (oldpooled && sizeclass(oldsize) == sizeclass(size)) {
+            if constexpr (kSizeHeader != 0) *reinterpret_cast<size_t*>(static_cast<char*>(block) - kSizeHeader) = size;
+            return block;
+        }
+        void* result = poolalloc(pool, size);
+        if (result == nullptr) return nullptr;
+        if (block != nullptr) {
+            std::memcpy(result, block, oldsize < size ? oldsize : size);
+            if (oldpooled) {
+                poolfree(pool, block, oldsize);
+            } else {
+                std::free(block);
+            }
+        }
+        return result;
+    }
+    if (!oldpooled) return std::realloc(block, size);
+    void* result = std::malloc(size);
+    if (result == nullptr) return nullptr;
+    std::memcpy(result, block, oldsize);
+    poolfree(pool, block, oldsize);
+    return result;
+}
+
+}  // namespace
 
 void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
     global_State* g = G(L);
     if (size == 0) {
-        std::free(block);
+        if (block == nullptr) return nullptr;
+        if (g && pooled(oldsize)) {
+            poolfree(g->pool, block, oldsize);
+        } else {
+            std::free(block);
+        }
         if (g) g->nblocks -= oldsize;
         return nullptr;
     }
     // Requests beyond what a 32-bit count can describe are refused outright: no chunk,
     // string or table of the language can need them.
-    void* result = size >= (size_t(1) << 40) ? nullptr : std::realloc(block, size);
+    void* result = nullptr;
+    if (size < (size_t(1) << 40)) result = g ? resize(g->pool, block, oldsize, size) : std::realloc(block, size);
     if (result == nullptr) throwerror(L, LUA_ERRMEM);
     if (g) g->nblocks += size - oldsize;
     return result;
+}
+
+void freepool(global_State* g) {
+    BlockPool& pool = g->pool;
+    while (pool.arenas != nullptr) {
+        BlockPool::Arena* next = pool.arenas->next;
+        LUAI_UNPOISON(pool.arenas, kArenaSize);
+        std::free(pool.arenas);
+        pool.arenas = next;
+    }
+    pool = BlockPool{};
 }
 
 }  // namespace luai

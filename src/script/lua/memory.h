@@ -13,6 +13,8 @@ namespace luai {
 // Resizes a block (size 0 frees it) and keeps the count of bytes in use. Raises a memory
 // error when the system refuses.
 void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size);
+// Gives back the arenas of the small-block pool, once every block is freed.
+void freepool(global_State* g);
 
 template <typename T>
 T* newvector(lua_State* L, size_t n) {

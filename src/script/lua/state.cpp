@@ -117,6 +117,7 @@ static void closestate(lua_State* L) {
     if (L->base_ci) freearray(L, L->base_ci, L->size_ci);
     if (L->stack) freearray(L, L->stack, L->stacksize);
     std::free(L);
+    freepool(g);
     delete g;
 }
 

@@ -58,8 +58,26 @@ struct CallInfo {
     uint8_t yielded;  // a C function of a coroutine that yielded
 };
 
+// Small blocks (tables, strings, closures, upvalues...) come from free lists of 16-byte size
+// classes carved out of large arenas: far cheaper than the C library for the many short-lived
+// objects of a script.
+struct BlockPool {
+    static constexpr int kClasses = 16;  // blocks of 16, 32, ... 256 bytes
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Arena {
+        Arena* next;
+    };
+    FreeBlock* free[kClasses] = {};
+    Arena* arenas = nullptr;
+    char* carve = nullptr;  // the unused end of the newest arena
+    size_t carveleft = 0;
+};
+
 struct global_State {
     StringTable strt;
+    BlockPool pool;
     size_t GCthreshold;
     size_t nblocks;  // bytes in use
     GCObject* rootgc;
