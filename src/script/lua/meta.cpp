@@ -1,9 +1,13 @@
 #include "script/lua/meta.h"
 
+#include <cstddef>
+
 #include "script/lua/strings.h"
 #include "script/lua/table.h"
 
 namespace luai {
+
+static_assert(offsetof(Node, val) == 0, "the event lookup finds a node from its value");
 
 const char* const kTypeNames[] = {"nil",      "boolean",  "userdata", "number",  "string", "table",
                                   "function", "userdata", "thread",   "wstring", "proto",  "upval"};
@@ -25,6 +29,11 @@ const TValue* gettm(Table* events, TMS event, TString* ename) {
     if (ttisnil(tm)) {
         if (event <= TM_EQ) events->flags |= static_cast<uint8_t>(1u << event);
         return nullptr;
+    }
+    if (event == TM_INDEX) {
+        // The value is the first field of its node.
+        events->indexnode = static_cast<uint32_t>(reinterpret_cast<const Node*>(tm) - events->node);
+        events->flags |= kIndexKnown;
     }
     return tm;
 }

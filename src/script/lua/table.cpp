@@ -5,6 +5,7 @@
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/memory.h"
+#include "script/lua/meta.h"
 #include "script/lua/vm.h"
 
 namespace luai {
@@ -20,16 +21,19 @@ static inline Node* hashpow2(Table* t, uint32_t h) {
     return gnode(t, static_cast<int>(h & static_cast<uint32_t>(sizenode(t) - 1)));
 }
 
-// A 32-bit remainder: the 64-bit division takes several times as long.
-static inline Node* hashmod(Table* t, uint32_t n) {
-    return gnode(t, static_cast<int>(n % static_cast<uint32_t>((sizenode(t) - 1) | 1)));
+// Numbers and addresses have poor low bits: the high half is folded into the low one and the
+// result spread by a multiplication with a large odd constant, whose top bits pick the node
+// (much cheaper than a remainder).
+static inline Node* hashmix(Table* t, uint64_t bits) {
+    if (t->lsizenode == 0) return gnode(t, 0);
+    return gnode(t, static_cast<int>(((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> (64 - t->lsizenode)));
 }
 
-static Node* hashnum(Table* t, double n) {
+static inline Node* hashnum(Table* t, double n) {
     if (n == 0) n = 0;  // +0 and -0 are the same key
-    uint32_t a[2];
-    std::memcpy(a, &n, sizeof(a));
-    return hashmod(t, a[0] + a[1] * 31u);
+    uint64_t bits;
+    std::memcpy(&bits, &n, sizeof(bits));
+    return hashmix(t, bits);
 }
 
 static Node* mainposition(Table* t, const TValue* key) {
@@ -38,7 +42,7 @@ static Node* mainposition(Table* t, const TValue* key) {
         case kTString:
         case kTWString: return hashpow2(t, tsvalue(key)->hash);
         case kTBoolean: return hashpow2(t, static_cast<uint32_t>(key->v.b));
-        default: return hashmod(t, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key->v.p) >> 3));
+        default: return hashmix(t, reinterpret_cast<uintptr_t>(key->v.p));
     }
 }
 
@@ -191,7 +195,8 @@ Table* newtable(lua_State* L, int narray, int lnhash) {
     G(L)->rootgc = reinterpret_cast<GCObject*>(t);
     const TValue* tablemt = &G(L)->typemt[kTTable];
     t->metatable = ttistable(tablemt) ? hvalue(tablemt) : nullptr;
-    t->flags = 0xFF;
+    t->flags = static_cast<uint8_t>(~kIndexKnown);  // every event absent, nothing else known
+    t->indexnode = 0;
     t->array = nullptr;
     t->sizearray = 0;
     t->lsizenode = 0;
@@ -253,6 +258,7 @@ static Node* getfreepos(Table* t) {
 // Inserts a key known to be absent. A colliding node that is not in its own main position
 // moves to a free node; otherwise the new key takes the free node.
 static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
+    t->flags = 0;  // a new key may move nodes, or be an event
     Node* mp = mainposition(t, key);
     if (!ttisnil(&mp->val) || mp == &gDummyNode) {
         Node* n = getfreepos(t);

@@ -146,8 +146,9 @@ struct Node {
 
 struct Table {
     GC_HEADER;
-    uint8_t flags;      // bit i set: event i known to be absent (cache for metatables)
-    uint8_t lsizenode;  // log2 of the hash part's size
+    uint8_t flags;       // bit i set: event i known to be absent (cache for metatables)
+    uint8_t lsizenode;   // log2 of the hash part's size
+    uint32_t indexnode;  // the node of the field "__index", while flags says it is known
     Table* metatable;
     TValue* array;
     Node* node;

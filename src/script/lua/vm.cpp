@@ -666,7 +666,17 @@ L_JMP:
     DISPATCH();
 L_EQ : {
     bool r;
-    PROTECT(r = equalobj(L, RKB(), RKC()));
+    const TValue* rb = RKB();
+    const TValue* rc = RKC();
+    if (rb->tt != rc->tt) {
+        r = false;
+    } else if (ttisnumber(rb)) {
+        r = nvalue(rb) == nvalue(rc);
+    } else if (!ttistable(rb) && !ttisuserdata(rb)) {
+        r = rawequalobj(rb, rc);  // no metamethod can be involved
+    } else {
+        PROTECT(r = equalobj(L, rb, rc));
+    }
     CONDJUMP(r);
 }
 L_LT:

@@ -100,3 +100,23 @@ print(getmetatable(plain) == mt, setmetatable(plain, nil) == plain)
 
 -- the global __pow serves `^' for numbers
 print(2 ^ 10, 2 ^ -1, (-8) ^ (1 / 3) ~= (-8) ^ (1 / 3))
+
+-- the __index of a metatable is found again after every change to the metatable
+local imt = {}
+local inheritor = setmetatable({}, imt)
+imt.__index = {a = 1}
+print(inheritor.a)
+imt.__index = {a = 2}
+print(inheritor.a)
+for i = 1, 100 do imt[i] = i end
+for i = 1, 100 do imt["key" .. i] = i end
+print(inheritor.a, inheritor.key7)
+rawset(imt, "__index", {a = 3})
+print(inheritor.a)
+imt.__index = nil
+print(inheritor.a)
+imt.__index = function(t, k) return "computed " .. k end
+print(inheritor.a)
+for i = 1, 100 do imt["key" .. i] = nil end
+imt.__index = {a = 4}
+print(inheritor.a, inheritor.key7)
