@@ -751,10 +751,20 @@ L_RETURN : {
     TValue* ra = RA();
     if (L->openupval && reinterpret_cast<UpVal*>(L->openupval)->v >= base) closeupvals(L, base);
     int b = GETARG_B(i);
-    if (b != 0) L->top = ra + b - 1;
     bool fresh = ci->fresh;
     int wanted = ci->nresults;
     TValue* res = ci->func;
+    if (b == 2 && wanted == 1 && !fresh) {
+        // One value returned to a call in this loop that wants one: the common case.
+        setobj(res, ra);
+        L->ci = --ci;
+        L->base = base = ci->base;
+        L->top = ci->top;
+        k = ci->k;
+        pc = ci->savedpc;
+        DISPATCH();
+    }
+    if (b != 0) L->top = ra + b - 1;
     L->ci = --ci;
     L->base = ci->base;
     TValue* last = L->top;
