@@ -64,7 +64,7 @@ void runerror(lua_State* L, const char* fmt, ...) {
 static Instruction lastwriter(const Proto* p, int lastpc, int reg) {
     int last = p->sizecode - 1;
     for (int pc = 0; pc < lastpc; pc++) {
-        Instruction i = p->code[pc];
+        Instruction i = canonical(p->code[pc]);
         OpCode op = GET_OPCODE(i);
         int a = GETARG_A(i);
         if (kOpProperties[op].setsA && a == reg) last = pc;
@@ -90,7 +90,7 @@ static Instruction lastwriter(const Proto* p, int lastpc, int reg) {
             default: break;
         }
     }
-    return p->code[last];
+    return canonical(p->code[last]);
 }
 
 // The name of a constant operand that is a string; "?" for a register or another constant.

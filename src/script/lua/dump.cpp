@@ -73,7 +73,7 @@ public:
         integer(f->sizep);
         for (int i = 0; i < f->sizep; i++) function(f->p[i], f->source);
         integer(f->sizecode);
-        for (int i = 0; i < f->sizecode; i++) u32(f->code[i]);
+        for (int i = 0; i < f->sizecode; i++) u32(canonical(f->code[i]));
     }
 
 private:

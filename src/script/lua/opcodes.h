@@ -60,12 +60,28 @@ constexpr int kFieldsPerFlush = 32;
     X(CLOSE, iABC, 0, 0, 0, 0, 0, 0)     \
     X(CLOSURE, iABx, 0, 0, 0, 1, 0, 0)
 
+// Opcodes the interpreter uses among itself only: forms of frequent instructions whose
+// operands are known to be registers (RR) or a register and a constant (RK), or whose key is
+// a constant string (KS), so the virtual machine need not tell them apart at each step. A
+// function's code is rewritten to them once it is final; chunks and the debug information
+// always see the opcode each one stands for. X(name, opcode it stands for)
+#define LUAI_INTERNAL_OPCODES(X)                                                                             \
+    X(ADD_RR, ADD)                                                                                           \
+    X(ADD_RK, ADD) X(SUB_RR, SUB) X(SUB_RK, SUB) X(MUL_RR, MUL) X(MUL_RK, MUL) X(DIV_RR, DIV) X(DIV_RK, DIV) \
+        X(LT_RR, LT) X(LT_RK, LT) X(LE_RR, LE) X(LE_RK, LE) X(EQ_RK, EQ) X(GETTABLE_KS, GETTABLE) X(SELF_KS, SELF)
+
 enum OpCode {
 #define LUAI_OPENUM(name, ...) OP_##name,
     LUAI_OPCODES(LUAI_OPENUM)
 #undef LUAI_OPENUM
-        kNumOpcodes
+        kNumOpcodes,
+    kInternalBefore = kNumOpcodes - 1,
+#define LUAI_INTERNALENUM(name, canonical) OP_##name,
+    LUAI_INTERNAL_OPCODES(LUAI_INTERNALENUM)
+#undef LUAI_INTERNALENUM
+        kNumInternalOpcodes
 };
+static_assert(kNumInternalOpcodes <= 64, "opcodes fit in six bits");
 
 static_assert(OP_BAND == 16 && OP_POW == 20 && OP_CLOSURE == 38 && kNumOpcodes == 39,
               "binary chunks built into the engine use this numbering");
@@ -78,6 +94,7 @@ struct OpProperties {
     uint8_t bIsReg, bIsRK, cIsRK, setsA, usesK, isTest;
 };
 extern const OpProperties kOpProperties[kNumOpcodes];
+extern const OpCode kCanonicalOp[kNumInternalOpcodes];
 // The packed mode byte of an opcode, as the chunk format describes opcodes.
 int opmodebyte(OpCode op);
 
@@ -109,6 +126,15 @@ inline void SETARG_Bx(Instruction* i, int bx) {
 inline void SETARG_sBx(Instruction* i, int sbx) { SETARG_Bx(i, sbx + kMaxArgSBx); }
 
 inline bool ISK(int x) { return x >= kMaxStack; }
+
+// The opcode an instruction stands for in chunks and debug information.
+inline OpCode canonical(OpCode op) { return kCanonicalOp[op]; }
+inline Instruction canonical(Instruction i) {
+    return (i & ~(static_cast<Instruction>((1 << kSizeOp) - 1) << kPosOp)) |
+           (static_cast<Instruction>(canonical(GET_OPCODE(i))) << kPosOp);
+}
+// Rewrites a final function's code to the internal forms its operands allow.
+void specialize(Proto* p);
 
 }  // namespace luai
 

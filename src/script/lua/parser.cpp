@@ -235,6 +235,7 @@ private:
         copy(f->p, p->p, p->sizep);
         copy(f->locvars, p->locvars, p->sizelocvars);
         copy(f->upvalnames, p->upvalues, p->sizeupvalues);
+        specialize(p);
         ls_->fs = f->prev;
         return p;
     }

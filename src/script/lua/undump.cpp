@@ -122,6 +122,7 @@ public:
         store(code, f->code, f->sizecode);
 
         verify(f);
+        specialize(f);
         return f;
     }
 

@@ -400,11 +400,15 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
         base = L->base;   \
         pc = ci->savedpc; \
     } while (0)
-#define ARITH_OP(op, tm)                             \
+// The internal forms address their operands directly: registers (RR), or a register and a
+// constant (RK).
+#define RCREG() (base + GETARG_C(i))
+#define RCK() (k + (GETARG_C(i) - kMaxStack))
+#define ARITH_WITH(op, tm, rbexpr, rcexpr)           \
     {                                                \
         TValue* ra = RA();                           \
-        const TValue* rb = RKB();                    \
-        const TValue* rc = RKC();                    \
+        const TValue* rb = rbexpr;                   \
+        const TValue* rc = rcexpr;                   \
         if (ttisnumber(rb) && ttisnumber(rc)) {      \
             setnvalue(ra, nvalue(rb) op nvalue(rc)); \
         } else {                                     \
@@ -412,6 +416,7 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
         }                                            \
         DISPATCH();                                  \
     }
+#define ARITH_OP(op, tm) ARITH_WITH(op, tm, RKB(), RKC())
 
 // The arguments of a call end at B, or at the top an open call left (B = 0); a loaded
 // chunk may have an open call that follows no open result.
@@ -445,11 +450,11 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
         }                                      \
         DISPATCH();                            \
     } while (0)
-#define COMPARE_OP(op, slow)                    \
+#define COMPARE_WITH(op, slow, rbexpr, rcexpr)  \
     {                                           \
         bool r;                                 \
-        const TValue* rb = RKB();               \
-        const TValue* rc = RKC();               \
+        const TValue* rb = rbexpr;              \
+        const TValue* rc = rcexpr;              \
         if (ttisnumber(rb) && ttisnumber(rc)) { \
             r = nvalue(rb) op nvalue(rc);       \
         } else {                                \
@@ -457,6 +462,7 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
         }                                       \
         CONDJUMP(r);                            \
     }
+#define COMPARE_OP(op, slow) COMPARE_WITH(op, slow, RKB(), RKC())
 
 // The interpreter loop comes in two copies: one that counts instructions for a count hook,
 // and one that costs nothing for it.
@@ -470,9 +476,9 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
 
 template <bool Counting>
 LUAI_DISTINCT_DISPATCH static void executeloop(lua_State* L) {
-    static void* const kDispatch[kNumOpcodes] = {
+    static void* const kDispatch[kNumInternalOpcodes] = {
 #define LUAI_OPLABEL(name, ...) &&L_##name,
-        LUAI_OPCODES(LUAI_OPLABEL)
+        LUAI_OPCODES(LUAI_OPLABEL) LUAI_INTERNAL_OPCODES(LUAI_OPLABEL)
 #undef LUAI_OPLABEL
     };
     CallInfo* ci;
@@ -584,6 +590,72 @@ L_NEWTABLE : {
     L->top = ci->top;  // every register of the frame is live for the collector
     PROTECT(gccheck(L));
     DISPATCH();
+}
+L_SELF_KS : {
+    TValue* ra = RA();
+    TValue rb = *RB();
+    setobj(ra + 1, &rb);
+    const TValue* rc = RCK();
+    if (ttistable(&rb)) {
+        const TValue* res = indexstr(L, hvalue(&rb), tsvalue(rc));
+        if (res != nullptr) {
+            setobj(ra, res);
+            DISPATCH();
+        }
+    }
+    PROTECT(vgettable(L, RB(), rc, ra));
+    DISPATCH();
+}
+L_GETTABLE_KS : {
+    TValue* rb = RB();
+    const TValue* rc = RCK();
+    if (ttistable(rb)) {
+        const TValue* res = indexstr(L, hvalue(rb), tsvalue(rc));
+        if (res != nullptr) {
+            setobj(RA(), res);
+            DISPATCH();
+        }
+    }
+    PROTECT(vgettable(L, rb, rc, RA()));
+    DISPATCH();
+}
+L_ADD_RR:
+    ARITH_WITH(+, TM_ADD, RB(), RCREG())
+L_ADD_RK:
+    ARITH_WITH(+, TM_ADD, RB(), RCK())
+L_SUB_RR:
+    ARITH_WITH(-, TM_SUB, RB(), RCREG())
+L_SUB_RK:
+    ARITH_WITH(-, TM_SUB, RB(), RCK())
+L_MUL_RR:
+    ARITH_WITH(*, TM_MUL, RB(), RCREG())
+L_MUL_RK:
+    ARITH_WITH(*, TM_MUL, RB(), RCK())
+L_DIV_RR:
+    ARITH_WITH(/, TM_DIV, RB(), RCREG())
+L_DIV_RK:
+    ARITH_WITH(/, TM_DIV, RB(), RCK())
+L_LT_RR:
+    COMPARE_WITH(<, lessthan, RB(), RCREG())
+L_LT_RK:
+    COMPARE_WITH(<, lessthan, RB(), RCK())
+L_LE_RR:
+    COMPARE_WITH(<=, lessequal, RB(), RCREG())
+L_LE_RK:
+    COMPARE_WITH(<=, lessequal, RB(), RCK())
+L_EQ_RK : {
+    bool r;
+    const TValue* rb = RB();
+    const TValue* rc = RCK();
+    // A constant is a number, a string or nil: no metamethod can be involved.
+    if (rb->tt != rc->tt) {
+        r = false;
+    } else if (ttisnumber(rb)) {
+        r = nvalue(rb) == nvalue(rc);
+    } else {
+        r = rawequalobj(rb, rc);
+    }
+    CONDJUMP(r);
 }
 L_SELF : {
     TValue* ra = RA();

@@ -28,7 +28,7 @@ TEST(CompileTest, BitwiseOperatorsHaveTheirOwnOpcodes) {
         const Proto* p = LoadedProto(h, std::string("local a, b = 1, 2 return a ") + c.op + " b");
         ASSERT_NE(p, nullptr) << c.op;
         bool found = false;
-        for (int i = 0; i < p->sizecode; i++) found |= luai::GET_OPCODE(p->code[i]) == c.opcode;
+        for (int i = 0; i < p->sizecode; i++) found |= luai::GET_OPCODE(luai::canonical(p->code[i])) == c.opcode;
         EXPECT_TRUE(found) << c.op << " should compile to opcode " << c.opcode;
     }
 }
