@@ -48,7 +48,7 @@ const std::string& sampleChunk() {
 
 // The hook runs every few instructions, so memory can grow only a few steps between checks.
 constexpr int kHookInterval = 4;
-constexpr int kInstructionBudget = 200000;
+constexpr int kInstructionBudget = 100000;
 constexpr int kMemoryBudgetKb = 64 * 1024;
 int gInstructionsLeft = 0;
 

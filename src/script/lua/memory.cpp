@@ -134,6 +134,19 @@ void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
     return result;
 }
 
+void* mzalloc(lua_State* L, size_t size) {
+    global_State* g = G(L);
+    if (g == nullptr || pooled(size)) {
+        void* block = mrealloc(L, nullptr, 0, size);
+        std::memset(block, 0, size);
+        return block;
+    }
+    void* block = size < (size_t(1) << 40) ? std::calloc(1, size) : nullptr;
+    if (block == nullptr) throwerror(L, LUA_ERRMEM);
+    g->nblocks += size;
+    return block;
+}
+
 void freepool(global_State* g) {
     BlockPool& pool = g->pool;
     while (pool.arenas != nullptr) {

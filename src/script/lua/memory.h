@@ -16,6 +16,17 @@ void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size);
 // Gives back the arenas of the small-block pool, once every block is freed.
 void freepool(global_State* g);
 
+// A new block of zero bytes. A large one comes from the system as fresh pages, which costs
+// nothing until they are touched.
+void* mzalloc(lua_State* L, size_t size);
+
+// n elements whose bytes are all zero: nil values, empty nodes.
+template <typename T>
+T* newzerovector(lua_State* L, size_t n) {
+    if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+    return static_cast<T*>(mzalloc(L, n * sizeof(T)));
+}
+
 template <typename T>
 T* newvector(lua_State* L, size_t n) {
     if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));

@@ -65,10 +65,11 @@ constexpr int kFieldsPerFlush = 32;
 // a constant string (KS), so the virtual machine need not tell them apart at each step. A
 // function's code is rewritten to them once it is final; chunks and the debug information
 // always see the opcode each one stands for. X(name, opcode it stands for)
-#define LUAI_INTERNAL_OPCODES(X)                                                                             \
-    X(ADD_RR, ADD)                                                                                           \
-    X(ADD_RK, ADD) X(SUB_RR, SUB) X(SUB_RK, SUB) X(MUL_RR, MUL) X(MUL_RK, MUL) X(DIV_RR, DIV) X(DIV_RK, DIV) \
-        X(LT_RR, LT) X(LT_RK, LT) X(LE_RR, LE) X(LE_RK, LE) X(EQ_RK, EQ) X(GETTABLE_KS, GETTABLE) X(SELF_KS, SELF)
+#define LUAI_INTERNAL_OPCODES(X)                                                                           \
+    X(ADD_RR, ADD)                                                                                         \
+    X(ADD_RK, ADD)                                                                                         \
+    X(SUB_RR, SUB) X(SUB_RK, SUB) X(MUL_RR, MUL) X(MUL_RK, MUL) X(DIV_RR, DIV) X(DIV_RK, DIV) X(LT_RR, LT) \
+        X(LT_RK, LT) X(LE_RR, LE) X(LE_RK, LE) X(EQ_RK, EQ) X(GETTABLE_KS, GETTABLE) X(SELF_KS, SELF)
 
 enum OpCode {
 #define LUAI_OPENUM(name, ...) OP_##name,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Assert.h"
 #include "script/lua/call.h"
 #include "script/lua/debuginfo.h"
 #include "script/lua/memory.h"
@@ -68,9 +69,17 @@ static inline int arrayindex(const TValue* key) {
     return 0;
 }
 
+// Nil and an empty node are all zero bits, so fresh parts come zeroed instead of filled.
+static_assert(kTNil == 0, "a zeroed value is nil");
+
 static void setarrayvector(lua_State* L, Table* t, int size) {
-    t->array = reallocvector<TValue>(L, t->array, t->sizearray, size);
-    for (int i = t->sizearray; i < size; i++) setnilvalue(&t->array[i]);
+    if (t->sizearray == 0 && size > 0) {
+        TV_ASSERT(t->array == nullptr);
+        t->array = newzerovector<TValue>(L, static_cast<size_t>(size));
+    } else {
+        t->array = reallocvector<TValue>(L, t->array, t->sizearray, size);
+        for (int i = t->sizearray; i < size; i++) setnilvalue(&t->array[i]);
+    }
     t->sizearray = size;
 }
 
@@ -85,12 +94,7 @@ static void setnodevector(lua_State* L, Table* t, int count) {
     int lsize = ceillog2(static_cast<unsigned>(count));
     if (lsize > kMaxBits) runerror(L, "table overflow");
     int size = 1 << lsize;
-    t->node = newvector<Node>(L, size);
-    for (int i = 0; i < size; i++) {
-        t->node[i].nextnode = nullptr;
-        setnilvalue(&t->node[i].key);
-        setnilvalue(&t->node[i].val);
-    }
+    t->node = newzerovector<Node>(L, static_cast<size_t>(size));
     t->lsizenode = static_cast<uint8_t>(lsize);
     t->firstfree = gnode(t, size - 1);
 }

@@ -15,6 +15,8 @@
 namespace luai {
 
 constexpr int kMaxTagLoop = 100;  // longest chain of __index / __newindex tables
+constexpr int kMaxPresizedSlots = 1 << 12;
+constexpr int kMaxPresizedLogNodes = 13;  // 2^12 nodes
 
 // t[key] for a string key when every __index on the way is a table: the common case of
 // methods and inherited fields. Null when a function must be called (the slow path).
@@ -581,10 +583,13 @@ L_SETTABLE : {
     DISPATCH();
 }
 L_NEWTABLE : {
+    // The sizes are hints: a larger table grows as it fills. Beyond a few thousand slots the
+    // hint is not followed, so that no single instruction can allocate (and have the
+    // collector walk) more than a fraction of a megabyte.
     int b = fb2int(GETARG_B(i));
-    if (b > (1 << 20)) b = 1 << 20;  // a size hint; a hostile chunk must not exhaust memory
+    if (b > kMaxPresizedSlots) b = kMaxPresizedSlots;
     int c = GETARG_C(i);
-    if (c > 21) c = 21;
+    if (c > kMaxPresizedLogNodes) c = kMaxPresizedLogNodes;
     SAVEPC();
     sethvalue(RA(), newtable(L, b, c));
     L->top = ci->top;  // every register of the frame is live for the collector
