@@ -24,17 +24,18 @@ static Instruction specialized(const Proto* p, Instruction i) {
     int c = GETARG_C(i);
     bool rr = !ISK(b) && !ISK(c);
     bool rk = !ISK(b) && ISK(c);
+    bool kr = ISK(b) && !ISK(c);
     auto with = [i](OpCode internal) {
         return (i & ~(static_cast<Instruction>((1 << kSizeOp) - 1) << kPosOp)) |
                (static_cast<Instruction>(internal) << kPosOp);
     };
     switch (op) {
-        case OP_ADD: return rr ? with(OP_ADD_RR) : rk ? with(OP_ADD_RK) : i;
-        case OP_SUB: return rr ? with(OP_SUB_RR) : rk ? with(OP_SUB_RK) : i;
-        case OP_MUL: return rr ? with(OP_MUL_RR) : rk ? with(OP_MUL_RK) : i;
-        case OP_DIV: return rr ? with(OP_DIV_RR) : rk ? with(OP_DIV_RK) : i;
-        case OP_LT: return rr ? with(OP_LT_RR) : rk ? with(OP_LT_RK) : i;
-        case OP_LE: return rr ? with(OP_LE_RR) : rk ? with(OP_LE_RK) : i;
+        case OP_ADD: return rr ? with(OP_ADD_RR) : rk ? with(OP_ADD_RK) : kr ? with(OP_ADD_KR) : i;
+        case OP_SUB: return rr ? with(OP_SUB_RR) : rk ? with(OP_SUB_RK) : kr ? with(OP_SUB_KR) : i;
+        case OP_MUL: return rr ? with(OP_MUL_RR) : rk ? with(OP_MUL_RK) : kr ? with(OP_MUL_KR) : i;
+        case OP_DIV: return rr ? with(OP_DIV_RR) : rk ? with(OP_DIV_RK) : kr ? with(OP_DIV_KR) : i;
+        case OP_LT: return rr ? with(OP_LT_RR) : rk ? with(OP_LT_RK) : kr ? with(OP_LT_KR) : i;
+        case OP_LE: return rr ? with(OP_LE_RR) : rk ? with(OP_LE_RK) : kr ? with(OP_LE_KR) : i;
         case OP_EQ: return rk ? with(OP_EQ_RK) : i;
         case OP_GETTABLE:
         case OP_SELF:

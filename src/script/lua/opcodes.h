@@ -61,15 +61,33 @@ constexpr int kFieldsPerFlush = 32;
     X(CLOSURE, iABx, 0, 0, 0, 1, 0, 0)
 
 // Opcodes the interpreter uses among itself only: forms of frequent instructions whose
-// operands are known to be registers (RR) or a register and a constant (RK), or whose key is
-// a constant string (KS), so the virtual machine need not tell them apart at each step. A
+// operands are known to be registers (RR), a register and a constant (RK) or a constant and
+// a register (KR), or whose key is a constant string (KS), so the virtual machine need not
+// tell them apart at each step. A
 // function's code is rewritten to them once it is final; chunks and the debug information
 // always see the opcode each one stands for. X(name, opcode it stands for)
-#define LUAI_INTERNAL_OPCODES(X)                                                                           \
-    X(ADD_RR, ADD)                                                                                         \
-    X(ADD_RK, ADD)                                                                                         \
-    X(SUB_RR, SUB) X(SUB_RK, SUB) X(MUL_RR, MUL) X(MUL_RK, MUL) X(DIV_RR, DIV) X(DIV_RK, DIV) X(LT_RR, LT) \
-        X(LT_RK, LT) X(LE_RR, LE) X(LE_RK, LE) X(EQ_RK, EQ) X(GETTABLE_KS, GETTABLE) X(SELF_KS, SELF)
+#define LUAI_INTERNAL_OPCODES(X) \
+    X(ADD_RR, ADD)               \
+    X(ADD_RK, ADD)               \
+    X(ADD_KR, ADD)               \
+    X(SUB_RR, SUB)               \
+    X(SUB_RK, SUB)               \
+    X(SUB_KR, SUB)               \
+    X(MUL_RR, MUL)               \
+    X(MUL_RK, MUL)               \
+    X(MUL_KR, MUL)               \
+    X(DIV_RR, DIV)               \
+    X(DIV_RK, DIV)               \
+    X(DIV_KR, DIV)               \
+    X(LT_RR, LT)                 \
+    X(LT_RK, LT)                 \
+    X(LT_KR, LT)                 \
+    X(LE_RR, LE)                 \
+    X(LE_RK, LE)                 \
+    X(LE_KR, LE)                 \
+    X(EQ_RK, EQ)                 \
+    X(GETTABLE_KS, GETTABLE)     \
+    X(SELF_KS, SELF)
 
 enum OpCode {
 #define LUAI_OPENUM(name, ...) OP_##name,

@@ -406,6 +406,7 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
 // constant (RK).
 #define RCREG() (base + GETARG_C(i))
 #define RCK() (k + (GETARG_C(i) - kMaxStack))
+#define RBK() (k + (GETARG_B(i) - kMaxStack))
 #define ARITH_WITH(op, tm, rbexpr, rcexpr)           \
     {                                                \
         TValue* ra = RA();                           \
@@ -628,26 +629,38 @@ L_ADD_RR:
     ARITH_WITH(+, TM_ADD, RB(), RCREG())
 L_ADD_RK:
     ARITH_WITH(+, TM_ADD, RB(), RCK())
+L_ADD_KR:
+    ARITH_WITH(+, TM_ADD, RBK(), RCREG())
 L_SUB_RR:
     ARITH_WITH(-, TM_SUB, RB(), RCREG())
 L_SUB_RK:
     ARITH_WITH(-, TM_SUB, RB(), RCK())
+L_SUB_KR:
+    ARITH_WITH(-, TM_SUB, RBK(), RCREG())
 L_MUL_RR:
     ARITH_WITH(*, TM_MUL, RB(), RCREG())
 L_MUL_RK:
     ARITH_WITH(*, TM_MUL, RB(), RCK())
+L_MUL_KR:
+    ARITH_WITH(*, TM_MUL, RBK(), RCREG())
 L_DIV_RR:
     ARITH_WITH(/, TM_DIV, RB(), RCREG())
 L_DIV_RK:
     ARITH_WITH(/, TM_DIV, RB(), RCK())
+L_DIV_KR:
+    ARITH_WITH(/, TM_DIV, RBK(), RCREG())
 L_LT_RR:
     COMPARE_WITH(<, lessthan, RB(), RCREG())
 L_LT_RK:
     COMPARE_WITH(<, lessthan, RB(), RCK())
+L_LT_KR:
+    COMPARE_WITH(<, lessthan, RBK(), RCREG())
 L_LE_RR:
     COMPARE_WITH(<=, lessequal, RB(), RCREG())
 L_LE_RK:
     COMPARE_WITH(<=, lessequal, RB(), RCK())
+L_LE_KR:
+    COMPARE_WITH(<=, lessequal, RBK(), RCREG())
 L_EQ_RK : {
     bool r;
     const TValue* rb = RB();
