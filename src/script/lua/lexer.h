@@ -14,22 +14,14 @@ namespace luai {
 constexpr int kFirstReserved = 257;
 
 // X(enum name, printed form); the reserved words come first, in this order.
-#define LUAI_TOKENS(X)                                                                                               \
-    X(AND, "and")                                                                                                    \
-    X(BREAK, "break")                                                                                                \
-    X(CONTINUE, "continue")                                                                                          \
-    X(DO, "do")                                                                                                      \
-    X(ELSE, "else")                                                                                                  \
-    X(ELSEIF, "elseif")                                                                                              \
-    X(END, "end")                                                                                                    \
-    X(FALSE, "false")                                                                                                \
-    X(FOR, "for")                                                                                                    \
-    X(FUNCTION, "function")                                                                                          \
-    X(IF, "if")                                                                                                      \
-    X(IN, "in") X(LOCAL, "local") X(NIL, "nil") X(NOT, "not") X(OR, "or") X(REPEAT, "repeat") X(RETURN, "return")    \
-        X(THEN, "then") X(TRUE, "true") X(UNTIL, "until") X(WHILE, "while") X(NAME, "*name") X(CONCAT, "..")         \
-            X(DOTS, "...") X(EQ, "==") X(GE, ">=") X(LE, "<=") X(NE, "~=") X(NUMBER, "*number") X(STRING, "*string") \
-                X(WSTRING, "*wstring") X(SHL, "<<") X(SHR, ">>") X(EOS, "<eof>")
+#define LUAI_TOKENS(X)                                                                                              \
+    X(AND, "and")                                                                                                   \
+    X(BREAK, "break") X(CONTINUE, "continue") X(DO, "do") X(ELSE, "else") X(ELSEIF, "elseif") X(END, "end")         \
+        X(FALSE, "false") X(FOR, "for") X(FUNCTION, "function") X(IF, "if") X(IN, "in") X(LOCAL, "local")           \
+            X(NIL, "nil") X(NOT, "not") X(OR, "or") X(REPEAT, "repeat") X(RETURN, "return") X(THEN, "then")         \
+                X(TRUE, "true") X(UNTIL, "until") X(WHILE, "while") X(NAME, "*name") X(CONCAT, "..") X(DOTS, "...") \
+                    X(EQ, "==") X(GE, ">=") X(LE, "<=") X(NE, "~=") X(NUMBER, "*number") X(STRING, "*string")       \
+                        X(WSTRING, "*wstring") X(SHL, "<<") X(SHR, ">>") X(EOS, "<eof>")
 
 enum Token {
     kTokenBefore = kFirstReserved - 1,
