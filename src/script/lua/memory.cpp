@@ -29,7 +29,7 @@ namespace {
 
 constexpr size_t kGrain = 16;
 constexpr size_t kMaxPooled = BlockPool::kClasses * kGrain;
-constexpr size_t kArenaSize = 64 * 1024;
+constexpr size_t kMaxArenaSize = 8 * 1024;
 #ifdef TESSAVALE_ASSERTS
 // The test build puts each pooled block's size in front of it and checks that the size a
 // block is freed or resized with is the one it was made with.
@@ -52,12 +52,16 @@ void* poolalloc(BlockPool& pool, size_t size) {
     } else {
         if (pool.carveleft < bytes) {
             // A new arena; what is left of the old one stays unused.
-            auto* arena = static_cast<BlockPool::Arena*>(std::malloc(kArenaSize));
+            size_t arenasize = pool.nextarena;
+            auto* arena = static_cast<BlockPool::Arena*>(std::malloc(arenasize));
             if (arena == nullptr) return nullptr;
+            static_assert(sizeof(BlockPool::Arena) <= kGrain, "an arena's header fits in one grain");
             arena->next = pool.arenas;
+            arena->size = arenasize;
             pool.arenas = arena;
             pool.carve = reinterpret_cast<char*>(arena) + kGrain;
-            pool.carveleft = kArenaSize - kGrain;
+            pool.carveleft = arenasize - kGrain;
+            if (pool.nextarena < kMaxArenaSize) pool.nextarena *= 2;
             LUAI_POISON(pool.carve, pool.carveleft);
         }
         block = pool.carve;
@@ -134,6 +138,18 @@ void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
     return result;
 }
 
+void* mallocscratch(lua_State* L, size_t size) {
+    void* block = size < (size_t(1) << 40) ? std::malloc(size) : nullptr;
+    if (block == nullptr) throwerror(L, LUA_ERRMEM);
+    if (G(L)) G(L)->nblocks += size;
+    return block;
+}
+
+void freescratch(lua_State* L, void* block, size_t size) {
+    std::free(block);
+    if (G(L)) G(L)->nblocks -= size;
+}
+
 void* mzalloc(lua_State* L, size_t size) {
     global_State* g = G(L);
     if (g == nullptr || pooled(size)) {
@@ -151,7 +167,7 @@ void freepool(global_State* g) {
     BlockPool& pool = g->pool;
     while (pool.arenas != nullptr) {
         BlockPool::Arena* next = pool.arenas->next;
-        LUAI_UNPOISON(pool.arenas, kArenaSize);
+        LUAI_UNPOISON(pool.arenas, pool.arenas->size);
         std::free(pool.arenas);
         pool.arenas = next;
     }

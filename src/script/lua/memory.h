@@ -46,6 +46,11 @@ T* reallocvector(lua_State* L, T* block, size_t oldn, size_t n) {
 
 inline void freemem(lua_State* L, void* block, size_t size) { mrealloc(L, block, size, 0); }
 
+// Blocks that live only while a chunk is compiled or loaded: counted like any other, but
+// taken from the C library, so that they leave nothing behind in the small-block pool.
+void* mallocscratch(lua_State* L, size_t size);
+void freescratch(lua_State* L, void* block, size_t size);
+
 // Lets standard containers of the compiler and the loader allocate through the state, so
 // their memory is counted and a refusal is the interpreter's memory error.
 template <typename T>
@@ -55,8 +60,11 @@ struct CountedAllocator {
     explicit CountedAllocator(lua_State* state) : L(state) {}
     template <typename U>
     CountedAllocator(const CountedAllocator<U>& other) : L(other.L) {}
-    T* allocate(size_t n) { return newvector<T>(L, n); }
-    void deallocate(T* p, size_t n) { freearray(L, p, n); }
+    T* allocate(size_t n) {
+        if (n > (~size_t(0)) / sizeof(T) / 2) mrealloc(L, nullptr, 0, ~size_t(0));
+        return static_cast<T*>(mallocscratch(L, n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) { freescratch(L, p, n * sizeof(T)); }
     template <typename U>
     bool operator==(const CountedAllocator<U>& other) const {
         return L == other.L;

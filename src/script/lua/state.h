@@ -68,11 +68,13 @@ struct BlockPool {
     };
     struct Arena {
         Arena* next;
+        size_t size;
     };
     FreeBlock* free[kClasses] = {};
     Arena* arenas = nullptr;
     char* carve = nullptr;  // the unused end of the newest arena
     size_t carveleft = 0;
+    size_t nextarena = 4096;  // arenas double up to a limit, so a small state stays small
 };
 
 struct global_State {

@@ -89,8 +89,9 @@ static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t
     tb->slots[i].hash = h;
     tb->slots[i].s = ts;
     tb->nuse++;
-    // At most one string per two slots keeps the probe sequences short.
-    if (tb->nuse > static_cast<uint32_t>(tb->size / 2) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
+    // At most three strings per four slots keeps the probe sequences short (and a state with
+    // just its libraries in a table of 512 slots).
+    if (tb->nuse > static_cast<uint32_t>(tb->size / 4 * 3) && tb->size <= (1 << 29)) resizestrtab(L, tb->size * 2);
     return ts;
 }
 
