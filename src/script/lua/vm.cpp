@@ -364,8 +364,16 @@ static void arith(lua_State* L, TValue* ra, const TValue* rb, const TValue* rc, 
 
 // ---- the interpreter loop --------------------------------------------------------------
 
-#define RA() (base + GETARG_A(i))
-#define RB() (base + GETARG_B(i))
+// A field of an instruction scaled to a byte offset into a value array in one shift and one
+// mask (a value is 16 bytes), instead of extracting it and scaling it apart.
+static_assert(sizeof(TValue) == 16, "operands are scaled by shifting four places");
+template <int Pos, int Size>
+static inline TValue* slot(TValue* from, Instruction i) {
+    constexpr uint32_t kMask = ((1u << Size) - 1) << 4;
+    return reinterpret_cast<TValue*>(reinterpret_cast<char*>(from) + ((i >> (Pos - 4)) & kMask));
+}
+#define RA() slot<kPosA, kSizeA>(base, i)
+#define RB() slot<kPosB, kSizeB>(base, i)
 // An RK operand picks one of two bases and adds the same offset: constants are addressed
 // from a base moved back by kMaxStack slots, so no subtraction or second branch is needed.
 static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x) {
@@ -375,7 +383,7 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
 }
 #define RKB() rkoperand(base, k, GETARG_B(i))
 #define RKC() rkoperand(base, k, GETARG_C(i))
-#define KBx() (k + GETARG_Bx(i))
+#define KBx() slot<kPosBx, kSizeBx>(k, i)
 // Everything that can raise, call or move the stack saves the pc first and reloads the
 // base afterwards.
 #define SAVEPC() (ci->savedpc = pc)
@@ -404,9 +412,16 @@ static inline const TValue* rkoperand(const TValue* base, const TValue* k, int x
     } while (0)
 // The internal forms address their operands directly: registers (RR), or a register and a
 // constant (RK).
-#define RCREG() (base + GETARG_C(i))
-#define RCK() (k + (GETARG_C(i) - kMaxStack))
-#define RBK() (k + (GETARG_B(i) - kMaxStack))
+#define RCREG() slot<kPosC, kSizeC>(base, i)
+// A constant operand (kMaxStack and up) from the constants moved back by kMaxStack slots.
+template <int Pos, int Size>
+static inline const TValue* constant(const TValue* k, Instruction i) {
+    constexpr uint32_t kMask = ((1u << Size) - 1) << 4;
+    uintptr_t from = reinterpret_cast<uintptr_t>(k) - kMaxStack * sizeof(TValue);
+    return reinterpret_cast<const TValue*>(from + ((i >> (Pos - 4)) & kMask));
+}
+#define RCK() constant<kPosC, kSizeC>(k, i)
+#define RBK() constant<kPosB, kSizeB>(k, i)
 #define ARITH_WITH(op, tm, rbexpr, rcexpr)           \
     {                                                \
         TValue* ra = RA();                           \
