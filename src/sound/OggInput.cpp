@@ -18,8 +18,15 @@ size_t MemoryRead(void* destination, size_t size, size_t count, void* source) {
     return bytes;
 }
 
+bool SpendSeek(TOggSeekBudget& budget) {
+    if (budget.seeksLeft <= 0) return false;
+    --budget.seeksLeft;
+    return true;
+}
+
 int MemorySeek(void* source, ogg_int64_t offset, int whence) {
     auto* file = static_cast<TOggMemFile*>(source);
+    if (!SpendSeek(*file)) return -1;
     const ogg_int64_t size = static_cast<ogg_int64_t>(file->data.size());
     ogg_int64_t base;
     switch (whence) {
@@ -40,7 +47,7 @@ int MemoryClose(void*) { return 0; }
 long MemoryTell(void* source) { return static_cast<long>(static_cast<TOggMemFile*>(source)->position); }
 
 size_t FileReadElements(void* destination, size_t size, size_t count, void* source) {
-    auto* file = static_cast<TFile*>(source);
+    TFile* file = static_cast<TOggFile*>(source)->file;
     if (size == 0 || count == 0) return 0;
     size_t wanted = size * count;
     if (count > static_cast<size_t>(INT32_MAX) / size) wanted = static_cast<size_t>(INT32_MAX) / size * size;
@@ -53,6 +60,8 @@ size_t FileReadElements(void* destination, size_t size, size_t count, void* sour
 }
 
 int FileSeekOrigin(void* source, ogg_int64_t offset, int whence) {
+    auto* record = static_cast<TOggFile*>(source);
+    if (!SpendSeek(*record)) return -1;
     int origin;
     switch (whence) {
         case SEEK_SET: origin = kSeekStart; break;
@@ -60,16 +69,18 @@ int FileSeekOrigin(void* source, ogg_int64_t offset, int whence) {
         case SEEK_END: origin = kSeekEnd; break;
         default: return -1;
     }
-    FileSeek(static_cast<TFile*>(source), static_cast<long>(offset), origin);
+    FileSeek(record->file, static_cast<long>(offset), origin);
     return 0;
 }
 
 int FileCloseSource(void* source) {
-    FileClose(static_cast<TFile*>(source));
+    auto* record = static_cast<TOggFile*>(source);
+    FileClose(record->file);
+    record->file = nullptr;
     return 0;
 }
 
-long FileTellSource(void* source) { return FileTell(static_cast<TFile*>(source)); }
+long FileTellSource(void* source) { return FileTell(static_cast<TOggFile*>(source)->file); }
 
 }  // namespace
 

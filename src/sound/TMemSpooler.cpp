@@ -41,7 +41,7 @@ uint32_t TMemSpooler::Read(TSoundData& data, uint8_t* destination, uint32_t byte
         ended = count < bytes;
         return count;
     }
-    if (ov_pcm_tell(data.mDecoder.get()) != mPosition && ov_pcm_seek(data.mDecoder.get(), mPosition) != 0) {
+    if (ov_pcm_tell(data.mDecoder.get()) != mPosition && !data.SeekDecoderToFrame(mPosition)) {
         ended = true;
         return 0;
     }
@@ -63,7 +63,7 @@ void TMemSpooler::Seek(double seconds) {
     if (!(seconds > 0.0)) seconds = 0.0;  // NaN as well
     if (seconds > data->mSeconds) seconds = data->mSeconds > 0.0 ? data->mSeconds : 0.0;
     if (data->mDecoder) {
-        if (ov_time_seek(data->mDecoder.get(), seconds) == 0) mPosition = ov_pcm_tell(data->mDecoder.get());
+        if (data->SeekDecoderToSeconds(seconds)) mPosition = ov_pcm_tell(data->mDecoder.get());
         return;
     }
     const int64_t frameBytes = static_cast<int64_t>(data->mChannels) * 2;

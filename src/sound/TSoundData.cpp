@@ -43,7 +43,29 @@ TSoundData::~TSoundData() { CloseDecoder(); }
 void TSoundData::CloseDecoder() {
     // The decoder before the copy in memory it reads.
     mDecoder.reset();
+    mSeekBudget = nullptr;
     mMemoryCopy.reset();
+    mFileSource.reset();
+}
+
+bool TSoundData::SeekDecoderToFrame(int64_t frame) {
+    if (!mDecoder || mSeeksRanAway) return false;
+    mSeekBudget->seeksLeft = kOggSeeksPerOperation;
+    return AfterSeek(ov_pcm_seek(mDecoder.get(), frame) == 0);
+}
+
+bool TSoundData::SeekDecoderToSeconds(double seconds) {
+    if (!mDecoder || mSeeksRanAway) return false;
+    mSeekBudget->seeksLeft = kOggSeeksPerOperation;
+    return AfterSeek(ov_time_seek(mDecoder.get(), seconds) == 0);
+}
+
+bool TSoundData::AfterSeek(bool sought) {
+    if (!sought && mSeekBudget->seeksLeft <= 0) {
+        mSeeksRanAway = true;
+        LogPrintf("OGG file damaged, it cannot be sought: %s", mName.CStr());
+    }
+    return sought;
 }
 
 bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
@@ -55,11 +77,15 @@ bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
     auto decoder = std::make_unique<OggVorbis_File>();
     int opened;
     if (streamFromFile) {
-        opened = ov_open_callbacks(file, decoder.get(), nullptr, 0, OggFileCallbacks());
+        mFileSource = std::make_unique<TOggFile>();
+        mFileSource->file = file;
+        mSeekBudget = mFileSource.get();
+        opened = ov_open_callbacks(mFileSource.get(), decoder.get(), nullptr, 0, OggFileCallbacks());
         // The decoder closes the file from now on only when it has opened.
         if (opened != 0) FileClose(file);
     } else {
         mMemoryCopy = std::make_unique<TOggMemFile>();
+        mSeekBudget = mMemoryCopy.get();
         // A file past the file layer's limit is refused rather than copied.
         bool read = ReadWholeFile(*file, "an Ogg sound", &mMemoryCopy->data);
         FileClose(file);
@@ -67,7 +93,9 @@ bool TSoundData::LoadOgg(TFile* file, bool streamFromFile) {
     }
     if (opened != 0) {
         LogPrintf("OGG file could not be opened");
+        mSeekBudget = nullptr;
         mMemoryCopy.reset();
+        mFileSource.reset();
         return false;
     }
     mDecoder.reset(decoder.release());

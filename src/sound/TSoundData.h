@@ -5,6 +5,7 @@
 
 #include "core/TString.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,7 +13,9 @@
 class TFile;
 class TSound;
 class TSoundInstance;
+struct TOggFile;
 struct TOggMemFile;
+struct TOggSeekBudget;
 struct OggVorbis_File;
 
 // Clears an opened decoder and frees it.
@@ -32,6 +35,11 @@ public:
     // then decoded whole. False, with a log line, when the file is not Ogg Vorbis.
     bool LoadOgg(TFile* file, bool streamFromFile);
 
+    // Moves the decoder to a sample frame or a time. False when the stream cannot be sought
+    // there; a stream whose seeks run away (damaged pages) is not sought again.
+    bool SeekDecoderToFrame(int64_t frame);
+    bool SeekDecoderToSeconds(double seconds);
+
     bool IsLoaded() const { return mLoaded; }
     bool IsDecoded() const { return mLoaded && mDecoder == nullptr; }
 
@@ -49,8 +57,12 @@ public:
 private:
     void DecodeWhole();
     void CloseDecoder();
+    bool AfterSeek(bool sought);
 
     std::unique_ptr<TOggMemFile> mMemoryCopy;  // what an in-memory decoder reads
+    std::unique_ptr<TOggFile> mFileSource;     // what a streaming decoder reads
+    TOggSeekBudget* mSeekBudget = nullptr;     // the one of the two in use
+    bool mSeeksRanAway = false;
     bool mLoaded = false;
 };
 
