@@ -12,15 +12,21 @@
 bool TMemSpooler::Fill(uint32_t bytes, uint8_t* destination, uint32_t& written, bool loop) {
     std::shared_ptr<TSoundData> data = mData.lock();
     if (!data) return false;
-    std::memset(destination, 0, bytes);
     uint32_t done = 0;
+    bool more = FillFrom(*data, bytes, destination, done, loop);
+    written += done;
+    // What the sound did not fill is silence.
+    std::memset(destination + done, 0, bytes - done);
+    return more;
+}
+
+bool TMemSpooler::FillFrom(TSoundData& data, uint32_t bytes, uint8_t* destination, uint32_t& done, bool loop) {
     bool rewound = false;
     uint32_t sinceRewind = 0;
     while (true) {
         bool ended = false;
-        uint32_t got = Read(*data, destination + done, bytes - done, ended);
+        uint32_t got = Read(data, destination + done, bytes - done, ended);
         done += got;
-        written += got;
         sinceRewind += got;
         if (!ended) return true;
         if (!loop) return false;

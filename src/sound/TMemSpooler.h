@@ -24,6 +24,8 @@ private:
     // Reads from the present position; `ended` when the sound ran out (or turned out
     // damaged) before `bytes` were read.
     uint32_t Read(TSoundData& data, uint8_t* destination, uint32_t bytes, bool& ended);
+    // Reads until the destination is full or the sound ends (rewinding when looping); `done` counts the bytes read.
+    bool FillFrom(TSoundData& data, uint32_t bytes, uint8_t* destination, uint32_t& done, bool loop);
 
     std::weak_ptr<TSoundData> mData;
     // A byte offset into decoded PCM, or the decoder's sample position.
