@@ -3,5 +3,7 @@
 
 extern const unsigned char kSystemCursorPng[];
 extern const unsigned long kSystemCursorPngSize;
-extern const unsigned char kAppIconPng[];
-extern const unsigned long kAppIconPngSize;
+// The window icon, 0xAARRGGBB words.
+extern const unsigned int kAppIconPixels[];
+extern const int kAppIconPixelsWidth;
+extern const int kAppIconPixelsHeight;

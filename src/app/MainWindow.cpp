@@ -2,6 +2,7 @@
 // conditions into pending flags that the event pump reports in a fixed order.
 #include "core/Log.h"
 #include "app/PortalBridge.h"
+#include "app/EmbeddedImages.h"
 #include "app/TApplicationData.h"
 
 namespace {
@@ -24,6 +25,8 @@ bool TApplicationData::CreateMainWindow() {
     }
     os::TWindowCreateInfo info;
     info.title = "Quenmoor";
+    // The program's icon, as the window class carries it.
+    info.icon = {kAppIconPixelsWidth, kAppIconPixelsHeight, kAppIconPixels};
     info.x = 0;
     info.y = 0;
     info.width = kWindowWidth;

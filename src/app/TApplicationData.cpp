@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kFolderSize = 4096;
 constexpr const char* kSystemCursorName = "__systemcursor__.png";
-// The window icon, for the display layer to hand to the host.
-constexpr const char* kAppIconName = "__appicon__.png";
 
 TString WithoutTrailingSlash(TString folder) {
     while (folder.Length() > 1 && folder.CharAt(folder.Length() - 1) == '/') folder.Erase(folder.Length() - 1);
@@ -89,7 +87,6 @@ TApplicationData::TApplicationData(const TStartArguments& arguments)
     }
 
     RegisterMemoryFile(kSystemCursorName, kSystemCursorPng, kSystemCursorPngSize);
-    RegisterMemoryFile(kAppIconName, kAppIconPng, kAppIconPngSize);
     ResetAppTime();
     SetupFolders();
     if (!mEmbedded) SetLogFolder(mUserFolder.CStr());
@@ -145,7 +142,6 @@ TApplicationData::~TApplicationData() {
     }
     mSystemCursorTexture.reset();
     RegisterMemoryFile(kSystemCursorName, nullptr, 0);
-    RegisterMemoryFile(kAppIconName, nullptr, 0);
     mTaskList.RemoveAll();
     // Whatever the application did not take down in its order goes now, the thread stopped.
     mWindowManager.reset();

@@ -463,19 +463,25 @@ TEST_F(EventPumpTest, MouseMessages) {
 
 namespace {
 
-TEST_F(EventPumpTest, BuiltInImagesAreOpenableByName) {
-    for (const char* name : {"__systemcursor__.png", "__appicon__.png"}) {
-        std::vector<unsigned char> bytes;
-        ASSERT_TRUE(ReadWholeFile(name, &bytes)) << name;
-        ASSERT_GT(bytes.size(), 24u) << name;
-        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
-        // Both are 32 x 32 (the IHDR's width and height, big-endian).
-        EXPECT_EQ(bytes[19], 32) << name;
-        EXPECT_EQ(bytes[23], 32) << name;
-    }
-    mData.reset();
+TEST_F(EventPumpTest, BuiltInCursorIsOpenableByName) {
     std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadWholeFile("__systemcursor__.png", &bytes));
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+    // 32 x 32 (the IHDR's width and height, big-endian).
+    EXPECT_EQ(bytes[19], 32);
+    EXPECT_EQ(bytes[23], 32);
+    mData.reset();
     EXPECT_FALSE(ReadWholeFile("__systemcursor__.png", &bytes));  // gone with the application data
+}
+
+TEST_F(EventPumpTest, MainWindowCarriesTheProgramsIcon) {
+    const TScriptedBackend::THostWindow* host = mBackend->HostWindow(mMain);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->iconWidth, 32);
+    EXPECT_EQ(host->iconHeight, 32);
+    // The top-left corner lies above the shortest column of blocks: transparent.
+    EXPECT_EQ(host->iconTopLeft >> 24, 0u);
 }
 
 }  // namespace

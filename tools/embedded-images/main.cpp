@@ -1,4 +1,6 @@
-// Draws the built-in images and writes them as PNG byte arrays in C++ source:
+// Draws the built-in images and writes them in C++ source: the cursor as PNG bytes (the
+// display layer loads it like any picture), the window icon as 0xAARRGGBB words (the host
+// window takes pixels):
 //   embedded-images OUTPUT.cpp
 #include <png.h>
 
@@ -90,6 +92,18 @@ bool Encode(const TImage& image, std::vector<uint8_t>* out) {
     return true;
 }
 
+void WritePixels(FILE* out, const char* name, const TImage& image) {
+    std::fprintf(out, "extern const unsigned int %s[] = {", name);
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &image.rgba[i * 4];
+        const uint32_t argb = static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        std::fprintf(out, "%s0x%08X,", i % 8 ? "" : "\n    ", argb);
+    }
+    std::fprintf(out, "\n};\nextern const int %sWidth = %d;\nextern const int %sHeight = %d;\n\n", name, image.width,
+                 name, image.height);
+}
+
 void WriteArray(FILE* out, const char* name, const std::vector<uint8_t>& bytes) {
     std::fprintf(out, "extern const unsigned char %s[] = {", name);
     for (size_t i = 0; i < bytes.size(); ++i) std::fprintf(out, "%s%u,", i % 20 ? "" : "\n    ", bytes[i]);
@@ -103,8 +117,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: embedded-images OUTPUT.cpp\n");
         return 2;
     }
-    std::vector<uint8_t> cursor, icon;
-    if (!Encode(DrawArrow(), &cursor) || !Encode(DrawIcon(), &icon)) {
+    std::vector<uint8_t> cursor;
+    if (!Encode(DrawArrow(), &cursor)) {
         std::fprintf(stderr, "embedded-images: PNG encoding failed\n");
         return 1;
     }
@@ -112,7 +126,7 @@ int main(int argc, char** argv) {
     if (FILE* stream = out.Stream()) {
         std::fprintf(stream, "// Made by tools/embedded-images at build time.\n\n");
         WriteArray(stream, "kSystemCursorPng", cursor);
-        WriteArray(stream, "kAppIconPng", icon);
+        WritePixels(stream, "kAppIconPixels", DrawIcon());
     }
     std::string why;
     if (!out.Commit(&why)) {

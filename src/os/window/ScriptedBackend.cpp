@@ -185,6 +185,11 @@ bool TScriptedBackend::CreateHostWindow(TWindowHandle window, const TWindowCreat
     THostWindow& host = mWindows[window];
     host.rect = {info.x, info.y, info.x + info.width, info.y + info.height};
     host.title = info.title;
+    if (info.icon.pixels && info.icon.width > 0 && info.icon.height > 0) {
+        host.iconWidth = info.icon.width;
+        host.iconHeight = info.icon.height;
+        host.iconTopLeft = info.icon.pixels[0];
+    }
     host.style = info.style;
     host.exStyle = info.exStyle;
     host.parent = info.parent;

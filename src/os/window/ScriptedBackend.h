@@ -77,6 +77,9 @@ public:
     struct THostWindow {
         TRect rect;
         std::string title;
+        int32_t iconWidth = 0;  // 0: no icon
+        int32_t iconHeight = 0;
+        uint32_t iconTopLeft = 0;  // the icon's first pixel
         uint32_t style = 0;
         uint32_t exStyle = 0;
         int lastShowCommand = -1;

@@ -99,8 +99,19 @@ public:
         SDL_Window* window = SDL_CreateWindow(info.title.c_str(), info.x, info.y, std::max(info.width, 1),
                                               std::max(info.height, 1), flags);
         if (!window) return false;
+        SetIcon(window, info.icon);
         Register(handle, window);
         return true;
+    }
+
+    static void SetIcon(SDL_Window* window, const TWindowIcon& icon) {
+        if (!icon.pixels || icon.width <= 0 || icon.height <= 0) return;
+        // SDL copies the pixels into the window manager's hints, so the surface can go at once.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(icon.pixels), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
     }
 
     void DestroyHostWindow(TWindowHandle handle) override {

@@ -23,8 +23,16 @@ inline constexpr uint32_t kStyleVisible = 0x0040;
 inline constexpr uint32_t kExStyleTopmost = 0x0001;
 inline constexpr uint32_t kExStyleAppWindow = 0x0002;
 
+// A window's icon: 0xAARRGGBB words, rows `width` words apart.
+struct TWindowIcon {
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint32_t* pixels = nullptr;  // the caller's; the host copies what it keeps
+};
+
 struct TWindowCreateInfo {
     std::string title;
+    TWindowIcon icon;  // none when it has no pixels
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;  // the client area
