@@ -3,27 +3,60 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/ReadWholeFile.h"
+#include "sound/FloatToPcm16.h"
 #include "sound/OggInput.h"
 
 #include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 
 namespace {
 
 // Sounds up to this long, loaded in memory, are decoded whole.
 constexpr double kLongestDecodedSeconds = 2.0;
 
+int WidestLinkChannels(OggVorbis_File* decoder) {
+    int widest = 0;
+    const long links = ov_streams(decoder);
+    for (long link = 0; link < links; ++link) {
+        const vorbis_info* info = ov_info(decoder, static_cast<int>(link));
+        if (info) widest = std::max(widest, info->channels);
+    }
+    return widest;
+}
+
 }  // namespace
 
 int ReadPcm(OggVorbis_File* decoder, uint8_t* destination, int bytes, bool& damaged) {
     damaged = false;
+    // A read can run on into the next link of a chained stream, which may have more channels:
+    // asking for no more frames than the widest link fits keeps every read inside the room.
+    const int widestFrame = WidestLinkChannels(decoder) * 2;
+    if (widestFrame <= 0) return 0;
     int done = 0;
+    while (bytes - done >= widestFrame) {
+        // Floats converted here rather than the decoder's own 16-bit output: the same samples,
+        // several at a time.
+        float** channels = nullptr;
+        int section = 0;
+        long frames = ov_read_float(decoder, &channels, (bytes - done) / widestFrame, &section);
+        if (frames == 0) return done;
+        const vorbis_info* link = ov_info(decoder, -1);
+        if (frames < 0 || !link || frames * link->channels * 2 > bytes - done) {
+            // A hole or damaged packet: what came before is kept and the sound ends here.
+            damaged = true;
+            return done;
+        }
+        FloatToPcm16(channels, link->channels, frames, destination + done);
+        done += static_cast<int>(frames) * link->channels * 2;
+    }
+    // Room for less than a frame of the widest link but maybe for some of a narrower one (only
+    // chained streams whose links differ): the decoder's own output fills it exactly.
     while (done < bytes) {
         int section = 0;
         long got = ov_read(decoder, reinterpret_cast<char*>(destination + done), bytes - done, 0, 2, 1, &section);
-        if (got == 0) break;
-        if (got < 0) {
-            // A hole or damaged packet: what came before is kept and the sound ends here.
-            damaged = true;
+        if (got <= 0) {
+            damaged = got < 0 && got != OV_EINVAL;  // OV_EINVAL: not room for one frame
             break;
         }
         done += static_cast<int>(got);

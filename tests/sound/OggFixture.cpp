@@ -52,7 +52,7 @@ std::vector<uint8_t> EncodeOgg(const TOggTone& tone) {
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
+    ogg_stream_init(&stream, tone.serial);
 
     std::vector<uint8_t> out;
     ogg_packet header, commentHeader, codeHeader;

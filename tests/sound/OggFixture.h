@@ -15,6 +15,8 @@ struct TOggTone {
     // bits as on real music instead of a bare tone.
     float quality = 0.1f;
     float noise = 0.0f;
+    // Files of different serial numbers put one after the other make a chained stream.
+    int serial = 7;
 };
 
 std::vector<uint8_t> EncodeOgg(const TOggTone& tone);
