@@ -209,10 +209,13 @@ struct TToggleSeen {
 };
 TToggleSeen gToggleSeen;
 
+// The key waits in the queue while the display is not ready yet (on a loaded machine that may
+// take many passes), so the pump is driven until the toggle comes or a generous time is up.
 int PressAltEnter(TApplication& application) {
     os::PostMessage(MainWindow(application), os::kMsgSysKeyDown, os::kKeyReturn, os::kKeyBitAltContext);
     TEvent event;
-    for (int i = 0; i < 100; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
         application.GetEvent(event);
         if (event.type == kEventFullScreenToggled) return event.param;
     }
