@@ -50,7 +50,9 @@ TRasterVertex Vertex(TBytes& in) {
     return v;
 }
 
-TRasterState State(TBytes& in, const std::vector<uint32_t>& texels, int32_t width, int32_t height) {
+// `blend` (the high bits of the texture's height): bit 0 adds instead of blending over, bits 1
+// and 2 pick the texture factor's alpha.
+TRasterState State(TBytes& in, const std::vector<uint32_t>& texels, int32_t width, int32_t height, uint8_t blend) {
     const uint8_t bits = in.Byte();
     TRasterState st;
     if (bits & 1) {
@@ -60,11 +62,12 @@ TRasterState State(TBytes& in, const std::vector<uint32_t>& texels, int32_t widt
     if (bits & 8) {
         st.mAlphaOp = kTopSelectArg1;
         st.mAlphaArg1 = kTaTextureFactor;
-        st.mTextureFactor = 0x9AFFFFFFu;
+        static constexpr uint32_t kFactorAlpha[4] = {0x9A, 0xFF, 0x00, 0x01};
+        st.mTextureFactor = kFactorAlpha[(blend >> 1) & 3] << 24 | 0xFFFFFFu;
     }
     st.mBlend = bits & 4;
     st.mSourceBlend = kBlendSourceAlpha;
-    st.mDestBlend = kBlendInvSourceAlpha;
+    st.mDestBlend = blend & 1 ? kBlendOne : kBlendInvSourceAlpha;
     st.mAlphaTest = bits & 16;
     st.mAlphaFunc = kCmpGreaterEqual;
     st.mAlphaRef = in.Byte() % 3 == 0 ? 1 : in.Byte();
@@ -123,15 +126,22 @@ std::vector<uint32_t> Background() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytes in(data, size);
-    // A texture of 1 to 16 texels each way, some of them transparent.
-    const int32_t width = 1 + in.Byte() % 16, height = 1 + in.Byte() % 16;
+    // A texture of 1 to 16 texels each way, some of them transparent; the high bits of the
+    // width choose runs of opaque, transparent and translucent texels instead, which the loops
+    // copy, skip and blend by turns. The high bits of the height choose the blending.
+    const uint8_t widthByte = in.Byte(), heightByte = in.Byte();
+    const int32_t width = 1 + widthByte % 16, height = 1 + heightByte % 16;
+    const bool runs = widthByte & 0x10;
     std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < texels.size(); ++i) {
         const uint32_t r = static_cast<uint32_t>(i) * 2654435761u;
-        texels[i] = (i % 5 == 0 ? 0u : (r & 0xFF000000u)) | (r >> 8 & 0xFFFFFFu);
+        const size_t run = (i / 5 + i / static_cast<size_t>(width)) % 3;
+        const uint32_t alpha = runs ? (run == 0 ? 0xFF000000u : (run == 1 ? 0u : (r & 0xFF000000u)))
+                                    : (i % 5 == 0 ? 0u : (r & 0xFF000000u));
+        texels[i] = alpha | (r >> 8 & 0xFFFFFFu);
     }
     const bool opaqueTarget = in.Byte() & 1;
-    TRasterState st = State(in, texels, width, height);
+    TRasterState st = State(in, texels, width, height, heightByte >> 4);
     const TCall call = Call(in);
     if (opaqueTarget) st.mStoreMask = 0x00FFFFFFu;
     const TFormatCodec codec = TFormatCodec::For(opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8());

@@ -50,4 +50,17 @@ inline uint32_t BlendOver(uint32_t s, uint32_t d) {
     return out;
 }
 
+// Source added to destination by the source's alpha, (s x a + d x 255) / 255 in every channel
+// and at most 255. That rounds exactly as d + s x a / 255 rounded, saturated, which is what
+// the vector loops compute with saturating byte additions.
+inline uint32_t BlendAdd(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t v = Channel(d, i) + Mul255(Channel(s, i), a);
+        out |= (v > 255 ? 255 : v) << (8 * i);
+    }
+    return out;
+}
+
 }  // namespace os::display

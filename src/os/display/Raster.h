@@ -112,6 +112,11 @@ void ForEachSpanOfRow(const TRowSpans& rows, const TRowSpan& row, TDraw&& draw) 
     }
 }
 
+// How the specialised loops combine a pixel with the target: stored as it is, blended over it
+// by its alpha (source alpha, inverse source alpha), or added to it by its alpha (source
+// alpha, one: glows and sparks).
+enum class TFastBlend { kNone, kOver, kAdd };
+
 // The best span loop for the state: specialised loops for the common combinations, the
 // general one for everything else. Both give identical pixels.
 TSpanFunction SelectSpanFunction(const TRasterState& state);

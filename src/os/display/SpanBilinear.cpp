@@ -2,6 +2,7 @@
 
 #include "os/display/ColorMath.h"
 #include "os/display/SpanBilinearWide.h"
+#include "os/display/SpanSse2.h"
 
 #include <emmintrin.h>
 
@@ -12,17 +13,12 @@
 namespace os::display {
 namespace {
 
+using sse2::Ag;
+using sse2::Combine;
+using sse2::Div255;
+using sse2::Rb;
+
 inline int32_t Clamp(int64_t v, int32_t last) { return static_cast<int32_t>(v < 0 ? 0 : (v > last ? last : v)); }
-
-// x / 255 rounded in every 16-bit lane, for x up to 255 x 255: with y = x + 128,
-// (y + (y >> 8)) >> 8 equals (y x 257) >> 16, one high multiply.
-inline __m128i Div255(__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257)); }
-
-// Four pixels at a time, each as two 16-bit lanes of two vectors: "rb" holds blue and red (the
-// word masked with 0x00FF00FF), "ag" green and alpha (the word shifted right by 8 in each
-// 16-bit lane). Every step then rounds as the wide loop does, with SSE2 alone.
-inline __m128i Rb(__m128i words) { return _mm_and_si128(words, _mm_set1_epi32(0x00FF00FF)); }
-inline __m128i Ag(__m128i words) { return _mm_srli_epi16(words, 8); }
 
 // (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..255 given as w << 7. That is
 // a + floor((b - a) w / 256), and the high half of the signed product 2 (b - a) x (w << 7) is
@@ -135,7 +131,7 @@ struct TGroupAt {
 };
 
 // A span in groups of four pixels. kFlat: one diffuse colour for the whole span, the common case.
-template <bool kBlend, bool kAlphaFactor, bool kFlat>
+template <TFastBlend kBlend, bool kAlphaFactor, bool kFlat>
 void DrawSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
     // Locals, not the state's fields: stores into the target could otherwise alias them.
@@ -205,22 +201,10 @@ void DrawSpan(const TRasterState& st, const TSpan& s) {
         __m128i colourAg = Div255(_mm_mullo_epi16(Lerp(topAg, bottomAg, wv), diffuseAg));
         if constexpr (kAlphaFactor)
             colourAg = _mm_or_si128(_mm_and_si128(colourAg, _mm_set1_epi32(0xFFFF)), factorAlpha);
-        __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(colourAg, 0xF5), 0xF5);
-        // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
+        const __m128i alpha = sse2::AlphaLanes(colourAg);
         const __m128i passes = _mm_cmpgt_epi16(alpha, refMinusOne);
-        const __m128i target = _mm_or_si128(old, keepMask);
-        const __m128i targetRb = Rb(target), targetAg = Ag(target);
-        __m128i outRb, outAg;
-        if constexpr (kBlend) {
-            alpha = _mm_and_si128(alpha, passes);
-            const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-            outRb = Div255(_mm_add_epi16(_mm_mullo_epi16(colourRb, alpha), _mm_mullo_epi16(targetRb, inverse)));
-            outAg = Div255(_mm_add_epi16(_mm_mullo_epi16(colourAg, alpha), _mm_mullo_epi16(targetAg, inverse)));
-        } else {
-            outRb = _mm_or_si128(_mm_and_si128(passes, colourRb), _mm_andnot_si128(passes, targetRb));
-            outAg = _mm_or_si128(_mm_and_si128(passes, colourAg), _mm_andnot_si128(passes, targetAg));
-        }
-        return _mm_and_si128(_mm_or_si128(outRb, _mm_slli_epi16(outAg, 8)), storeMask);
+        return _mm_and_si128(Combine<kBlend>(colourRb, colourAg, alpha, passes, _mm_or_si128(old, keepMask)),
+                             storeMask);
     };
     auto shadeWhole = [&](const TGroupAt& at, const uint32_t* pixels) __attribute__((always_inline)) {
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
@@ -244,7 +228,7 @@ void DrawSpan(const TRasterState& st, const TSpan& s) {
 
 }  // namespace
 
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 void BilinearModulateSpan(const TRasterState& st, const TSpan& s) {
     TWideRun wide;
     TRowSpan row;
@@ -277,9 +261,28 @@ __attribute__((aligned(64))) void BlendSolidSpan(uint32_t colour, uint32_t* dest
     for (; n < count; ++n) dest[n] = BlendOver(colour, dest[n] | ~mask) & mask;
 }
 
-template void BilinearModulateSpan<false, false>(const TRasterState&, const TSpan&);
-template void BilinearModulateSpan<false, true>(const TRasterState&, const TSpan&);
-template void BilinearModulateSpan<true, false>(const TRasterState&, const TSpan&);
-template void BilinearModulateSpan<true, true>(const TRasterState&, const TSpan&);
+// Sums of one colour over the pixels: the colour's share, d + s x a / 255 rounded in every
+// channel, is the same for each of them.
+void AddSolidSpan(uint32_t colour, uint32_t* dest, int32_t count, uint32_t mask) {
+    const uint32_t a = colour >> 24;
+    const uint32_t share =
+        Pack(Mul255(Channel(colour, 0), a), Mul255(Channel(colour, 1), a), Mul255(Channel(colour, 2), a), Mul255(a, a));
+    const __m128i shareWide = _mm_set1_epi32(static_cast<int>(share));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(~mask));
+    const __m128i store = _mm_set1_epi32(static_cast<int>(mask));
+    int32_t n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m128i old = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + n)), keep);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_and_si128(_mm_adds_epu8(old, shareWide), store));
+    }
+    for (; n < count; ++n) dest[n] = BlendAdd(colour, dest[n] | ~mask) & mask;
+}
+
+template void BilinearModulateSpan<TFastBlend::kNone, false>(const TRasterState&, const TSpan&);
+template void BilinearModulateSpan<TFastBlend::kNone, true>(const TRasterState&, const TSpan&);
+template void BilinearModulateSpan<TFastBlend::kOver, false>(const TRasterState&, const TSpan&);
+template void BilinearModulateSpan<TFastBlend::kOver, true>(const TRasterState&, const TSpan&);
+template void BilinearModulateSpan<TFastBlend::kAdd, false>(const TRasterState&, const TSpan&);
+template void BilinearModulateSpan<TFastBlend::kAdd, true>(const TRasterState&, const TSpan&);
 
 }  // namespace os::display

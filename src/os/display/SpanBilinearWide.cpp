@@ -34,6 +34,8 @@ TESSAVALE_WIDE inline __m256i Div255(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+TESSAVALE_WIDE inline __m256i Words(__m256i rb, __m256i ag) { return _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)); }
+
 // (a (256 - w) + b w) >> 8 per lane, a and b bytes, w in 0..256 and `rest` = 256 - w: the sum
 // is at most 255 x 256, so two 16-bit products and their sum hold it exactly.
 TESSAVALE_WIDE inline __m256i Lerp(__m256i a, __m256i b, __m256i w, __m256i rest) {
@@ -93,7 +95,7 @@ inline int32_t ScalarChannelByte(int32_t fixed) {
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // kFlat: one diffuse colour for every row, the common case, which needs fewer registers.
-template <bool kBlend, bool kAlphaFactor, bool kFlat>
+template <TFastBlend kBlend, bool kAlphaFactor, bool kFlat>
 TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t rowCount) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i byteMask = _mm256_set1_epi32(0x00FF00FF);
@@ -128,8 +130,8 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
     const __m256i all255 = _mm256_set1_epi16(255), all256 = _mm256_set1_epi16(256);
     const __m256i opaqueBits = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     // Transparent texels modulate to alpha 0, which no reference of 1 or more passes and which
-    // blends to the old pixel: eight such pixels need no work at all.
-    const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend);
+    // blends or adds to the old pixel: eight such pixels need no work at all.
+    const bool skipTransparent = !kAlphaFactor && (r.mAlphaRef > 0 || kBlend != TFastBlend::kNone);
     // When blending, alpha 0 already keeps the old pixel: only a reference above 1 fails others.
     const bool maskFailures = r.mAlphaRef > 1;
 
@@ -201,22 +203,26 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
                                   ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + n))
                                   : _mm256_maskload_epi32(reinterpret_cast<const int*>(dest + n), Live(left, lanes));
                 old = _mm256_or_si256(old, keepMask);
-                const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
-                __m256i outRb, outAg;
-                if constexpr (kBlend) {
-                    // Pixels failing the alpha test keep what is there: blending by alpha 0 does that.
-                    if (maskFailures) alpha = _mm256_and_si256(alpha, _mm256_cmpgt_epi16(alpha, refMinusOne));
-                    const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
-                    outRb = Div255(
-                        _mm256_add_epi16(_mm256_mullo_epi16(colourRb, alpha), _mm256_mullo_epi16(oldRb, inverse)));
-                    outAg = Div255(
-                        _mm256_add_epi16(_mm256_mullo_epi16(colourAg, alpha), _mm256_mullo_epi16(oldAg, inverse)));
-                } else {
+                __m256i out;
+                if constexpr (kBlend == TFastBlend::kNone) {
                     const __m256i passes = _mm256_cmpgt_epi16(alpha, refMinusOne);
-                    outRb = _mm256_blendv_epi8(oldRb, colourRb, passes);
-                    outAg = _mm256_blendv_epi8(oldAg, colourAg, passes);
+                    out = Words(_mm256_blendv_epi8(_mm256_and_si256(old, byteMask), colourRb, passes),
+                                _mm256_blendv_epi8(_mm256_srli_epi16(old, 8), colourAg, passes));
+                } else {
+                    // Pixels failing the alpha test keep what is there: alpha 0 does that.
+                    if (maskFailures) alpha = _mm256_and_si256(alpha, _mm256_cmpgt_epi16(alpha, refMinusOne));
+                    const __m256i weightedRb = _mm256_mullo_epi16(colourRb, alpha);
+                    const __m256i weightedAg = _mm256_mullo_epi16(colourAg, alpha);
+                    if constexpr (kBlend == TFastBlend::kAdd) {
+                        out = _mm256_adds_epu8(old, Words(Div255(weightedRb), Div255(weightedAg)));
+                    } else {
+                        const __m256i inverse = _mm256_xor_si256(alpha, all255);  // 255 - alpha
+                        const __m256i oldRb = _mm256_and_si256(old, byteMask), oldAg = _mm256_srli_epi16(old, 8);
+                        out = Words(Div255(_mm256_add_epi16(weightedRb, _mm256_mullo_epi16(oldRb, inverse))),
+                                    Div255(_mm256_add_epi16(weightedAg, _mm256_mullo_epi16(oldAg, inverse))));
+                    }
                 }
-                const __m256i out = _mm256_and_si256(_mm256_or_si256(outRb, _mm256_slli_epi16(outAg, 8)), storeMask);
+                out = _mm256_and_si256(out, storeMask);
                 if (left >= 8)
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + n), out);
                 else
@@ -232,7 +238,7 @@ TESSAVALE_WIDE void DrawRows(const TWideRun& r, const TRowSpan* rows, int32_t ro
 
 }  // namespace
 
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& run, const TRowSpan* rows, int32_t count) {
     if ((run.mDc[0] | run.mDc[1] | run.mDc[2] | run.mDc[3]) == 0)
         DrawRows<kBlend, kAlphaFactor, true>(run, rows, count);
@@ -240,10 +246,12 @@ TESSAVALE_WIDE void BilinearModulateWide(const TWideRun& run, const TRowSpan* ro
         DrawRows<kBlend, kAlphaFactor, false>(run, rows, count);
 }
 
-template void BilinearModulateWide<false, false>(const TWideRun&, const TRowSpan*, int32_t);
-template void BilinearModulateWide<false, true>(const TWideRun&, const TRowSpan*, int32_t);
-template void BilinearModulateWide<true, false>(const TWideRun&, const TRowSpan*, int32_t);
-template void BilinearModulateWide<true, true>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kNone, false>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kNone, true>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kOver, false>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kOver, true>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kAdd, false>(const TWideRun&, const TRowSpan*, int32_t);
+template void BilinearModulateWide<TFastBlend::kAdd, true>(const TWideRun&, const TRowSpan*, int32_t);
 
 #undef TESSAVALE_WIDE
 

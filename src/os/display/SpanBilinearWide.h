@@ -46,7 +46,7 @@ inline bool WideCoordinatesFit(int64_t u, int64_t v, int64_t du, int64_t dv, int
 }
 
 // The texture must fit (WideTextureFits) and so must each span of the rows (WideCoordinatesFit).
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 void BilinearModulateWide(const TWideRun& run, const TRowSpan* rows, int32_t count);
 
 }  // namespace os::display

@@ -1,15 +1,14 @@
 // The per-pixel work of a span: sample, combine in texture stage 0, alpha test, blend, store.
 // GeneralSpan handles every state; the specialised loops cover what 2D drawing uses most
-// (clamped textures modulated by the diffuse colour, source-over blending or none) and must
-// give exactly its pixels.
+// (clamped textures modulated by the diffuse colour; no blending, source-over blending, or
+// additive blending by source alpha) and must give exactly its pixels.
 
 #include "os/display/ColorMath.h"
 #include "os/display/Raster.h"
 #include "os/display/Sampler.h"
 #include "os/display/SpanBilinear.h"
 #include "os/display/SpanBilinearWide.h"
-
-#include <emmintrin.h>
+#include "os/display/SpanUnitStep.h"
 
 #include <algorithm>
 
@@ -96,27 +95,14 @@ inline uint32_t FetchClamped(const TSampler& s, int64_t x, int64_t y) {
     return s.mWords[ty * s.mPitchWords + tx];
 }
 
-// Texels stored with their alpha replaced: an opaque picture drawn at its own size.
-void CopyWithAlpha(const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t alpha, uint32_t mask) {
-    const uint32_t keep = 0xFFFFFFu & mask, add = alpha & mask;
-    const __m128i keepWide = _mm_set1_epi32(static_cast<int32_t>(keep)),
-                  addWide = _mm_set1_epi32(static_cast<int32_t>(add));
-    int32_t n = 0;
-    for (; n + 4 <= count; n += 4) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_or_si128(_mm_and_si128(t, keepWide), addWide));
-    }
-    for (; n < count; ++n) dest[n] = (texels[n] & keep) | add;
-}
-
 enum TTexMode { kNoTexture, kPointTexture, kLinearTexture };
 
 // Stage 0 modulates texture and diffuse (alpha from the texture factor when kAlphaFactor),
-// clamped addressing, source-over blending when kBlend, 32-bit target.
+// clamped addressing, combined with the target as kBlend says, 32-bit target.
 // A texture drawn at one texel per pixel along the span, each pixel on a texel centre (a
 // background or picture at its own size): no filtering to do, whatever the filter.
 // False when the span is not like that.
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
     if (s.mDu != 65536 || s.mDv != 0) return false;
     const int64_t bias = s.mLinear ? 32768 : 0;
@@ -125,31 +111,12 @@ bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
     if (x < 0 || y < 0 || y >= sampler.mHeight || x + s.mCount > sampler.mWidth) return false;
     if ((s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) != 0) return false;
-    const uint32_t diffuse = Diffuse(s.mC);
-    const uint32_t* texels = sampler.mWords + y * sampler.mPitchWords + x;
-    uint32_t* dest = reinterpret_cast<uint32_t*>(s.mDest);
-    const uint32_t mask = st.mStoreMask, ref = st.mAlphaTest ? st.mAlphaRef : 0;
-    const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
-    const bool white = kAlphaFactor ? (diffuse & 0xFFFFFFu) == 0xFFFFFFu : diffuse == 0xFFFFFFFFu;
-    if (!kBlend && kAlphaFactor && white && (factorAlpha >> 24) >= ref) {
-        CopyWithAlpha(texels, dest, s.mCount, factorAlpha, mask);
-        return true;
-    }
-    for (int32_t n = 0; n < s.mCount; ++n) {
-        uint32_t colour = white ? texels[n] : Modulate(texels[n], diffuse);
-        if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
-        if ((colour >> 24) < ref) continue;
-        if constexpr (kBlend) {
-            const uint32_t a = colour >> 24;
-            if (a == 0) continue;
-            if (a != 255) colour = BlendOver(colour, dest[n] | ~mask);
-        }
-        dest[n] = colour & mask;
-    }
+    UnitStepRun<kBlend, kAlphaFactor>(st, sampler.mWords + y * sampler.mPitchWords + x,
+                                      reinterpret_cast<uint32_t*>(s.mDest), s.mCount, Diffuse(s.mC));
     return true;
 }
 
-template <TTexMode kTex, bool kBlend, bool kAlphaFactor>
+template <TTexMode kTex, TFastBlend kBlend, bool kAlphaFactor>
 void ModulateSpan(const TRasterState& st, const TSpan& in) {
     if constexpr (kTex != kNoTexture) {
         if (UnitStepSpan<kBlend, kAlphaFactor>(st, in)) return;
@@ -165,10 +132,15 @@ void ModulateSpan(const TRasterState& st, const TSpan& in) {
             if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | (st.mTextureFactor & 0xFF000000u);
             if (st.mAlphaTest && (colour >> 24) < st.mAlphaRef) return;
             uint32_t* dest = reinterpret_cast<uint32_t*>(in.mDest);
-            if (!kBlend || (colour >> 24) == 255)
+            const uint32_t a = colour >> 24;
+            if (kBlend == TFastBlend::kNone || (kBlend == TFastBlend::kOver && a == 255))
                 std::fill_n(dest, in.mCount, colour & st.mStoreMask);
-            else if ((colour >> 24) != 0)
+            else if (a == 0)
+                return;
+            else if (kBlend == TFastBlend::kOver)
                 BlendSolidSpan(colour, dest, in.mCount, st.mStoreMask);
+            else
+                AddSolidSpan(colour, dest, in.mCount, st.mStoreMask);
             return;
         }
     }
@@ -189,13 +161,14 @@ void ModulateSpan(const TRasterState& st, const TSpan& in) {
         }
         if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
         if (test && (colour >> 24) < ref) continue;
-        if constexpr (kBlend) {
+        if constexpr (kBlend != TFastBlend::kNone) {
             const uint32_t a = colour >> 24;
-            if (a == 0) {
+            if (a == 0)
                 colour = dest[n] | ~mask;  // unchanged
-            } else if (a != 255) {
+            else if (kBlend == TFastBlend::kAdd)
+                colour = BlendAdd(colour, dest[n] | ~mask);
+            else if (a != 255)
                 colour = BlendOver(colour, dest[n] | ~mask);
-            }
         }
         dest[n] = colour & mask;
     }
@@ -229,9 +202,9 @@ void GeneralSpan(const TRasterState& st, const TSpan& in) {
 
 namespace {
 
-// Whether the specialised loops draw this state, and which of them: blending by source alpha
-// or not, alpha from the texture factor or modulated.
-bool ModulateLoopsFit(const TRasterState& st, bool& blend, bool& alphaFactor) {
+// Whether the specialised loops draw this state, and which of them: how they blend, alpha from
+// the texture factor or modulated.
+bool ModulateLoopsFit(const TRasterState& st, TFastBlend& blend, bool& alphaFactor) {
     const TFormatCodec& codec = *st.mTarget.mCodec;
     if (!codec.mIsArgb32 || st.mMipBlend) return false;
     if (st.mSampler.mWords && (st.mSampler.mAddressU != kAddressClamp || st.mSampler.mAddressV != kAddressClamp))
@@ -247,10 +220,12 @@ bool ModulateLoopsFit(const TRasterState& st, bool& blend, bool& alphaFactor) {
         alphaFactor = true;
     else
         return false;
-    blend = false;
+    blend = TFastBlend::kNone;
     if (st.mBlend) {
         if (st.mSourceBlend == kBlendSourceAlpha && st.mDestBlend == kBlendInvSourceAlpha)
-            blend = true;
+            blend = TFastBlend::kOver;
+        else if (st.mSourceBlend == kBlendSourceAlpha && st.mDestBlend == kBlendOne)
+            blend = TFastBlend::kAdd;
         else if (!(st.mSourceBlend == kBlendOne && st.mDestBlend == kBlendZero))
             return false;
     }
@@ -258,7 +233,7 @@ bool ModulateLoopsFit(const TRasterState& st, bool& blend, bool& alphaFactor) {
 }
 
 // Filtering is chosen per triangle, so textured spans pick point or linear by the span's flag.
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 void TexturedSpan(const TRasterState& st, const TSpan& span) {
     if (span.mLinear)
         ModulateSpan<kLinearTexture, kBlend, kAlphaFactor>(st, span);
@@ -266,7 +241,7 @@ void TexturedSpan(const TRasterState& st, const TSpan& span) {
         ModulateSpan<kPointTexture, kBlend, kAlphaFactor>(st, span);
 }
 
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 void TexturedRowSpans(const TRasterState& st, const TRowSpans& rows) {
     // Spans at one texel per pixel have their own copying loop, faster than filtering.
     const bool unitSteps = (rows.mDu == 65536 && rows.mDv == 0) || (rows.mDu2 == 65536 && rows.mDv2 == 0);
@@ -277,26 +252,34 @@ void TexturedRowSpans(const TRasterState& st, const TRowSpans& rows) {
 
 }  // namespace
 
+// The tables of loops are indexed by TFastBlend and then by alpha from the texture factor.
 TSpanFunction SelectSpanFunction(const TRasterState& st) {
-    bool blend, alphaFactor;
+    TFastBlend blend;
+    bool alphaFactor;
     if (!ModulateLoopsFit(st, blend, alphaFactor)) return GeneralSpan;
+    using enum TFastBlend;
     if (!st.mSampler.mWords) {
-        static constexpr TSpanFunction kUntextured[2][2] = {
-            {ModulateSpan<kNoTexture, false, false>, ModulateSpan<kNoTexture, false, true>},
-            {ModulateSpan<kNoTexture, true, false>, ModulateSpan<kNoTexture, true, true>}};
-        return kUntextured[blend][alphaFactor];
+        static constexpr TSpanFunction kUntextured[3][2] = {
+            {ModulateSpan<kNoTexture, kNone, false>, ModulateSpan<kNoTexture, kNone, true>},
+            {ModulateSpan<kNoTexture, kOver, false>, ModulateSpan<kNoTexture, kOver, true>},
+            {ModulateSpan<kNoTexture, kAdd, false>, ModulateSpan<kNoTexture, kAdd, true>}};
+        return kUntextured[static_cast<size_t>(blend)][alphaFactor];
     }
-    static constexpr TSpanFunction kTextured[2][2] = {{TexturedSpan<false, false>, TexturedSpan<false, true>},
-                                                      {TexturedSpan<true, false>, TexturedSpan<true, true>}};
-    return kTextured[blend][alphaFactor];
+    static constexpr TSpanFunction kTextured[3][2] = {{TexturedSpan<kNone, false>, TexturedSpan<kNone, true>},
+                                                      {TexturedSpan<kOver, false>, TexturedSpan<kOver, true>},
+                                                      {TexturedSpan<kAdd, false>, TexturedSpan<kAdd, true>}};
+    return kTextured[static_cast<size_t>(blend)][alphaFactor];
 }
 
 TRowSpansFunction SelectRowSpansFunction(const TRasterState& st) {
-    bool blend, alphaFactor;
+    TFastBlend blend;
+    bool alphaFactor;
     if (!st.mSampler.mWords || !WideSpansAvailable() || !ModulateLoopsFit(st, blend, alphaFactor)) return nullptr;
-    static constexpr TRowSpansFunction kRows[2][2] = {{TexturedRowSpans<false, false>, TexturedRowSpans<false, true>},
-                                                      {TexturedRowSpans<true, false>, TexturedRowSpans<true, true>}};
-    return kRows[blend][alphaFactor];
+    using enum TFastBlend;
+    static constexpr TRowSpansFunction kRows[3][2] = {{TexturedRowSpans<kNone, false>, TexturedRowSpans<kNone, true>},
+                                                      {TexturedRowSpans<kOver, false>, TexturedRowSpans<kOver, true>},
+                                                      {TexturedRowSpans<kAdd, false>, TexturedRowSpans<kAdd, true>}};
+    return kRows[static_cast<size_t>(blend)][alphaFactor];
 }
 
 }  // namespace os::display

@@ -50,7 +50,7 @@ bool WideRunFor(const TRasterState& st, const TSpan& span, TWideRun& run, TRowSp
     return true;
 }
 
-template <bool kBlend, bool kAlphaFactor>
+template <TFastBlend kBlend, bool kAlphaFactor>
 bool BilinearModulateRows(const TRasterState& st, const TRowSpans& rows) {
     if (!WideSpansAvailable() || !TextureFits(st.mSampler)) return false;
     static constexpr int32_t kFlat[4] = {};
@@ -72,9 +72,11 @@ bool BilinearModulateRows(const TRasterState& st, const TRowSpans& rows) {
     return true;
 }
 
-template bool BilinearModulateRows<false, false>(const TRasterState&, const TRowSpans&);
-template bool BilinearModulateRows<false, true>(const TRasterState&, const TRowSpans&);
-template bool BilinearModulateRows<true, false>(const TRasterState&, const TRowSpans&);
-template bool BilinearModulateRows<true, true>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kNone, false>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kNone, true>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kOver, false>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kOver, true>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kAdd, false>(const TRasterState&, const TRowSpans&);
+template bool BilinearModulateRows<TFastBlend::kAdd, true>(const TRasterState&, const TRowSpans&);
 
 }  // namespace os::display

@@ -1,5 +1,6 @@
 #include "DisplayTestSupport.h"
 
+#include "os/display/ColorMath.h"
 #include "os/display/Raster.h"
 #include "os/display/SpanBilinearWide.h"
 #include "support/ScopeExit.h"
@@ -11,25 +12,38 @@
 namespace displaytest {
 namespace {
 
+// How a pattern's texels are covered: all opaque; any alpha; or in runs of five along each row
+// of opaque, transparent and any alpha by turns, as pictures with soft edges are.
+enum class TAlphas { kOpaque, kMixed, kRuns };
+
 // Distinct, deterministic texels: every one differs from its neighbours.
-std::vector<uint32_t> Pattern(int32_t width, int32_t height, bool opaque = true) {
+std::vector<uint32_t> Pattern(int32_t width, int32_t height, TAlphas alphas = TAlphas::kOpaque) {
     std::vector<uint32_t> p(static_cast<size_t>(width) * height);
     uint32_t seed = 12345;
-    for (auto& v : p) {
+    for (size_t i = 0; i < p.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
-        v = (seed >> 8) | (opaque ? 0xFF000000u : (seed << 24));
+        const size_t x = i % static_cast<size_t>(width), y = i / static_cast<size_t>(width);
+        uint32_t alpha = seed << 24;
+        if (alphas == TAlphas::kOpaque || (alphas == TAlphas::kRuns && (x / 5 + y) % 3 == 0))
+            alpha = 0xFF000000u;
+        else if (alphas == TAlphas::kRuns && (x / 5 + y) % 3 == 1)
+            alpha = 0;
+        p[i] = (seed >> 8) | alpha;
     }
     return p;
 }
 
-// A gradient background, so blending shows what it does with the destination.
-void PaintBackground(TSurface& s) {
+// A gradient background, so blending shows what it does with the destination; with
+// `variedAlpha` its alpha is a gradient too, so blending shows what it does with that.
+void PaintBackground(TSurface& s, bool variedAlpha = false) {
     TSurfaceDesc d;
     ASSERT_EQ(s.Lock(nullptr, d, kLockWait), kDisplayOk);
     for (int32_t y = 0; y < d.mHeight; ++y)
-        for (int32_t x = 0; x < d.mWidth; ++x)
+        for (int32_t x = 0; x < d.mWidth; ++x) {
+            const uint32_t alpha = variedAlpha ? uint32_t(x * 4 + y * 3) : 0xFFu;
             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.mSurface) + y * d.mPitch)[x] =
-                0xFF000000u | (uint32_t(x * 8) << 16) | (uint32_t(y * 8) << 8) | 0x40;
+                alpha << 24 | (uint32_t(x * 8) << 16) | (uint32_t(y * 8) << 8) | 0x40;
+        }
     s.Unlock(nullptr);
 }
 
@@ -398,11 +412,11 @@ TEST_F(TRasterFixture, NonFiniteTextureCoordinatesAndMaterialsStillDraw) {
     mDevice->EndScene();
 }
 
-// A 32x32 target's state for one combination of the six bits: textured, linear, blending,
-// alpha from the texture factor, alpha test, opaque target.
+// A 32x32 target's state for one combination of the seven bits: textured, linear, blending,
+// alpha from the texture factor, alpha test, opaque target, and blending by adding.
 TRasterState StateFor(int bits, const TSurfaceAccess::TTexels& t) {
     const bool textured = bits & 1, linear = bits & 2, blend = bits & 4, factorAlpha = bits & 8, alphaTest = bits & 16,
-               opaqueTarget = bits & 32;
+               opaqueTarget = bits & 32, additive = bits & 64;
     TRasterState st;
     if (textured)
         st.mSampler = {t.mWords, t.mWidth, t.mHeight, t.mPitchWords, kAddressClamp, kAddressClamp, linear, linear};
@@ -413,13 +427,21 @@ TRasterState StateFor(int bits, const TSurfaceAccess::TTexels& t) {
     }
     st.mBlend = blend;
     st.mSourceBlend = kBlendSourceAlpha;
-    st.mDestBlend = kBlendInvSourceAlpha;
+    st.mDestBlend = additive ? kBlendOne : kBlendInvSourceAlpha;
     st.mAlphaTest = alphaTest;
     st.mAlphaFunc = kCmpGreaterEqual;
     st.mAlphaRef = 0x60;
     st.mClipRight = st.mClipBottom = 32;
     if (opaqueTarget) st.mStoreMask = 0x00FFFFFF;
     return st;
+}
+
+// Every combination of StateFor's bits that is a state of its own (adding needs blending).
+std::vector<int> StateBits() {
+    std::vector<int> all;
+    for (int bits = 0; bits < 128; ++bits)
+        if (!(bits & 64) || (bits & 4)) all.push_back(bits);
+    return all;
 }
 
 TRasterVertex RasterVertex(float x, float y, float u, float v, float b, float g, float r, float a) {
@@ -429,13 +451,14 @@ TRasterVertex RasterVertex(float x, float y, float u, float v, float b, float g,
     return p;
 }
 
-// The pixels `draw` leaves on a fresh 32x32 target painted by PaintBackground, drawing with
-// the state for `bits` aimed at it.
-std::vector<uint32_t> DrawnPixels(TDisplayFixture& fixture, int bits, const TSurfaceAccess::TTexels& t,
+// The pixels `draw` leaves on a fresh 32x32 target painted by PaintBackground with varied
+// alpha, drawing with `state` aimed at it (a target without alpha where the state stores none).
+std::vector<uint32_t> DrawnPixels(TDisplayFixture& fixture, const TRasterState& state,
                                   const std::function<void(const TRasterState&)>& draw) {
-    auto target = fixture.MakeSurface(32, 32, (bits & 32) ? FormatX8R8G8B8() : FormatA8R8G8B8(), kCapsOffscreenPlain);
-    PaintBackground(*target);
-    TRasterState st = StateFor(bits, t);
+    const bool opaqueTarget = state.mStoreMask != 0xFFFFFFFFu;
+    auto target = fixture.MakeSurface(32, 32, opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8(), kCapsOffscreenPlain);
+    PaintBackground(*target, true);
+    TRasterState st = state;
     {
         std::lock_guard<std::mutex> lock(TSurfaceAccess::Mutex(*target));
         st.mTarget = TSurfaceAccess::View(*target);
@@ -482,20 +505,20 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
     const TTextureSize sizes[] = {{16, 16}, {1, 9}, {9, 1}, {5, 3}};
     // Both the wide loop and the narrow one that processors without it run.
     for (const TTextureSize& size : sizes) {
-        const auto texels = Pattern(size.width, size.height, false);
+        const auto texels = Pattern(size.width, size.height, TAlphas::kMixed);
         auto texture = MakeTexture(size.width, size.height, texels);
         const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
         const TScopeExit restore([] { SetWideSpansEnabled(true); });
         for (const bool wide : {true, false}) {
             SetWideSpansEnabled(wide);
             for (const TShape& shape : shapes) {
-                for (int bits = 0; bits < 64; ++bits) {
+                for (const int bits : StateBits()) {
                     // The fast loops with whole batches of rows where the triangle suits them.
-                    const auto fast = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+                    const auto fast = DrawnPixels(*this, StateFor(bits, t), [&](const TRasterState& st) {
                         RasterTriangle(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
                                        {&shape.a, &shape.b, &shape.c, &shape.a});
                     });
-                    const auto general = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+                    const auto general = DrawnPixels(*this, StateFor(bits, t), [&](const TRasterState& st) {
                         RasterTriangle(st, GeneralSpan, shape.a, shape.b, shape.c, shape.a);
                     });
                     ASSERT_EQ(fast, general) << shape.name << " " << bits << (wide ? " wide" : " narrow") << " "
@@ -509,7 +532,7 @@ TEST_F(TRasterFixture, SpecialisedSpansMatchTheGeneralOne) {
 // Two triangles drawn together, row by row, with the halves of each row that meet drawn as one
 // row, must leave the pixels of drawing the first and then the second with the general loop.
 TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
-    const auto texels = Pattern(16, 16, false);
+    const auto texels = Pattern(16, 16, TAlphas::kMixed);
     auto texture = MakeTexture(16, 16, texels);
     const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
     const auto tinted = [](float x, float y, float u, float v) { return RasterVertex(x, y, u, v, 90, 180, 45, 200); };
@@ -547,12 +570,12 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
     for (const bool wide : {true, false}) {
         SetWideSpansEnabled(wide);
         for (const TQuad& quad : quads) {
-            for (int bits = 0; bits < 64; ++bits) {
-                const auto paired = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+            for (const int bits : StateBits()) {
+                const auto paired = DrawnPixels(*this, StateFor(bits, t), [&](const TRasterState& st) {
                     RasterTrianglePair(st, SelectSpanFunction(st), SelectRowSpansFunction(st),
                                        {&quad.a, &quad.b, &quad.c, &quad.b}, {&quad.a, &quad.c, &quad.d, &quad.c});
                 });
-                const auto separate = DrawnPixels(*this, bits, t, [&](const TRasterState& st) {
+                const auto separate = DrawnPixels(*this, StateFor(bits, t), [&](const TRasterState& st) {
                     RasterTriangle(st, GeneralSpan, quad.a, quad.b, quad.c, quad.b);
                     RasterTriangle(st, GeneralSpan, quad.a, quad.c, quad.d, quad.c);
                 });
@@ -562,10 +585,79 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
     }
 }
 
+// Pictures drawn at their own size have a loop of their own, which copies groups of opaque
+// texels and skips groups of transparent ones. Over every state, and every diffuse colour,
+// texture factor alpha and alpha reference that change which groups those are, it must leave
+// the general loop's pixels.
+TEST_F(TRasterFixture, UnitStepSpansMatchTheGeneralOne) {
+    const auto texels = Pattern(16, 16, TAlphas::kRuns);
+    auto texture = MakeTexture(16, 16, texels);
+    const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+    struct TDiffuse {
+        const char* name;
+        float b, g, r, a;
+    };
+    const TDiffuse diffuses[] = {
+        {"white", 255, 255, 255, 255}, {"white, translucent", 255, 255, 255, 128}, {"tinted", 200, 100, 255, 180}};
+    struct TTweak {
+        uint32_t factorAlpha, ref;
+    };
+    // 256 is the highest reference the device passes on: nothing passes it.
+    const TTweak tweaks[] = {{0x9A, 0x60}, {0xFF, 0xFF}, {0x00, 0x01}, {0xFF, 0x100}, {0x01, 0x00}};
+    struct TPlacement {
+        const char* name;
+        float x0, y0, x1, y1, u0, u1;
+    };
+    // The whole texture, and its middle columns only, so that rows start part way along it;
+    // each quad's two halves give rows of every length.
+    const TPlacement placements[] = {{"whole", 3.5f, 2.5f, 19.5f, 18.5f, 0, 1},
+                                     {"middle", 6.5f, 9.5f, 15.5f, 25.5f, 3 / 16.0f, 12 / 16.0f}};
+    for (const TDiffuse& d : diffuses) {
+        for (const TPlacement& p : placements) {
+            const auto corner = [&](float x, float y, float u, float v) {
+                return RasterVertex(x, y, u, v, d.b, d.g, d.r, d.a);
+            };
+            const TRasterVertex a = corner(p.x0, p.y0, p.u0, 0), b = corner(p.x1, p.y0, p.u1, 0),
+                                c = corner(p.x1, p.y1, p.u1, 1), e = corner(p.x0, p.y1, p.u0, 1);
+            for (const TTweak& tweak : tweaks) {
+                for (const int bits : StateBits()) {
+                    if (!(bits & 1)) continue;
+                    TRasterState state = StateFor(bits, t);
+                    state.mTextureFactor = (state.mTextureFactor & 0xFFFFFFu) | tweak.factorAlpha << 24;
+                    state.mAlphaRef = tweak.ref;
+                    const auto fast = DrawnPixels(*this, state, [&](const TRasterState& st) {
+                        RasterTrianglePair(st, SelectSpanFunction(st), SelectRowSpansFunction(st), {&a, &b, &c, &b},
+                                           {&a, &c, &e, &c});
+                    });
+                    const auto general = DrawnPixels(*this, state, [&](const TRasterState& st) {
+                        RasterTriangle(st, GeneralSpan, a, b, c, b);
+                        RasterTriangle(st, GeneralSpan, a, c, e, c);
+                    });
+                    ASSERT_EQ(fast, general) << d.name << " " << p.name << " factor " << tweak.factorAlpha << " ref "
+                                             << tweak.ref << " bits " << bits;
+                }
+            }
+        }
+    }
+}
+
+// The loops add by source alpha as a saturated sum of the target and the source's share,
+// d + s a / 255 rounded; the general loop divides the whole (s a + d 255) / 255. Every value
+// of a channel must come out the same.
+TEST(TColorMath, AddingBySourceAlphaRoundsAsTheGeneralBlend) {
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t s = 0; s < 256; ++s)
+            for (uint32_t d = 0; d < 256; ++d) {
+                const uint32_t general = std::min<uint32_t>(255, Div255(s * a + d * 255));
+                const uint32_t added = BlendAdd(Pack(s, 0, 0, a), Pack(d, 0, 0, 0)) & 0xFF;
+                if (added != general) FAIL() << "source " << s << " alpha " << a << " target " << d;
+            }
+}
+
 // Every kind of triangle draw call pairs its triangles; each must still draw what the same
 // triangles drawn one per call draw.
 TEST_F(TRasterFixture, TrianglesOfOneCallDrawAsTheyDoOnePerCall) {
-    const auto texels = Pattern(16, 16, false);
+    const auto texels = Pattern(16, 16, TAlphas::kMixed);
     mDevice->SetTexture(0, MakeTexture(16, 16, texels));
     mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, 1);
     mDevice->SetRenderState(TRenderState::kSourceBlend, kBlendSourceAlpha);
