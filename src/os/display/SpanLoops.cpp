@@ -111,8 +111,10 @@ bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
     const TSampler& sampler = st.mSampler;
     if (x < 0 || y < 0 || y >= sampler.mHeight || x + s.mCount > sampler.mWidth) return false;
     if ((s.mDc[0] | s.mDc[1] | s.mDc[2] | s.mDc[3]) != 0) return false;
-    UnitStepRun<kBlend, kAlphaFactor>(st, sampler.mWords + y * sampler.mPitchWords + x,
-                                      reinterpret_cast<uint32_t*>(s.mDest), s.mCount, Diffuse(s.mC));
+    const uint32_t* texels = sampler.mWords + y * sampler.mPitchWords + x;
+    // Rows are drawn downwards: the next span most likely reads the row below.
+    const uint32_t* ahead = y + 1 < sampler.mHeight ? texels + sampler.mPitchWords : texels;
+    UnitStepRun<kBlend, kAlphaFactor>(st, texels, ahead, reinterpret_cast<uint32_t*>(s.mDest), s.mCount, Diffuse(s.mC));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "os/display/SpanSse2.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace os::display {
 namespace {
@@ -15,7 +16,8 @@ using sse2::Rb;
 // kWhite: the diffuse colour leaves the texels as they are (all of it white, or white but for
 // the alpha that the texture factor replaces), so there is nothing to modulate.
 template <TFastBlend kBlend, bool kAlphaFactor, bool kWhite>
-void Run(const TRasterState& st, const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t diffuse) {
+void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int32_t count,
+         uint32_t diffuse) {
     const uint32_t mask = st.mStoreMask, ref = st.mAlphaTest ? st.mAlphaRef : 0;
     const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
     const __m128i storeMask = _mm_set1_epi32(static_cast<int>(mask));
@@ -45,6 +47,7 @@ void Run(const TRasterState& st, const uint32_t* texels, uint32_t* dest, int32_t
     };
     int32_t n = 0;
     for (; n + 4 <= count; n += 4) {
+        if ((n & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
         __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
         if constexpr (!kWhite)
             colour = sse2::Words(Div255(_mm_mullo_epi16(Rb(colour), diffuseRb)),
@@ -82,19 +85,26 @@ void Run(const TRasterState& st, const uint32_t* texels, uint32_t* dest, int32_t
 }  // namespace
 
 template <TFastBlend kBlend, bool kAlphaFactor>
-void UnitStepRun(const TRasterState& st, const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t diffuse) {
+void UnitStepRun(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int32_t count,
+                 uint32_t diffuse) {
     const bool white = kAlphaFactor ? (diffuse & 0xFFFFFFu) == 0xFFFFFFu : diffuse == 0xFFFFFFFFu;
     if (white)
-        Run<kBlend, kAlphaFactor, true>(st, texels, dest, count, diffuse);
+        Run<kBlend, kAlphaFactor, true>(st, texels, ahead, dest, count, diffuse);
     else
-        Run<kBlend, kAlphaFactor, false>(st, texels, dest, count, diffuse);
+        Run<kBlend, kAlphaFactor, false>(st, texels, ahead, dest, count, diffuse);
 }
 
-template void UnitStepRun<TFastBlend::kNone, false>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
-template void UnitStepRun<TFastBlend::kNone, true>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
-template void UnitStepRun<TFastBlend::kOver, false>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
-template void UnitStepRun<TFastBlend::kOver, true>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
-template void UnitStepRun<TFastBlend::kAdd, false>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
-template void UnitStepRun<TFastBlend::kAdd, true>(const TRasterState&, const uint32_t*, uint32_t*, int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kNone, false>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                    int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kNone, true>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                   int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kOver, false>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                    int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kOver, true>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                   int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kAdd, false>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                   int32_t, uint32_t);
+template void UnitStepRun<TFastBlend::kAdd, true>(const TRasterState&, const uint32_t*, const uint32_t*, uint32_t*,
+                                                  int32_t, uint32_t);
 
 }  // namespace os::display

@@ -12,7 +12,13 @@ namespace os::display {
 
 // `count` texels from `texels` modulated by the flat `diffuse` colour (alpha from the texture
 // factor when kAlphaFactor), alpha-tested and combined with the 32-bit pixels at `dest`.
+// `ahead` is where the texels of the span after this one start, most often the texture's
+// next row: they are fetched into the cache while these are drawn. Textures are padded to
+// powers of two, so the rows of a large picture lie a page or more apart, and the
+// processor's own fetching ahead stops at the end of a page: without this, drawing a large
+// picture waits on memory at every row.
 template <TFastBlend kBlend, bool kAlphaFactor>
-void UnitStepRun(const TRasterState& state, const uint32_t* texels, uint32_t* dest, int32_t count, uint32_t diffuse);
+void UnitStepRun(const TRasterState& state, const uint32_t* texels, const uint32_t* ahead, uint32_t* dest,
+                 int32_t count, uint32_t diffuse);
 
 }  // namespace os::display

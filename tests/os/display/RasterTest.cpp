@@ -297,6 +297,63 @@ TEST_F(TRasterFixture, HorizontalLineCoversStartToBeforeEnd) {
     }
 }
 
+// A horizontal line of one colour (how text is drawn) goes to the span loops as one run; its
+// pixels must be those of points at each pixel it lights, however it is blended, textured,
+// shaded or clipped.
+TEST_F(TRasterFixture, HorizontalRunsDrawAsTheirPixelsOneByOne) {
+    const auto texels = Pattern(4, 4, TAlphas::kMixed);
+    auto texture = MakeTexture(4, 4, texels);
+    struct TCase {
+        const char* name;
+        float x0, x1, y;
+        int first, last;
+        bool textured, blended, flat;
+        TViewport viewport;
+    };
+    const TViewport all{0, 0, 32, 32, 0, 1};
+    const TCase cases[] = {
+        {"blended", 0.5f, 29.5f, 4.2f, 1, 29, false, true, false, all},
+        {"reversed", 27.25f, 2.75f, 9.6f, 3, 27, false, true, false, all},
+        {"opaque", 3, 11, 13, 3, 10, false, false, false, all},
+        {"flat", 1, 30, 16, 1, 29, false, true, true, all},
+        // The same texel at every pixel, filtered and modulated.
+        {"textured", 2, 31, 20, 2, 30, true, true, false, all},
+        {"clipped", -40, 90, 24, 5, 20, false, true, false, {5, 0, 16, 32, 0, 1}},
+        {"clipped textured", -3.5f, 12.5f, 27, 9, 12, true, false, false, {9, 20, 20, 12, 0, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDevice->SetTexture(0, c.textured ? texture : nullptr);
+        Filter(kFilterLinear);
+        mDevice->SetRenderState(TRenderState::kShadeMode, c.flat ? kShadeFlat : kShadeGouraud);
+        if (c.blended)
+            Blend(kBlendSourceAlpha, kBlendInvSourceAlpha);
+        else
+            mDevice->SetRenderState(TRenderState::kAlphaBlendEnable, 0);
+        ASSERT_EQ(mDevice->SetViewport(c.viewport), kDisplayOk);
+        const uint32_t colour = 0xA0C05030u;
+        PaintBackground(*mTarget);
+        // The flat shade takes the first end's colour; the second's must not matter.
+        Draw(TPrimitiveType::kLineList,
+             {V(c.x0, c.y, colour, 0.3f, 0.6f), V(c.x1, c.y, c.flat ? 0x40FF00FFu : colour, 0.3f, 0.6f)});
+        const auto line = ReadTarget();
+        PaintBackground(*mTarget);
+        std::vector<TScreenVertex> points;
+        for (int x = c.first; x <= c.last; ++x) points.push_back(V(float(x), c.y, colour, 0.3f, 0.6f));
+        Draw(TPrimitiveType::kPointList, points);
+        EXPECT_EQ(line, ReadTarget());
+    }
+    // Ends of two colours shade a gradient, never a run of one.
+    mDevice->SetRenderState(TRenderState::kShadeMode, kShadeGouraud);
+    mDevice->SetTexture(0, nullptr);
+    ASSERT_EQ(mDevice->SetViewport(all), kDisplayOk);
+    Fill(*mTarget, 0);
+    Draw(TPrimitiveType::kLineList, {V(0, 2, 0xFFFF0000u), V(32, 2, 0xFF0000FFu)});
+    const auto gradient = ReadTarget();
+    EXPECT_EQ(gradient[2 * 32], 0xFFFF0000u);
+    EXPECT_GT(gradient[2 * 32 + 31] & 0xFF, 0xF0u);
+}
+
 TEST_F(TRasterFixture, PointsLightTheNearestPixel) {
     Fill(*mTarget, 0);
     Draw(TPrimitiveType::kPointList, {V(3, 4, 0xFFFF0000), V(7.5f, 7.49f, 0xFF00FF00), V(-1, 5), V(40, 40)});
