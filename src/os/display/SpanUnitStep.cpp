@@ -45,9 +45,8 @@ void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, 
         if constexpr (kAlphaFactor) colour = (colour & 0xFFFFFFu) | factorAlpha;
         return colour;
     };
-    int32_t n = 0;
-    for (; n + 4 <= count; n += 4) {
-        if ((n & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
+    // The four pixels from n.
+    auto group = [&](int32_t n) __attribute__((always_inline)) {
         __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
         if constexpr (!kWhite)
             colour = sse2::Words(Div255(_mm_mullo_epi16(Rb(colour), diffuseRb)),
@@ -60,11 +59,11 @@ void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, 
             replaces = opaqueReplaces && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF;
             if (!replaces && transparentKeeps &&
                 _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
-                continue;
+                return;
         }
         if (replaces) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(colour, storeMask));
-            continue;
+            return;
         }
         const __m128i colourRb = Rb(colour), colourAg = Ag(colour);
         const __m128i alpha = sse2::AlphaLanes(colourAg);
@@ -72,7 +71,17 @@ void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, 
         const __m128i combined =
             sse2::Combine<kBlend>(colourRb, colourAg, alpha, _mm_cmpgt_epi16(alpha, refMinusOne), target);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(combined, storeMask));
+    };
+    // Sixteen pixels, a cache line of texels, for each line fetched ahead.
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
+        group(n);
+        group(n + 4);
+        group(n + 8);
+        group(n + 12);
     }
+    for (; n + 4 <= count; n += 4) group(n);
     for (; n < count; ++n) {
         uint32_t colour = colourOf(texels[n]);
         if ((colour >> 24) < ref) continue;
