@@ -7,6 +7,7 @@
 #include "os/display/Display.h"
 
 #include <memory>
+#include <string>
 
 namespace bench {
 
@@ -44,6 +45,8 @@ public:
     void Sleep(uint32_t) override {}
     void Exit(int32_t) override {}
     void PostQuit() override {}
+    // The last frame presented, as a PNG file.
+    bool SaveLastFrame(const std::string& path) const { return mBackend->SaveLastFrame(path); }
 
 private:
     std::shared_ptr<os::display::TMemoryBackend> mBackend;

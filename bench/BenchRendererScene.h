@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace benchscene {
@@ -36,6 +37,7 @@ public:
     TBenchDisplay(const TBenchDisplay&) = delete;
     TBenchDisplay& operator=(const TBenchDisplay&) = delete;
     bool Ready() const { return TPlatform::GetInstance()->IsDeviceReady(); }
+    bool SaveLastFrame(const std::string& path) const { return mHost.SaveLastFrame(path); }
 
 private:
     bench::TBenchHost mHost{kWidth, kHeight};

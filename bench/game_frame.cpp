@@ -3,13 +3,15 @@
 // window manager's drawing of the whole screen (background, well, blocks, particles, the
 // panel and its texts), with the game's own pictures. BM_GameFrameBesideReference times it
 // in the same run as the 200-sprite reference frame of the renderer benchmarks and prints
-// both and their ratio: the game frame should cost less than the reference.
+// both and their ratio: the game frame should cost less than the reference. With
+// BENCH_SAVE_DIR set, BM_GameFrame first saves frames of the chain there as PNG files.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchWindowHost.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,11 +21,13 @@
 #include "assembly/FontDrawerSeam.h"
 #include "core/AppTime.h"
 #include "core/FileMap.h"
+#include "core/RuntimeRandom.h"
 #include "core/TAssetManager.h"
 #include "core/TTaskList.h"
 #include "graphics/TAnimatedSprite.h"
 #include "graphics/TTexture.h"
 #include "os/system/Paths.h"
+#include "particles/ParticleRandom.h"
 #include "os/system/Time.h"
 #include "play/TGame.h"
 #include "text/TTextLayout.h"
@@ -119,6 +123,20 @@ private:
     bool mPicturesLoaded = true;
 };
 
+// The explosions' particles and the game's seeds drawn from fixed seeds, so that every run
+// draws the same frames: the particle generator is held for the whole benchmark, or the
+// first explosion would seed it anew from a GUID.
+class TFixedRandom {
+public:
+    TFixedRandom() {
+        gRandom->Seed(1);
+        RuntimeSrand(1);
+    }
+
+private:
+    TParticleRandomHold mHold;
+};
+
 // The program's assets lie beside the benchmark, as beside the game.
 class TAssetsBeside {
 public:
@@ -144,11 +162,20 @@ private:
 void BM_GameFrame(benchmark::State& state) {
     TAssetsBeside assets;
     TBenchDisplay display;
+    TFixedRandom random;
     TGameScreen screen;
     for (int i = 0; i < 200 && !screen.Ready(); ++i) screen.Frame();
     if (!screen.Ready()) {
         state.SkipWithError("the game's pictures are missing, or no chain runs");
         return;
+    }
+    // Frames a fixed number of ticks into the chain, so that two builds can be compared pixel
+    // for pixel: every tenth of the next sixty.
+    if (const char* dir = std::getenv("BENCH_SAVE_DIR")) {
+        for (int frame = 1; frame <= 60; ++frame) {
+            screen.Frame();
+            if (frame % 10 == 0) display.SaveLastFrame(std::string(dir) + "/game-" + std::to_string(frame) + ".png");
+        }
     }
     for (auto _ : state) screen.Frame();
 }
@@ -157,6 +184,7 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond);
 void BM_GameFrameBesideReference(benchmark::State& state) {
     TAssetsBeside assets;
     TBenchDisplay display;
+    TFixedRandom random;
     TGameScreen screen;
     TSpriteFrame reference;
     for (int i = 0; i < 200 && !screen.Ready(); ++i) screen.Frame();
