@@ -100,6 +100,16 @@ void ForEachSpanOfRow(const TRowSpans& rows, const TRowSpan& row, TDraw&& draw) 
     for (int i = 0; i < 4; ++i) span.mC[i] = rows.mC[i], span.mDc[i] = 0;
     TV_ASSERT(row.mCount > 0 && row.mSplit >= 0);
     const int32_t split = row.mSplit < row.mCount ? row.mSplit : row.mCount;
+    // Where the second span carries on the first one's texture coordinates exactly (the two
+    // halves of a picture's quad), every pixel of the row gets what one span would give it,
+    // and one long span draws faster than two short ones meeting at the diagonal.
+    if (split > 0 && split < row.mCount && rows.mDu2 == rows.mDu && rows.mDv2 == rows.mDv &&
+        row.mU2 == row.mU + rows.mDu * split && row.mV2 == row.mV + rows.mDv * split) {
+        span.mDest = row.mDest, span.mCount = row.mCount;
+        span.mU = row.mU, span.mV = row.mV, span.mDu = rows.mDu, span.mDv = rows.mDv;
+        draw(static_cast<const TSpan&>(span));
+        return;
+    }
     if (split > 0) {
         span.mDest = row.mDest, span.mCount = split;
         span.mU = row.mU, span.mV = row.mV, span.mDu = rows.mDu, span.mDv = rows.mDv;

@@ -619,6 +619,10 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
         // take go to the narrow one between rows it takes.
         {"far", tinted(2.3f, 2.1f, 0, 0), tinted(29.6f, 2.4f, 0.01f, 0), tinted(29.2f, 29.7f, 3000, 1),
          tinted(2.2f, 29.4f, 2990, 1)},
+        // Half a texel per pixel, far out as in "far", with both halves on one mapping: rows the
+        // wide loop cannot take, whose two spans the narrow one draws as one.
+        {"far, one mapping", tinted(2.5f, 2.5f, 3000, 0), tinted(30.5f, 2.5f, 3000.875f, 0),
+         tinted(30.5f, 30.5f, 3000.875f, 0.875f), tinted(2.5f, 30.5f, 3000, 0.875f)},
         // Thin halves: meeting spans of every short length.
         {"sliver", tinted(0.2f, 0.3f, 0, 0), tinted(5.9f, 1.1f, 1, 0), tinted(12.7f, 31.6f, 1, 1),
          tinted(6.1f, 30.2f, 0, 1)},
