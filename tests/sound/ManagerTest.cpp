@@ -6,7 +6,9 @@
 #include "sound/TSound.h"
 #include "sound/TSoundStream.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -14,6 +16,18 @@ size_t ThreadsOfThisProcess() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
     return n;
+}
+
+// A joined thread can still be listed for a moment while the kernel takes it down, so a count
+// that should have fallen is read until it has (or a generous time is up).
+size_t ThreadsOnceSettledAt(size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t threads = ThreadsOfThisProcess();
+    while (threads != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = ThreadsOfThisProcess();
+    }
+    return threads;
 }
 
 TEST(SoundManagerInitTest, ASecondInitStartsNoSecondPollThread) {
@@ -37,7 +51,7 @@ TEST(SoundManagerInitTest, ASecondInitStartsNoSecondPollThread) {
         EXPECT_EQ(ThreadsOfThisProcess(), withThread);
         EXPECT_NE(manager.GetDevice(), nullptr);
     }
-    EXPECT_EQ(ThreadsOfThisProcess(), before) << "the poll thread ends with its manager";
+    EXPECT_EQ(ThreadsOnceSettledAt(before), before) << "the poll thread ends with its manager";
 }
 
 class ManagerTest : public SoundScene {};
