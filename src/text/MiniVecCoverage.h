@@ -4,6 +4,7 @@
 // running sum along a layer is the number of samples covered, up to 16 per pixel (four
 // sub-scanlines of four quarters each).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -19,8 +20,25 @@ public:
         for (auto& layer : mCells) layer.fill(0);
     }
 
-    // Samples X0 ... X1 (quarter pixels from the glyph's pixel position, inclusive).
-    void AddRun(int layer, int x0, int x1);
+    // Samples X0 ... X1 (quarter pixels from the glyph's pixel position, inclusive). Runs that
+    // reach past either end of the row are cut there.
+    void AddRun(int layer, int x0, int x1) {
+        if (layer < 0 || layer >= kLayers || x1 < x0) return;
+        const int shifted = x0 + 4 * kOrigin;
+        const int first = shifted < 0 ? 0 : shifted / 4;
+        const int end = x1 + 4 * kOrigin + 1;
+        if (end < 0 || first >= kCells) return;
+        const int last = std::min(end / 4, kCells - 1);
+        std::int16_t* cells = mCells[static_cast<std::size_t>(layer)].data();
+        const int startQuarter = x0 & 3, endQuarter = end & 3;
+        cells[first] = static_cast<std::int16_t>(cells[first] + 4 - startQuarter);
+        cells[first + 1] = static_cast<std::int16_t>(cells[first + 1] + startQuarter);
+        cells[last] = static_cast<std::int16_t>(cells[last] + endQuarter - 4);
+        cells[last + 1] = static_cast<std::int16_t>(cells[last + 1] - endQuarter);
+        mDirty[static_cast<std::size_t>(layer)] = true;
+        mLow = std::min(mLow, first);
+        mHigh = std::max(mHigh, last + 1);
+    }
 
     // Hands every run of equal coverage to emit(start cell, end cell exclusive, level 0..31,
     // layer), layers 0 to 3 in order so strokes lie under the fill, and clears the row.

@@ -22,15 +22,26 @@ constexpr float kThickestStroke = 4096.0f;
 bool Finite(float v) { return std::isfinite(v); }
 
 // An edge's crossing, rounded half away from zero. Crossings far off the coverage row are
-// pinned first so the conversion stays defined.
+// pinned first so the conversion stays defined; one that is no number (an edge between
+// endless points) is pinned to the left.
 int RoundCrossing(float x) {
     constexpr float kFar = 1.0e6f;
-    if (x < -kFar) x = -kFar;
+    if (!(x >= -kFar)) x = -kFar;
     if (x > kFar) x = kFar;
     // Half away from zero, as lround, without the library call: in double, x +- 0.5 is exact
     // for every float this far from zero, and truncation then rounds the way lround does.
     const double d = x;
     return static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
+}
+
+// Quarter pixels from the glyph's pixel position within which an edge's crossings stay well
+// inside the coverage row (its ends are 6400 quarter pixels away either way).
+constexpr float kInsideRow = 6000.0f;
+
+// The floor of a row position that lies inside the row table, without the library call.
+int FloorRow(float y) {
+    const int truncated = static_cast<int>(y);
+    return static_cast<float>(truncated) > y ? truncated - 1 : truncated;
 }
 
 }  // namespace
@@ -152,6 +163,8 @@ void TQmMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         std::size_t capacity = mEdges.size();
         while (capacity <= static_cast<std::size_t>(mEdgeCount)) capacity *= 2;
         mEdges.assign(capacity, TEdge{});
+        mActive.resize(capacity);
+        mStarting.resize(capacity);
         std::fill(mRows.begin(), mRows.end(), -1);
         mRestart = true;
         return;
@@ -174,113 +187,138 @@ void TQmMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    const float startRow = std::floor(y0), endRow = std::floor(y1);
-    if (!(startRow != endRow)) return;
+    // An end that is no number (strokes thick beyond any use at a vanishing scale) has no row.
+    if (!(y0 <= y1)) return;
     // Rows beyond the table (a rotated or damaged glyph) are cut off rather than written past it.
-    const float first = startRow + static_cast<float>(mRowOffset);
-    const float last = endRow + static_cast<float>(mRowOffset);
-    if (last < 0 || first >= static_cast<float>(mRowsNeeded)) return;
-    const int firstRow = first < 0 ? 0 : static_cast<int>(first);
-    const int lastRow = last >= static_cast<float>(mRowsNeeded) ? mRowsNeeded - 1 : static_cast<int>(last);
+    const float top = static_cast<float>(-mRowOffset), bottom = static_cast<float>(mRowsNeeded - mRowOffset);
+    if (y1 < top || y0 >= bottom) return;
+    const bool cutAbove = y0 < top, cutBelow = y1 >= bottom;
+    const int firstRow = cutAbove ? 0 : FloorRow(y0) + mRowOffset;
+    const int lastRow = cutBelow ? mRowsNeeded - 1 : FloorRow(y1) + mRowOffset;
+    // An edge within one sub-scanline crosses none of the rows' sample lines.
+    if (!cutAbove && !cutBelow && firstRow == lastRow) return;
 
+    // The crossing at the row the edge starts in: extrapolated to that row's sample line, which
+    // lies above the edge unless the edge was cut off above the table.
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    float x = x0 + dxdy * (static_cast<float>(firstRow - mRowOffset) - y0) + static_cast<float>(mGlyphPhaseX);
+    int row = firstRow;
+    bool unwalked = !(static_cast<float>(firstRow - mRowOffset) > y0);
+    // Edges at one x may be walked in any order where the runs they end are whole on the
+    // coverage row; such an edge joins the rows where it is first walked. Further out, the
+    // order in which runs are cut at the row's ends depends on where the edges stood in the
+    // rows before, so the edge is filed where it starts, at its extrapolated crossing.
+    if (unwalked && std::fabs(x0) <= kInsideRow && std::fabs(x1) <= kInsideRow) {
+        if (row == lastRow) return;  // cut off below before it is walked
+        x += dxdy;
+        ++row;
+        unwalked = false;
+    }
     TEdge& e = mEdges[static_cast<std::size_t>(mEdgeCount)];
-    e.x0 = x0;
-    e.y0 = y0;
-    e.x1 = x1;
-    e.y1 = y1;
-    e.fill = static_cast<std::uint8_t>(stroke ? (swapped ? 1 : 0) : fill);
-    e.slot = static_cast<std::uint8_t>(slot);
-    e.nextInRow = mRows[static_cast<std::size_t>(firstRow)];
-    mRows[static_cast<std::size_t>(firstRow)] = mEdgeCount++;
-    mLowRow = std::min(mLowRow, firstRow);
+    e.active.x = x;
+    e.active.dxdy = dxdy;
+    e.active.lastRow = lastRow;
+    e.active.fill = static_cast<std::uint8_t>(stroke ? (swapped ? 1 : 0) : fill);
+    e.active.slot = static_cast<std::uint8_t>(slot);
+    e.active.unwalked = unwalked;
+    e.nextInRow = mRows[static_cast<std::size_t>(row)];
+    mRows[static_cast<std::size_t>(row)] = mEdgeCount++;
+    mLowRow = std::min(mLowRow, row);
     mHighRow = std::max(mHighRow, lastRow);
 }
 
 void TQmMiniVecDraw::ScanConvert(int glyphY) {
-    mActive.clear();
+    TActiveEdge* const active = mActive.data();
+    TActiveEdge* const starting = mStarting.data();
+    int count = 0;
     int pixelRow = (glyphY >> 2) + mPenY;
     for (int r = mLowRow; r <= mHighRow; ++r) {
         const int y = r - mRowOffset;
-        const float fy = static_cast<float>(y);
         pixelRow = ((y + glyphY) >> 2) + mPenY;
 
-        std::size_t kept = 0;
-        for (const TActiveEdge& a : mActive) {
-            if (fy > a.y1) continue;
-            TActiveEdge& moved = mActive[kept++];
-            moved = a;
-            moved.x += moved.dxdy;
+        // Edges past their last row leave; the others move on a row and are sorted again by
+        // insertion, which keeps edges at one x in their order. They move little from row to
+        // row, so hardly any has to move in the list.
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            TActiveEdge edge = active[i];
+            if (r > edge.lastRow) continue;
+            edge.x += edge.dxdy;
+            edge.unwalked = 0;
+            int at = kept++;
+            for (; at > 0 && active[at - 1].x > edge.x; --at) active[at] = active[at - 1];
+            active[at] = edge;
         }
-        mActive.resize(kept);
-        // Edges move little between sub-scanlines, so the list is nearly sorted.
-        for (std::size_t i = 1; i < mActive.size(); ++i) {
-            const TActiveEdge edge = mActive[i];
-            std::size_t j = i;
-            while (j > 0 && mActive[j - 1].x > edge.x) {
-                mActive[j] = mActive[j - 1];
-                --j;
-            }
-            mActive[j] = edge;
-        }
+        count = kept;
+        // The edges starting in this row join it each after those at its own x, in the order
+        // of the row's list: sorted among themselves, then merged in from the end.
+        int joining = 0;
         for (int index = mRows[static_cast<std::size_t>(r)]; index >= 0;) {
             const TEdge& e = mEdges[static_cast<std::size_t>(index)];
-            TActiveEdge edge;
-            edge.dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
-            edge.x = e.x0 + edge.dxdy * (fy - e.y0) + static_cast<float>(mGlyphPhaseX);
-            edge.y0 = e.y0;
-            edge.y1 = e.y1;
-            edge.fill = e.fill;
-            edge.slot = e.slot;
-            auto at = std::upper_bound(mActive.begin(), mActive.end(), edge.x,
-                                       [](float x, const TActiveEdge& other) { return x < other.x; });
-            mActive.insert(at, edge);
+            int at = joining++;
+            for (; at > 0 && starting[at - 1].x > e.active.x; --at) starting[at] = starting[at - 1];
+            starting[at] = e.active;
             index = e.nextInRow;
         }
         mRows[static_cast<std::size_t>(r)] = -1;
+        for (int from = count - 1, to = count + joining - 1; joining > 0; --to) {
+            if (from >= 0 && active[from].x > starting[joining - 1].x) {
+                active[to] = active[from--];
+            } else {
+                active[to] = starting[--joining];
+                ++count;
+            }
+        }
 
-        WalkRow(y);
+        if (count > 0) WalkRow(count);
         if (((y + glyphY) & 3) == 3) EmitPixelRow(pixelRow, glyphY);
     }
     EmitPixelRow(pixelRow, glyphY);
 }
 
-void TQmMiniVecDraw::WalkRow(int y) {
-    const float fy = static_cast<float>(y);
+void TQmMiniVecDraw::WalkRow(int count) {
     std::fill(mSlotState.begin(), mSlotState.begin() + mPathSlot + 1, 0);
-    mWinding = {0, 0};
+    // The colour in force is the state of the highest slot whose state is not 0.
+    int top = -1;
+    int winding[2] = {0, 0};
+    // Kept out of the members while walking: every slot state written could alias them.
+    int current = mCurrentIndex, layer = mLayer;
     int runStart = 0, runEnd = 0;
-    for (const TActiveEdge& e : mActive) {
-        if (fy <= e.y0) continue;
-        int u = 0;
-        for (int k = mPathSlot; k >= 0; --k) {
-            if (mSlotState[static_cast<std::size_t>(k)] != 0) {
-                u = mSlotState[static_cast<std::size_t>(k)];
-                break;
-            }
-        }
-        const int crossing = RoundCrossing(e.x);
+    for (const TActiveEdge *e = mActive.data(), *end = e + count; e != end; ++e) {
+        if (e->unwalked) continue;
+        const int u = top >= 0 ? mSlotState[static_cast<std::size_t>(top)] : 0;
+        const int crossing = RoundCrossing(e->x);
         if (u != 0) {
-            if (u != mCurrentIndex) {
-                if (runStart != runEnd) mCoverage.AddRun(mLayer, runStart, runEnd - 1);
+            if (u != current) {
+                if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
                 runStart = runEnd;
-                mCurrentIndex = u;
-                mLayer = LayerOf(u);
+                current = u;
+                layer = LayerOf(u);
             }
             runEnd = crossing;
         } else {
-            if (runStart != runEnd) mCoverage.AddRun(mLayer, runStart, runEnd - 1);
+            if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
             runStart = runEnd = crossing;
         }
-        std::uint8_t& state = mSlotState[e.slot];
-        if (e.slot < 2) {
-            int& winding = mWinding[e.slot];
-            winding += e.fill ? 1 : -1;
-            state = static_cast<std::uint8_t>(winding != 0 ? 255 - e.slot : 0);
+        const int slot = e->slot;
+        std::uint8_t state;
+        if (slot < 2) {
+            winding[slot] += e->fill ? 1 : -1;
+            state = static_cast<std::uint8_t>(winding[slot] != 0 ? 255 - slot : 0);
         } else {
-            state = state != 0 ? 0 : e.fill;
+            state = mSlotState[static_cast<std::size_t>(slot)] != 0 ? 0 : e->fill;
+        }
+        mSlotState[static_cast<std::size_t>(slot)] = state;
+        if (state != 0) {
+            top = std::max(top, slot);
+        } else if (slot == top) {
+            do --top;
+            while (top >= 0 && mSlotState[static_cast<std::size_t>(top)] == 0);
         }
     }
-    if (runStart != runEnd) mCoverage.AddRun(mLayer, runStart, runEnd - 1);
+    if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
+    mCurrentIndex = current;
+    mLayer = layer;
 }
 
 void TQmMiniVecDraw::EmitPixelRow(int pixelRow, int glyphY) {

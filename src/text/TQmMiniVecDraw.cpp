@@ -20,18 +20,13 @@ int TruncatePosition(float v) {
 
 TQmMiniVecDraw::TQmMiniVecDraw(TMiniVecLineSink* lines) : mLines(lines), mVertices(kFullBatch) {
     mEdges.resize(512);
+    mActive.resize(mEdges.size());
+    mStarting.resize(mEdges.size());
     mRows.assign(4096, -1);
 }
 
 TQmMiniVecDraw::~TQmMiniVecDraw() {
     if (mTarget && mLocked) mTarget->Unlock();
-}
-
-int TQmMiniVecDraw::LayerOf(int index) {
-    if (index == 1) return 3;
-    if (index == 254) return 1;
-    if (index == 255) return 0;
-    return 2;
 }
 
 void TQmMiniVecDraw::SetColor(int index, const TVec4& colour, float alpha) {

@@ -72,20 +72,23 @@ public:
     const TMiniVecRunCache& GetRunCache() const { return mCache; }
 
 private:
-    struct TEdge {
-        float x0, y0, x1, y1;  // quarter pixels, y0 <= y1
-        int nextInRow;
-        std::uint8_t fill;
-        std::uint8_t slot;
-    };
-    // An edge crossing the current row, with what the rows need of it held in place: the row
-    // loops then read no edge records.
+    // An edge as the sub-scanline rows take it up: its crossing of the row it is filed in (the
+    // glyph's phase added) and its step to the next row, held in place so the row loops read
+    // nothing else.
     struct TActiveEdge {
-        float x;  // the crossing
+        float x;
         float dxdy;
-        float y0, y1;
+        int lastRow;  // the last row it crosses
         std::uint8_t fill;
         std::uint8_t slot;
+        // Set in the row it is filed in when that row's sample line lies above the edge's top.
+        std::uint8_t unwalked;
+        std::uint8_t unused;
+    };
+    static_assert(sizeof(TActiveEdge) == 16, "active edges are moved about in every row");
+    struct TEdge {
+        TActiveEdge active;
+        int nextInRow;  // the next edge filed in the same row, -1 for none
     };
 
     // Outline interpretation and scan conversion (MiniVecScan.cpp).
@@ -96,7 +99,7 @@ private:
     void AddStroke(float x0, float y0, float x1, float y1, int slot);
     void AddEdge(float x0, float y0, float x1, float y1, int fill, int slot, bool stroke);
     void ScanConvert(int glyphY);
-    void WalkRow(int y);
+    void WalkRow(int count);
     void EmitPixelRow(int pixelRow, int glyphY);
 
     // Output (TQmMiniVecDraw.cpp).
@@ -109,7 +112,12 @@ private:
     int ProbeOnce(TMiniVecProbe& probe, bool* found);
     void FlushBatch();
     void WriteBatchToTarget();
-    static int LayerOf(int index);
+    static int LayerOf(int index) {
+        if (index == 1) return 3;
+        if (index == 254) return 1;
+        if (index == 255) return 0;
+        return 2;
+    }
 
     TMiniVecLineSink* mLines;
 
@@ -130,7 +138,8 @@ private:
     int mRowOffset = 0;
     int mLowRow = 0;
     int mHighRow = -1;
-    std::vector<TActiveEdge> mActive;  // edges crossing the current row, by x
+    std::vector<TActiveEdge> mActive;    // edges crossing the current row, by x; as long as mEdges
+    std::vector<TActiveEdge> mStarting;  // the edges joining the current row, by x
 
     // The glyph being interpreted.
     int mPathSlot = 2;
@@ -141,7 +150,6 @@ private:
     float mPointX = 0;
     float mPointY = 0;
     std::array<std::uint8_t, 256> mSlotState{};
-    std::array<int, 2> mWinding{};
 
     int mPenX = 0;
     int mPenY = 0;

@@ -224,4 +224,32 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
     }
 }
 
+// Runs cut at the coverage row's left end keep the quarter their first sample has: there, a
+// run split at a crossing is not the run left whole, so edges meeting at one crossing must be
+// walked in the order they stood in before. At 64 quarter pixels per unit (1/128 units are half
+// quarters): a box of the first path from x -8003 to -8000 quarter pixels, and a second path
+// whose left edge, slanting one quarter across per row, stood left of the box's right edge in
+// the row it started in and meets it exactly on the next row's sample line.
+TEST(MiniVecScan, EdgesMeetingPastTheRowsEndAreWalkedInTheOrderTheyStood) {
+    constexpr double kQuarter = 1.0 / 64;  // font units
+    const double boxLeft = -8003 * kQuarter, boxRight = -8000 * kQuarter;
+    const double slantTop = 1.5 * kQuarter, slantBottom = 12.5 * kQuarter;
+    const double slantLeft = -8000.5 * kQuarter, slantRight = -7989.5 * kQuarter, right = 4 * kQuarter;
+    const auto glyph = TOutlineBytes()
+                           .Box(boxLeft, 0, boxRight, 12 * kQuarter)
+                           .NewPath()
+                           .Fill(1)
+                           .Move(slantLeft, slantTop)
+                           .Line(slantRight, slantBottom)
+                           .Line(right, slantBottom)
+                           .Line(right, slantTop)
+                           .Line(slantLeft, slantTop)
+                           .End()
+                           .Bytes();
+    TReferenceGlyphSettings s;
+    s.scaleX = s.scaleY = 64;
+    TScanChecker checker;
+    EXPECT_TRUE(checker.Check(TMvecOutline{glyph.data(), glyph.data() + glyph.size()}, s, 0, 0, "meeting edges"));
+}
+
 }  // namespace

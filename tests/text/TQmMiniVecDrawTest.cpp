@@ -256,6 +256,8 @@ TEST(TQmMiniVecDraw, SettingsOutOfRangeDrawNothing) {
         {"huge width", 1.0e7f, 4, 0, 1, 0, 4},
         {"endless stroke", 4, 4, inf, 1, 0, 4},
         {"rotation not a number", 4, 4, 0, nan, nan, 4},
+        // The stroke's offsets overflow to endless and undefined points.
+        {"a stroke at a vanishing scale", 1.0e-38f, 1.0e-38f, 2, 1, 0, 4},
     };
     for (const Case& c : cases) {
         TDrawRig rig(16, 16);
