@@ -39,6 +39,19 @@ bool TMiniVecMemoryTarget::Lock(TMiniVecPixels* pixels) {
     return true;
 }
 
+namespace {
+
+// Line ends are drawn at the pixel that holds them; ends past a million pixels, though finite,
+// are held there so the conversion stays defined.
+int PixelOf(float v) {
+    constexpr float kFar = 1.0e6f;
+    v = v < -kFar ? -kFar : v > kFar ? kFar : v;
+    const int truncated = static_cast<int>(v);
+    return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
+}
+
+}  // namespace
+
 void TMiniVecMemoryLines::DrawLineList(const TMiniVecVertex* vertices, int count) {
     ++mDrawCalls;
     for (int i = 0; i + 1 < count; i += 2) {
@@ -50,7 +63,6 @@ void TMiniVecMemoryLines::DrawLineList(const TMiniVecVertex* vertices, int count
             mVertices.push_back(b);
         }
         if (!std::isfinite(a.x) || !std::isfinite(b.x) || !std::isfinite(a.y)) continue;
-        const auto pixel = [](float v) { return static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f))); };
-        mImage.BlendSpan(pixel(a.x), pixel(b.x), pixel(a.y), a.diffuse);
+        mImage.BlendSpan(PixelOf(a.x), PixelOf(b.x), PixelOf(a.y), a.diffuse);
     }
 }

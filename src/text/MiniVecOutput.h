@@ -41,17 +41,17 @@ struct TMiniVecPixels {
 };
 
 // A run's colour laid over a pixel: colour channels blended by the run's alpha, the pixel's
-// own alpha kept.
+// own alpha kept. Each channel becomes (colour * a + old * (255 - a)) / 255, rounded down.
 inline std::uint32_t MiniVecBlend(std::uint32_t old, std::uint32_t argb) {
-    const std::uint32_t a = argb >> 24;
-    std::uint32_t out = old & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t c = (argb >> shift) & 0xFF, o = (old >> shift) & 0xFF;
-        // The sum is at most 255 * 255, where this equals a division by 255.
-        const std::uint32_t sum = c * a + o * (255 - a);
-        out |= ((sum + 1 + (sum >> 8)) >> 8) << shift;
-    }
-    return out;
+    const std::uint32_t a = argb >> 24, keep = 255 - a;
+    // Red and blue side by side in 16-bit lanes, green on its own: no lane's sum passes
+    // 255 * 255, where (sum + 1 + (sum >> 8)) >> 8 equals a division by 255, and no lane
+    // carries into the next.
+    std::uint32_t redBlue = (argb & 0xFF00FFu) * a + (old & 0xFF00FFu) * keep;
+    std::uint32_t green = (argb >> 8 & 0xFFu) * a + (old >> 8 & 0xFFu) * keep;
+    redBlue = (redBlue + 0x10001u + (redBlue >> 8 & 0xFF00FFu)) >> 8 & 0xFF00FFu;
+    green = (green + 1 + (green >> 8)) >> 8;
+    return (old & 0xFF000000u) | redBlue | green << 8;
 }
 
 class TMiniVecTarget {
