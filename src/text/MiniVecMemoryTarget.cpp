@@ -15,14 +15,6 @@ std::uint32_t TMiniVecImage::At(int x, int y) const {
 
 void TMiniVecImage::Clear(std::uint32_t fill) { std::fill(mPixels.begin(), mPixels.end(), fill); }
 
-void TMiniVecImage::BlendSpan(int x0, int x1, int y, std::uint32_t argb) {
-    if (y < 0 || y >= mHeight) return;
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, mWidth);
-    std::uint32_t* row = mPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
-    for (int x = x0; x < x1; ++x) row[x] = MiniVecBlend(row[x], argb);
-}
-
 TMiniVecPixels TMiniVecImage::Lock() {
     TMiniVecPixels p;
     p.pixels = reinterpret_cast<std::uint8_t*>(mPixels.data());
@@ -45,7 +37,7 @@ namespace {
 // are held there so the conversion stays defined.
 int PixelOf(float v) {
     constexpr float kFar = 1.0e6f;
-    v = v < -kFar ? -kFar : v > kFar ? kFar : v;
+    v = std::min(std::max(v, -kFar), kFar);
     const int truncated = static_cast<int>(v);
     return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
 }

@@ -20,7 +20,12 @@ public:
     std::uint32_t At(int x, int y) const;
     void Clear(std::uint32_t fill);
     // Blends `argb` over pixels [x0, x1) of row y, colour channels only, as the target output does.
-    void BlendSpan(int x0, int x1, int y, std::uint32_t argb);
+    void BlendSpan(int x0, int x1, int y, std::uint32_t argb) {
+        if (y < 0 || y >= mHeight) return;
+        std::uint32_t* row = mPixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth);
+        for (int x = x0 < 0 ? 0 : x0, end = x1 < mWidth ? x1 : mWidth; x < end; ++x)
+            row[x] = MiniVecBlend(row[x], argb);
+    }
 
     TMiniVecPixels Lock();
 

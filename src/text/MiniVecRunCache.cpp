@@ -25,12 +25,6 @@ void TMiniVecRunCache::BeginRecording(const TMiniVecGlyphKey& key) {
     mRecording = true;
 }
 
-void TMiniVecRunCache::Record(const TMiniVecRun& run) {
-    if (mRecording) {
-        Append(run);
-    }
-}
-
 void TMiniVecRunCache::EndRecording() {
     if (!mRecording) {
         return;
@@ -39,15 +33,4 @@ void TMiniVecRunCache::EndRecording() {
     end.level = kEndOfGlyph;
     Append(end);
     mRecording = false;
-}
-
-void TMiniVecRunCache::Append(const TMiniVecRun& run) {
-    if (mEnd.chunk == static_cast<int>(mChunks.size())) {
-        mChunks.push_back(std::make_unique<TChunk>());
-    }
-    mChunks[static_cast<std::size_t>(mEnd.chunk)]->runs[static_cast<std::size_t>(mEnd.index)] = run;
-    if (++mEnd.index == kRunsPerChunk) {
-        ++mEnd.chunk;
-        mEnd.index = 0;
-    }
 }

@@ -50,7 +50,9 @@ public:
     bool Find(const TMiniVecGlyphKey& key, TPosition* start) const;
     // Files the key with the runs that Record stores from now on, up to EndRecording.
     void BeginRecording(const TMiniVecGlyphKey& key);
-    void Record(const TMiniVecRun& run);
+    void Record(const TMiniVecRun& run) {
+        if (mRecording) Append(run);
+    }
     void EndRecording();
     bool IsRecording() const { return mRecording; }
 
@@ -80,7 +82,14 @@ private:
     };
 
     static int Bucket(const std::uint8_t* outline);
-    void Append(const TMiniVecRun& run);
+    void Append(const TMiniVecRun& run) {
+        if (mEnd.chunk == static_cast<int>(mChunks.size())) mChunks.push_back(std::make_unique<TChunk>());
+        mChunks[static_cast<std::size_t>(mEnd.chunk)]->runs[static_cast<std::size_t>(mEnd.index)] = run;
+        if (++mEnd.index == kRunsPerChunk) {
+            ++mEnd.chunk;
+            mEnd.index = 0;
+        }
+    }
 
     std::array<int, kBuckets> mBuckets = MakeEmptyBuckets();
     std::vector<TEntry> mKeys;

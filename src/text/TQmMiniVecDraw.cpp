@@ -37,15 +37,13 @@ void TQmMiniVecDraw::SetColor(int index, const TVec4& colour, float alpha) {
     if (scaled > 255) scaled = 255;
     const int a = static_cast<int>(scaled);
     static constexpr int kWeights4[4] = {17, 40, 73, 128};
-    for (int w = 0; w < 4; ++w) {
-        mRamps4[static_cast<std::size_t>(index)][static_cast<std::size_t>(w)] =
-            TColor32(c.GetRed(), c.GetGreen(), c.GetBlue(), (a * kWeights4[w]) >> 8);
-    }
+    // The colour's own alpha byte replaced by each ramp entry's.
+    const std::uint32_t rgb = c.Value() & 0xFFFFFFu;
+    const auto entry = [&](int weight) { return TColor32(static_cast<std::uint32_t>((a * weight) >> 8) << 24 | rgb); };
+    for (int w = 0; w < 4; ++w)
+        mRamps4[static_cast<std::size_t>(index)][static_cast<std::size_t>(w)] = entry(kWeights4[w]);
     auto& ramp = mRamps32[static_cast<std::size_t>(LayerOf(index))];
-    for (int k = 0; k < 32; ++k) {
-        const int v = k < 16 ? 16 * (k + 1) : 255;
-        ramp[static_cast<std::size_t>(k)] = TColor32(c.GetRed(), c.GetGreen(), c.GetBlue(), (a * v) >> 8);
-    }
+    for (int k = 0; k < 32; ++k) ramp[static_cast<std::size_t>(k)] = entry(k < 16 ? 16 * (k + 1) : 255);
 }
 
 bool TQmMiniVecDraw::Begin(float x, float y, std::shared_ptr<TMiniVecTarget> target) {
@@ -103,24 +101,6 @@ void TQmMiniVecDraw::Replay(TMiniVecRunCache::TPosition start, int glyphY) {
         mVerticesFilled += 2;
         if (mVerticesFilled >= mBatchSize) FlushBatch();
     }
-}
-
-void TQmMiniVecDraw::OutputRun(int startCell, int endCell, int pixelRow, TColor32 colour) {
-    const int base = mGlyphPixelX - TMiniVecCoverage::kOrigin;
-    OutputLine(base + startCell, base + endCell, pixelRow, colour);
-}
-
-void TQmMiniVecDraw::OutputLine(int startPixel, int endPixel, int pixelRow, TColor32 colour) {
-    const float y = static_cast<float>(pixelRow) + mOffsets.c;
-    TMiniVecVertex* v = &mVertices[static_cast<std::size_t>(mVerticesFilled)];
-    v[0] = TMiniVecVertex();
-    v[0].x = static_cast<float>(mPenX + startPixel) + mOffsets.a;
-    v[0].y = y;
-    v[0].diffuse = colour.Value();
-    v[1] = v[0];
-    v[1].x = static_cast<float>(mPenX + endPixel) + mOffsets.b;
-    mVerticesFilled += 2;
-    if (mVerticesFilled >= mBatchSize) FlushBatch();
 }
 
 void TQmMiniVecDraw::FlushBatch() {

@@ -104,8 +104,20 @@ private:
 
     // Output (TQmMiniVecDraw.cpp).
     void Replay(TMiniVecRunCache::TPosition start, int glyphY);
-    void OutputRun(int startCell, int endCell, int pixelRow, TColor32 colour);
-    void OutputLine(int startPixel, int endPixel, int pixelRow, TColor32 colour);
+    void OutputRun(int startCell, int endCell, int pixelRow, TColor32 colour) {
+        const int base = mGlyphPixelX - TMiniVecCoverage::kOrigin;
+        OutputLine(base + startCell, base + endCell, pixelRow, colour);
+    }
+    void OutputLine(int startPixel, int endPixel, int pixelRow, TColor32 colour) {
+        const float y = static_cast<float>(pixelRow) + mOffsets.c;
+        TMiniVecVertex* v = &mVertices[static_cast<std::size_t>(mVerticesFilled)];
+        v[0] =
+            TMiniVecVertex{static_cast<float>(mPenX + startPixel) + mOffsets.a, y, 0.1f, 0.5f, colour.Value(), 0, 0, 0};
+        v[1] =
+            TMiniVecVertex{static_cast<float>(mPenX + endPixel) + mOffsets.b, y, 0.1f, 0.5f, colour.Value(), 0, 0, 0};
+        mVerticesFilled += 2;
+        if (mVerticesFilled >= mBatchSize) FlushBatch();
+    }
     // Calibration (MiniVecCalibration.cpp).
     void DrawTestSpan(int x0, int x1, int quarterRow);
     // The number of empty cells; *found tells whether a correct one set the offsets.
