@@ -81,7 +81,7 @@ private:
         std::array<TMiniVecRun, kRunsPerChunk> runs;
     };
 
-    static int Bucket(const std::uint8_t* outline);
+    static int Bucket(const TMiniVecGlyphKey& key);
     void Append(const TMiniVecRun& run) {
         if (mEnd.chunk == static_cast<int>(mChunks.size())) mChunks.push_back(std::make_unique<TChunk>());
         mChunks[static_cast<std::size_t>(mEnd.chunk)]->runs[static_cast<std::size_t>(mEnd.index)] = run;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "text/TQmMiniVecDraw.h"
 
@@ -277,16 +278,22 @@ void TQmMiniVecDraw::ScanConvert(int glyphY) {
 }
 
 void TQmMiniVecDraw::WalkRow(int count) {
-    std::fill(mSlotState.begin(), mSlotState.begin() + mPathSlot + 1, 0);
-    // The colour in force is the state of the highest slot whose state is not 0.
-    int top = -1;
+    // Slot k's state is held at k + 1, behind a state that is always 0: the colour in force is
+    // the state at `top`, the highest slot whose state is not 0, or that 0 when there is none.
+    std::uint8_t* const states = mSlotStates.data();
+    if (mPathSlot < 4) {
+        std::memset(states, 0, 5);
+    } else {
+        std::memset(states, 0, static_cast<std::size_t>(mPathSlot) + 2);
+    }
+    int top = 0;
     int winding[2] = {0, 0};
-    // Kept out of the members while walking: every slot state written could alias them.
+    // Kept out of the members while walking: every state written could alias them.
     int current = mCurrentIndex, layer = mLayer;
     int runStart = 0, runEnd = 0;
     for (const TActiveEdge *e = mActive.data(), *end = e + count; e != end; ++e) {
         if (e->unwalked) continue;
-        const int u = top >= 0 ? mSlotState[static_cast<std::size_t>(top)] : 0;
+        const int u = states[top];
         const int crossing = RoundCrossing(e->x);
         if (u != 0) {
             if (u != current) {
@@ -301,19 +308,20 @@ void TQmMiniVecDraw::WalkRow(int count) {
             runStart = runEnd = crossing;
         }
         const int slot = e->slot;
+        const int at = slot + 1;
         std::uint8_t state;
         if (slot < 2) {
             winding[slot] += e->fill ? 1 : -1;
             state = static_cast<std::uint8_t>(winding[slot] != 0 ? 255 - slot : 0);
         } else {
-            state = mSlotState[static_cast<std::size_t>(slot)] != 0 ? 0 : e->fill;
+            state = states[at] != 0 ? 0 : e->fill;
         }
-        mSlotState[static_cast<std::size_t>(slot)] = state;
+        states[at] = state;
         if (state != 0) {
-            top = std::max(top, slot);
-        } else if (slot == top) {
+            top = std::max(top, at);
+        } else if (at == top) {
             do --top;
-            while (top >= 0 && mSlotState[static_cast<std::size_t>(top)] == 0);
+            while (top > 0 && states[top] == 0);
         }
     }
     if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);

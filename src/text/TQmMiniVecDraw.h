@@ -161,7 +161,7 @@ private:
     int mRightFill = 0;
     float mPointX = 0;
     float mPointY = 0;
-    std::array<std::uint8_t, 256> mSlotState{};
+    std::array<std::uint8_t, 257> mSlotStates{};  // by slot + 1, for one row's walk
 
     int mPenX = 0;
     int mPenY = 0;
