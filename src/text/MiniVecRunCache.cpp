@@ -1,14 +1,9 @@
 #include "text/MiniVecRunCache.h"
 
-#include <bit>
 #include <cstddef>
 
-// A glyph is drawn at up to sixteen phases and in several sizes and styles: the phases and the
-// scale go into the bucket with the outline, or each glyph's keys would share one long chain.
 int TMiniVecRunCache::Bucket(const TMiniVecGlyphKey& key) {
-    const std::uintptr_t phases = static_cast<std::uintptr_t>(key.xPhase * 4 + key.yPhase);
-    const std::uintptr_t scale = std::bit_cast<std::uint32_t>(key.scaleX);
-    return static_cast<int>((reinterpret_cast<std::uintptr_t>(key.outline) + 131 * phases + (scale >> 8)) % kBuckets);
+    return static_cast<int>(TMiniVecGlyphKeyHash()(key) % kBuckets);
 }
 
 bool TMiniVecRunCache::Find(const TMiniVecGlyphKey& key, TPosition* start) const {

@@ -4,6 +4,8 @@
 // until the cache is destroyed.
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +24,16 @@ struct TMiniVecGlyphKey {
     float sin = 0;
 
     bool operator==(const TMiniVecGlyphKey& o) const = default;
+};
+
+// A glyph is drawn at up to sixteen phases and in several sizes and styles: the phases and the
+// scale are hashed with the outline, or each glyph's keys would share one long chain.
+struct TMiniVecGlyphKeyHash {
+    std::size_t operator()(const TMiniVecGlyphKey& key) const {
+        const auto phases = static_cast<std::uintptr_t>(key.xPhase * 4 + key.yPhase);
+        const std::uintptr_t scale = std::bit_cast<std::uint32_t>(key.scaleX);
+        return reinterpret_cast<std::uintptr_t>(key.outline) + 131 * phases + (scale >> 8);
+    }
 };
 
 // One horizontal run of equal coverage, in pixels relative to the glyph's pixel position.

@@ -71,17 +71,45 @@ void TQmMiniVecDraw::ResetGlyphState() {
     mPointY = 0;
 }
 
-void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
+void TQmMiniVecDraw::RasteriseGlyph(const TMiniVecGlyphKey& key, TMvecOutline outline, int glyphY) {
+    // A glyph's own first colour takes index 1, the text colour; it is put back afterwards so
+    // the glyphs drawn after it keep the colour their text asked for.
+    const auto fill4 = mRamps4[1];
+    const auto fill32 = mRamps32[static_cast<std::size_t>(LayerOf(1))];
+    if (const TMiniVecSpanCache::TGlyph* spans = mSpans.Find(key)) {
+        // Drawn before at another vertical phase: of the outline only its colours are needed.
+        mColorCount = 0;
+        SetColor(0, TVec4(0, 0, 0, 0), 1);
+        TMvecOutlineReader reader(outline);
+        TMvecCommand c;
+        while (reader.Next(&c)) {
+            if (c.code == kMvecDefineColor) DefineGlyphColour(c);
+        }
+        ReplaySpans(*spans, glyphY);
+    } else {
+        Sweep(key, outline, glyphY);
+    }
+    if (mColorCount > 0) {
+        mRamps4[1] = fill4;
+        mRamps32[static_cast<std::size_t>(LayerOf(1))] = fill32;
+    }
+}
+
+void TQmMiniVecDraw::DefineGlyphColour(const TMvecCommand& c) {
+    // Colours past the glyph range would take the strokes' indices.
+    if (mColorCount < kLastFillColor) {
+        ++mColorCount;
+        SetColor(mColorCount, TVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1), 1);
+    }
+}
+
+void TQmMiniVecDraw::Sweep(const TMiniVecGlyphKey& key, TMvecOutline outline, int glyphY) {
     mRowsNeeded = std::max(1, static_cast<int>(std::fabs(mScaleY) + 1)) * 1024;
     if (static_cast<int>(mRows.size()) < mRowsNeeded) {
         std::size_t capacity = mRows.size();
         while (capacity < static_cast<std::size_t>(mRowsNeeded)) capacity *= 2;
         mRows.assign(capacity, -1);
     }
-    // A glyph's own first colour takes index 1, the text colour; it is put back afterwards so
-    // the glyphs drawn after it keep the colour their text asked for.
-    const auto fill4 = mRamps4[1];
-    const auto fill32 = mRamps32[static_cast<std::size_t>(LayerOf(1))];
     for (;;) {
         ResetGlyphState();
         TMvecOutlineReader reader(outline);
@@ -112,13 +140,7 @@ void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
                     }
                     break;
                 }
-                case kMvecDefineColor:
-                    // Colours past the glyph range would take the strokes' indices.
-                    if (mColorCount < kLastFillColor) {
-                        ++mColorCount;
-                        SetColor(mColorCount, TVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1), 1);
-                    }
-                    break;
+                case kMvecDefineColor: DefineGlyphColour(c); break;
                 case kMvecEnd: break;
             }
         }
@@ -126,11 +148,9 @@ void TQmMiniVecDraw::RasteriseGlyph(TMvecOutline outline, int glyphY) {
         if (mRestart) continue;
         // The end command, or a stream that stops early (cut short or an unknown byte): what
         // was read is drawn, and the glyph's cached runs always end.
+        mSpans.Begin(mLowRow - mRowOffset);
         ScanConvert(glyphY);
-        if (mColorCount > 0) {
-            mRamps4[1] = fill4;
-            mRamps32[static_cast<std::size_t>(LayerOf(1))] = fill32;
-        }
+        mSpans.End(key);
         return;
     }
 }
@@ -272,6 +292,21 @@ void TQmMiniVecDraw::ScanConvert(int glyphY) {
         }
 
         if (count > 0) WalkRow(count);
+        mSpans.EndRow();
+        if (((y + glyphY) & 3) == 3) EmitPixelRow(pixelRow, glyphY);
+    }
+    EmitPixelRow(pixelRow, glyphY);
+}
+
+void TQmMiniVecDraw::ReplaySpans(const TMiniVecSpanCache::TGlyph& glyph, int glyphY) {
+    int pixelRow = (glyphY >> 2) + mPenY;
+    for (int k = 0; k < glyph.rowCount; ++k) {
+        const int y = glyph.firstRow + k;
+        pixelRow = ((y + glyphY) >> 2) + mPenY;
+        for (const TMiniVecSpanCache::TSpan *span = mSpans.RowBegin(glyph, k), *end = mSpans.RowEnd(glyph, k);
+             span != end; ++span) {
+            mCoverage.AddRun(span->layer, span->x0, span->x1);
+        }
         if (((y + glyphY) & 3) == 3) EmitPixelRow(pixelRow, glyphY);
     }
     EmitPixelRow(pixelRow, glyphY);
@@ -291,20 +326,25 @@ void TQmMiniVecDraw::WalkRow(int count) {
     // Kept out of the members while walking: every state written could alias them.
     int current = mCurrentIndex, layer = mLayer;
     int runStart = 0, runEnd = 0;
+    // Every span goes to the coverage row and into the glyph's spans.
+    const auto addRun = [this](int into, int x0, int x1) {
+        mCoverage.AddRun(into, x0, x1);
+        mSpans.Add(into, x0, x1);
+    };
     for (const TActiveEdge *e = mActive.data(), *end = e + count; e != end; ++e) {
         if (e->unwalked) continue;
         const int u = states[top];
         const int crossing = RoundCrossing(e->x);
         if (u != 0) {
             if (u != current) {
-                if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
+                if (runStart != runEnd) addRun(layer, runStart, runEnd - 1);
                 runStart = runEnd;
                 current = u;
                 layer = LayerOf(u);
             }
             runEnd = crossing;
         } else {
-            if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
+            if (runStart != runEnd) addRun(layer, runStart, runEnd - 1);
             runStart = runEnd = crossing;
         }
         const int slot = e->slot;
@@ -324,7 +364,7 @@ void TQmMiniVecDraw::WalkRow(int count) {
             while (top > 0 && states[top] == 0);
         }
     }
-    if (runStart != runEnd) mCoverage.AddRun(layer, runStart, runEnd - 1);
+    if (runStart != runEnd) addRun(layer, runStart, runEnd - 1);
     mCurrentIndex = current;
     mLayer = layer;
 }

@@ -83,7 +83,7 @@ void TQmMiniVecDraw::DrawGlyph(TMvecOutline outline, int x, int y) {
         return;
     }
     mCache.BeginRecording(key);
-    RasteriseGlyph(outline, glyphY);
+    RasteriseGlyph(key, outline, glyphY);
     mCache.EndRecording();
 }
 

@@ -21,6 +21,7 @@
 #include "text/MiniVecCoverage.h"
 #include "text/MiniVecOutput.h"
 #include "text/MiniVecRunCache.h"
+#include "text/MiniVecSpanCache.h"
 #include "text/mvec/MvecOutline.h"
 
 class TQmMiniVecDraw {
@@ -93,7 +94,10 @@ private:
 
     // Outline interpretation and scan conversion (MiniVecScan.cpp).
     bool ScaleUsable() const;
-    void RasteriseGlyph(TMvecOutline outline, int glyphY);
+    void RasteriseGlyph(const TMiniVecGlyphKey& key, TMvecOutline outline, int glyphY);
+    void DefineGlyphColour(const TMvecCommand& c);
+    void Sweep(const TMiniVecGlyphKey& key, TMvecOutline outline, int glyphY);
+    void ReplaySpans(const TMiniVecSpanCache::TGlyph& glyph, int glyphY);
     void ResetGlyphState();
     void AddSegment(float x0, float y0, float x1, float y1);
     void AddStroke(float x0, float y0, float x1, float y1, int slot);
@@ -172,6 +176,7 @@ private:
 
     TMiniVecCoverage mCoverage;
     TMiniVecRunCache mCache;
+    TMiniVecSpanCache mSpans;
     TSpanOffsets mOffsets;
 
     std::map<std::array<int, 4>, std::vector<std::uint8_t>> mBars;

@@ -143,10 +143,13 @@ TEST(MiniVecScan, EveryGlyphOfTheBuiltInFontScansAsThePlainSweep) {
         const int index = static_cast<int>(&style - styles);
         // Each style starts at another glyph, so every glyph is taken by some of them.
         for (int i = index % style.every; i < font.GetGlyphCount(); i += style.every) {
-            // Each glyph at another of the sixteen phases.
+            // Each glyph at another of the sixteen phases, then at another vertical phase (drawn
+            // from the spans the first one left).
             const int phase = (i + index) & 15;
-            ASSERT_TRUE(checker.Check(font.GetGlyphOutline(i), s, phase & 3, phase >> 2, style.name))
-                << "glyph " << font.GetGlyphCode(i);
+            for (const int yPhase : {phase >> 2, (phase >> 2) + 1 + i % 3}) {
+                ASSERT_TRUE(checker.Check(font.GetGlyphOutline(i), s, phase & 3, yPhase & 3, style.name))
+                    << "glyph " << font.GetGlyphCode(i);
+            }
         }
     }
 }
@@ -220,7 +223,10 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
 
         outlines.push_back(std::make_unique<std::vector<std::uint8_t>>(bytes));
         const TMvecOutline glyph{outlines.back()->data(), outlines.back()->data() + outlines.back()->size()};
-        ASSERT_TRUE(checker.Check(glyph, s, below(4), below(4), "random outline")) << "round " << round;
+        const int xPhase = below(4), yPhase = below(4);
+        for (const int y : {yPhase, yPhase + 1 + below(3)}) {
+            ASSERT_TRUE(checker.Check(glyph, s, xPhase, y & 3, "random outline")) << "round " << round;
+        }
     }
 }
 

@@ -1,0 +1,17 @@
+#include "text/MiniVecSpanCache.h"
+
+const TMiniVecSpanCache::TGlyph* TMiniVecSpanCache::Find(const TMiniVecGlyphKey& key) const {
+    const auto found = mGlyphs.find(AnyVerticalPhase(key));
+    return found != mGlyphs.end() ? &found->second : nullptr;
+}
+
+void TMiniVecSpanCache::Begin(int firstRow) {
+    mPending.firstRow = firstRow;
+    mPending.firstSpan = mSpans.size();
+    mPending.firstEnd = mRowEnds.size();
+}
+
+void TMiniVecSpanCache::End(const TMiniVecGlyphKey& key) {
+    mPending.rowCount = static_cast<int>(mRowEnds.size() - mPending.firstEnd);
+    mGlyphs.emplace(AnyVerticalPhase(key), mPending);
+}
