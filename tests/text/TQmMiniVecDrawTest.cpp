@@ -331,18 +331,18 @@ TEST(TQmMiniVecDraw, AGlyphsOwnColoursLeaveTheTextColourToTheGlyphsAfterIt) {
     rig.draw.mScaleX = rig.draw.mScaleY = 4;
     const auto red = TOutlineBytes().NewPath().Color(255, 0, 0).Box(0, -1.25, 2, -0.25).End().Bytes();
     const auto plain = TOutlineBytes().Box(0, -1.25, 2, -0.25).End().Bytes();
-    rig.draw.Begin(2, 4, nullptr);
-    rig.draw.DrawGlyph(OutlineOf(red), 0, 0);
-    rig.draw.DrawGlyph(OutlineOf(plain), 40, 0);
-    rig.draw.Flush();
+    const auto drawBoth = [&](float y) {
+        rig.draw.Begin(2, y, nullptr);
+        rig.draw.DrawGlyph(OutlineOf(red), 0, 0);
+        rig.draw.DrawGlyph(OutlineOf(plain), 40, 0);
+        rig.draw.Flush();
+    };
+    drawBoth(4);
     EXPECT_EQ(rig.lines.Image().At(2, 3), 0xFFFF0000u);
     EXPECT_EQ(rig.lines.Image().At(12, 3), 0xFFFFFFFFu);
     // A quarter pixel lower both are drawn from the spans the first drawing left, in the same
     // colours: three of the box's four sub-scanlines fall in the row above the pen.
-    rig.draw.Begin(2, 12.25f, nullptr);
-    rig.draw.DrawGlyph(OutlineOf(red), 0, 0);
-    rig.draw.DrawGlyph(OutlineOf(plain), 40, 0);
-    rig.draw.Flush();
+    drawBoth(12.25f);
     EXPECT_EQ(rig.lines.Image().At(2, 11), 0xFFBF0000u);
     EXPECT_EQ(rig.lines.Image().At(12, 11), 0xFFBFBFBFu);
 }
