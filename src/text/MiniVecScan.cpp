@@ -67,6 +67,8 @@ void TQmMiniVecDraw::ResetGlyphState() {
     mLowRow = mRowsNeeded;
     mHighRow = -1;
     mRowOffset = mRowsNeeded / 2;
+    mTableTop = static_cast<float>(-mRowOffset);
+    mTableBottom = static_cast<float>(mRowsNeeded - mRowOffset);
     mPointX = 0;
     mPointY = 0;
 }
@@ -82,7 +84,7 @@ void TQmMiniVecDraw::RasteriseGlyph(const TMiniVecGlyphKey& key, TMvecOutline ou
         SetColor(0, TVec4(0, 0, 0, 0), 1);
         TMvecOutlineReader reader(outline);
         TMvecCommand c;
-        while (reader.Next(&c)) {
+        while (spans->coloured && reader.Next(&c)) {
             if (c.code == kMvecDefineColor) DefineGlyphColour(c);
         }
         ReplaySpans(*spans, glyphY);
@@ -150,7 +152,7 @@ void TQmMiniVecDraw::Sweep(const TMiniVecGlyphKey& key, TMvecOutline outline, in
         // was read is drawn, and the glyph's cached runs always end.
         mSpans.Begin(mLowRow - mRowOffset);
         ScanConvert(glyphY);
-        mSpans.End(key);
+        mSpans.End(key, mColorCount > 0);
         return;
     }
 }
@@ -211,9 +213,8 @@ void TQmMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     // An end that is no number (strokes thick beyond any use at a vanishing scale) has no row.
     if (!(y0 <= y1)) return;
     // Rows beyond the table (a rotated or damaged glyph) are cut off rather than written past it.
-    const float top = static_cast<float>(-mRowOffset), bottom = static_cast<float>(mRowsNeeded - mRowOffset);
-    if (y1 < top || y0 >= bottom) return;
-    const bool cutAbove = y0 < top, cutBelow = y1 >= bottom;
+    if (y1 < mTableTop || y0 >= mTableBottom) return;
+    const bool cutAbove = y0 < mTableTop, cutBelow = y1 >= mTableBottom;
     const int firstRow = cutAbove ? 0 : FloorRow(y0) + mRowOffset;
     const int lastRow = cutBelow ? mRowsNeeded - 1 : FloorRow(y1) + mRowOffset;
     // An edge within one sub-scanline crosses none of the rows' sample lines.

@@ -11,7 +11,8 @@ void TMiniVecSpanCache::Begin(int firstRow) {
     mPending.firstEnd = mRowEnds.size();
 }
 
-void TMiniVecSpanCache::End(const TMiniVecGlyphKey& key) {
+void TMiniVecSpanCache::End(const TMiniVecGlyphKey& key, bool coloured) {
+    mPending.coloured = coloured;
     mPending.rowCount = static_cast<int>(mRowEnds.size() - mPending.firstEnd);
     mGlyphs.emplace(AnyVerticalPhase(key), mPending);
 }

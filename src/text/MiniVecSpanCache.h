@@ -25,6 +25,7 @@ public:
         int rowCount = 0;
         std::size_t firstSpan = 0;
         std::size_t firstEnd = 0;
+        bool coloured = false;  // the outline defines colours of its own
     };
 
     // The spans of the glyph of `key` at any vertical phase; null when there are none yet.
@@ -35,7 +36,7 @@ public:
     void Begin(int firstRow);
     void Add(int layer, int x0, int x1) { mSpans.push_back(TSpan{x0, x1, layer}); }
     void EndRow() { mRowEnds.push_back(mSpans.size()); }
-    void End(const TMiniVecGlyphKey& key);
+    void End(const TMiniVecGlyphKey& key, bool coloured);
 
     // The spans of sub-scanline `row` (0 .. rowCount - 1) of a glyph, as [begin, end).
     const TSpan* RowBegin(const TGlyph& glyph, int row) const {

@@ -20,6 +20,8 @@ void TMiniVecFont::Clear() {
     mData.clear();
     mGlyphCount = 0;
     mCodes.clear();
+    mRecords.clear();
+    mAsciiGlyphs.fill(-1);
     mGlyphScales.clear();
     mAscent = mDescent = 0;
     mBold = false;
@@ -36,8 +38,12 @@ bool TMiniVecFont::Load(const void* data, std::size_t size) {
     mData.assign(image, image + size);
     mGlyphCount = static_cast<int>(MvecGlyphCount(image));
     mCodes.resize(static_cast<std::size_t>(mGlyphCount));
+    mRecords.resize(static_cast<std::size_t>(mGlyphCount));
     for (int i = 0; i < mGlyphCount; ++i) {
-        mCodes[static_cast<std::size_t>(i)] = Record(i).code;
+        const TMvecRecord record = MvecReadRecord(image, static_cast<std::size_t>(i));
+        mRecords[static_cast<std::size_t>(i)] = record;
+        mCodes[static_cast<std::size_t>(i)] = record.code;
+        if (record.code < mAsciiGlyphs.size()) mAsciiGlyphs[record.code] = i;
     }
 
     const TMvecLineMetrics metrics = MvecLineMetrics(image);
@@ -79,6 +85,7 @@ void TMiniVecFont::ComputeGlyphScales() {
 }
 
 int TMiniVecFont::FindGlyph(unsigned code) const {
+    if (code < mAsciiGlyphs.size()) return mAsciiGlyphs[code];
     int low = 0;
     int high = mGlyphCount - 1;
     while (low <= high) {

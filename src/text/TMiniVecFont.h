@@ -2,6 +2,7 @@
 // One MVC4 vector font held in memory: the metrics the text layout asks for and the glyph
 // outlines the rasteriser walks. Metrics are in font units; the image stores 1/128 units.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,13 +57,20 @@ public:
 private:
     void Clear();
     bool HasGlyph(int index) const { return index >= 0 && index < mGlyphCount; }
-    TMvecRecord Record(int index) const { return MvecReadRecord(mData.data(), static_cast<std::size_t>(index)); }
+    const TMvecRecord& Record(int index) const { return mRecords[static_cast<std::size_t>(index)]; }
     bool Refuse(std::size_t size, std::string fault);
     void ComputeGlyphScales();
 
     std::vector<std::uint8_t> mData;
     int mGlyphCount = 0;
     std::vector<std::uint32_t> mCodes;
+    std::vector<TMvecRecord> mRecords;  // the table, read once
+    // The glyph of each ASCII code, -1 for none: text is mostly ASCII, looked up per character.
+    std::array<int, 128> mAsciiGlyphs = [] {
+        std::array<int, 128> none;
+        none.fill(-1);
+        return none;
+    }();
     std::vector<float> mGlyphScales;
     float mAscent = 0;
     float mDescent = 0;

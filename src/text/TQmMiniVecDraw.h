@@ -152,6 +152,8 @@ private:
     std::vector<int> mRows;  // first edge starting in each sub-scanline row, -1 for none
     int mRowsNeeded = 0;
     int mRowOffset = 0;
+    float mTableTop = 0;  // quarter pixels: the rows of the table, y in [top, bottom)
+    float mTableBottom = 0;
     int mLowRow = 0;
     int mHighRow = -1;
     std::vector<TActiveEdge> mActive;    // edges crossing the current row, by x; as long as mEdges

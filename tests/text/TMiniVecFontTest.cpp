@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/TempLog.h"
+#include "text/BuiltinFont.h"
 #include "text/mvec/MvecValidator.h"
 #include "MvecImageBuilder.h"
 
@@ -72,6 +73,21 @@ TEST(TMiniVecFont, FindGlyphSearchesCodesUnsigned) {
     }
     for (unsigned absent : {0u, unsigned{'B'}, unsigned{'X'}, 0xFFu, 0x7FFFFFFFu, 0x80000001u, 0xFFFFFFFFu}) {
         EXPECT_EQ(font.FindGlyph(absent), -1) << std::hex << absent;
+    }
+}
+
+// ASCII codes are looked up in a table, the others searched: both find what a walk over the
+// glyphs finds.
+TEST(TMiniVecFont, FindGlyphFindsEveryCodeOfTheBuiltInFont) {
+    TMiniVecFont font;
+    const auto image = GetBuiltinFontImage();
+    ASSERT_TRUE(font.Load(image.data(), image.size()));
+    for (unsigned code = 0; code < 0x2200; ++code) {
+        int expected = -1;
+        for (int i = 0; i < font.GetGlyphCount() && expected < 0; ++i) {
+            if (font.GetGlyphCode(i) == code) expected = i;
+        }
+        ASSERT_EQ(font.FindGlyph(code), expected) << std::hex << code;
     }
 }
 
