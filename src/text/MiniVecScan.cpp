@@ -243,8 +243,14 @@ void TQmMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int fill, i
     e.active.fill = static_cast<std::uint8_t>(stroke ? (swapped ? 1 : 0) : fill);
     e.active.slot = static_cast<std::uint8_t>(slot);
     e.active.unwalked = unwalked;
-    e.nextInRow = mRows[static_cast<std::size_t>(row)];
-    mRows[static_cast<std::size_t>(row)] = mEdgeCount++;
+    // Each row's list is kept by x, and among edges at one x the one added last comes first:
+    // the order the rows take new edges in.
+    int* link = &mRows[static_cast<std::size_t>(row)];
+    while (*link >= 0 && mEdges[static_cast<std::size_t>(*link)].active.x < x) {
+        link = &mEdges[static_cast<std::size_t>(*link)].nextInRow;
+    }
+    e.nextInRow = *link;
+    *link = mEdgeCount++;
     mLowRow = std::min(mLowRow, row);
     mHighRow = std::max(mHighRow, lastRow);
 }
@@ -272,14 +278,12 @@ void TQmMiniVecDraw::ScanConvert(int glyphY) {
             active[at] = edge;
         }
         count = kept;
-        // The edges starting in this row join it each after those at its own x, in the order
-        // of the row's list: sorted among themselves, then merged in from the end.
+        // The edges starting in this row join it after those at their own x, in the order of
+        // the row's list, merged in from the end.
         int joining = 0;
         for (int index = mRows[static_cast<std::size_t>(r)]; index >= 0;) {
             const TEdge& e = mEdges[static_cast<std::size_t>(index)];
-            int at = joining++;
-            for (; at > 0 && starting[at - 1].x > e.active.x; --at) starting[at] = starting[at - 1];
-            starting[at] = e.active;
+            starting[joining++] = e.active;
             index = e.nextInRow;
         }
         mRows[static_cast<std::size_t>(r)] = -1;

@@ -233,29 +233,39 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
 // Runs cut at the coverage row's left end keep the quarter their first sample has: there, a
 // run split at a crossing is not the run left whole, so edges meeting at one crossing must be
 // walked in the order they stood in before. At 64 quarter pixels per unit (1/128 units are half
-// quarters): a box of the first path from x -8003 to -8000 quarter pixels, and a second path
-// whose left edge, slanting one quarter across per row, stood left of the box's right edge in
-// the row it started in and meets it exactly on the next row's sample line.
+// quarters), a box of the first path from x -8003 to -8000 quarter pixels, and beside it a
+// second path whose left edge meets the box's right edge.
 TEST(MiniVecScan, EdgesMeetingPastTheRowsEndAreWalkedInTheOrderTheyStood) {
     constexpr double kQuarter = 1.0 / 64;  // font units
-    const double boxLeft = -8003 * kQuarter, boxRight = -8000 * kQuarter;
-    const double slantTop = 1.5 * kQuarter, slantBottom = 12.5 * kQuarter;
-    const double slantLeft = -8000.5 * kQuarter, slantRight = -7989.5 * kQuarter, right = 4 * kQuarter;
-    const auto glyph = TOutlineBytes()
-                           .Box(boxLeft, 0, boxRight, 12 * kQuarter)
-                           .NewPath()
-                           .Fill(1)
-                           .Move(slantLeft, slantTop)
-                           .Line(slantRight, slantBottom)
-                           .Line(right, slantBottom)
-                           .Line(right, slantTop)
-                           .Line(slantLeft, slantTop)
-                           .End()
-                           .Bytes();
+    const double boxLeft = -8003 * kQuarter, boxRight = -8000 * kQuarter, right = 4 * kQuarter;
+    const double top = 1.5 * kQuarter, bottom = 12.5 * kQuarter;
+    struct TCase {
+        const char* what;
+        std::vector<std::uint8_t> secondPath;
+    };
+    const TCase cases[] = {
+        // Slanting one quarter across per row, it stood left of the box's edge in the row it
+        // started in and meets it exactly on the next row's sample line.
+        {"an edge that stood to the left", TOutlineBytes()
+                                               .Fill(1)
+                                               .Move(-8000.5 * kQuarter, top)
+                                               .Line(-7989.5 * kQuarter, bottom)
+                                               .Line(right, bottom)
+                                               .Line(right, top)
+                                               .Line(-8000.5 * kQuarter, top)
+                                               .Bytes()},
+        // Upright from the same row as the box's edge: the edge added last went first.
+        {"edges starting together", TOutlineBytes().Box(boxRight, 0, right, 12 * kQuarter).Bytes()},
+    };
     TReferenceGlyphSettings s;
     s.scaleX = s.scaleY = 64;
     TScanChecker checker;
-    EXPECT_TRUE(checker.Check(TMvecOutline{glyph.data(), glyph.data() + glyph.size()}, s, 0, 0, "meeting edges"));
+    for (const TCase& c : cases) {
+        std::vector<std::uint8_t> glyph = TOutlineBytes().Box(boxLeft, 0, boxRight, 12 * kQuarter).NewPath().Bytes();
+        glyph.insert(glyph.end(), c.secondPath.begin(), c.secondPath.end());
+        glyph.push_back(kMvecEnd);
+        EXPECT_TRUE(checker.Check(TMvecOutline{glyph.data(), glyph.data() + glyph.size()}, s, 0, 0, c.what));
+    }
 }
 
 }  // namespace
