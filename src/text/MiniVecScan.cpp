@@ -310,7 +310,7 @@ void TQmMiniVecDraw::ReplaySpans(const TMiniVecSpanCache::TGlyph& glyph, int gly
         pixelRow = ((y + glyphY) >> 2) + mPenY;
         for (const TMiniVecSpanCache::TSpan *span = mSpans.RowBegin(glyph, k), *end = mSpans.RowEnd(glyph, k);
              span != end; ++span) {
-            mCoverage.AddRun(span->layer, span->x0, span->x1);
+            mCoverage.AddRun(span->Layer(), span->Start(), span->Last());
         }
         if (((y + glyphY) & 3) == 3) EmitPixelRow(pixelRow, glyphY);
     }

@@ -12,6 +12,12 @@ void TMiniVecSpanCache::Begin(int firstRow) {
 }
 
 void TMiniVecSpanCache::End(const TMiniVecGlyphKey& key, bool coloured) {
+    if (mSpans.size() > kMostSpans) {
+        // Past the budget the glyph's spans are let go again.
+        mSpans.erase(mSpans.begin() + static_cast<std::ptrdiff_t>(mPending.firstSpan), mSpans.end());
+        mRowEnds.erase(mRowEnds.begin() + static_cast<std::ptrdiff_t>(mPending.firstEnd), mRowEnds.end());
+        return;
+    }
     mPending.coloured = coloured;
     mPending.rowCount = static_cast<int>(mRowEnds.size() - mPending.firstEnd);
     mGlyphs.emplace(AnyVerticalPhase(key), mPending);

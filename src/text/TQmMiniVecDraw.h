@@ -71,6 +71,7 @@ public:
     void SetSpanOffsets(const TSpanOffsets& offsets) { mOffsets = offsets; }
     int GetBatchSize() const { return mBatchSize; }
     const TMiniVecRunCache& GetRunCache() const { return mCache; }
+    const TMiniVecSpanCache& GetSpanCache() const { return mSpans; }
 
 private:
     // An edge as the sub-scanline rows take it up: its crossing of the row it is filed in (the

@@ -64,7 +64,7 @@ public:
     TScanChecker() : mDraw(nullptr) {}
 
     // False (with a failure naming the case) when the runs differ.
-    bool Check(TMvecOutline outline, const TReferenceGlyphSettings& s, int xPhase, int yPhase, const char* what) {
+    void Draw(TMvecOutline outline, const TReferenceGlyphSettings& s, int xPhase, int yPhase) {
         mDraw.mScaleX = s.scaleX;
         mDraw.mScaleY = s.scaleY;
         mDraw.mCos = s.cos;
@@ -74,6 +74,10 @@ public:
         mDraw.Begin(0, 0, nullptr);
         mDraw.DrawGlyph(outline, xPhase, yPhase);
         mDraw.Flush();
+    }
+
+    bool Check(TMvecOutline outline, const TReferenceGlyphSettings& s, int xPhase, int yPhase, const char* what) {
+        Draw(outline, s, xPhase, yPhase);
 
         TMiniVecGlyphKey key;
         key.outline = outline.begin;
@@ -98,6 +102,8 @@ public:
                       << Describe(expected);
         return false;
     }
+
+    const TQmMiniVecDraw& Rasteriser() const { return mDraw; }
 
 private:
     TQmMiniVecDraw mDraw;
@@ -228,6 +234,27 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
             ASSERT_TRUE(checker.Check(glyph, s, xPhase, y & 3, "random outline")) << "round " << round;
         }
     }
+}
+
+// Tall bars of one span per sub-scanline, until the spans kept would pass their budget: the
+// cache stops growing, and the glyphs past it still draw right at every vertical phase,
+// scan-converted each time.
+TEST(MiniVecScan, GlyphsPastTheSpanBudgetStillDrawAtEveryPhase) {
+    TScanChecker checker;
+    TReferenceGlyphSettings s;
+    s.scaleX = s.scaleY = 128;
+    std::vector<std::vector<std::uint8_t>> bars;
+    for (int i = 0; i < 10; ++i) bars.push_back(TOutlineBytes().Box(0, -250, 1 + i, 0).End().Bytes());
+    const auto glyph = [](const std::vector<std::uint8_t>& bar) {
+        return TMvecOutline{bar.data(), bar.data() + bar.size()};
+    };
+    for (std::size_t i = 0; i + 1 < bars.size(); ++i) checker.Draw(glyph(bars[i]), s, 0, 1);
+    const std::size_t kept = checker.Rasteriser().GetSpanCache().GetSpanCount();
+    EXPECT_LE(kept, TMiniVecSpanCache::kMostSpans);
+    EXPECT_GT(kept, TMiniVecSpanCache::kMostSpans / 2);
+    for (const int yPhase : {1, 2})
+        EXPECT_TRUE(checker.Check(glyph(bars.back()), s, 0, yPhase, "a bar past the budget"));
+    EXPECT_EQ(checker.Rasteriser().GetSpanCache().GetSpanCount(), kept);
 }
 
 // Runs cut at the coverage row's left end keep the quarter their first sample has: there, a
