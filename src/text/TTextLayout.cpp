@@ -54,7 +54,9 @@ private:
         bool seen = false;
         int pos = 0;
         TState state;
+        // The markup at the blank, copied only once a tag after the blank is to change it.
         TMarkupState markup;
+        bool markupChanged = false;
         std::size_t runs = 0;
         TTextRun run;
         bool counted = false;
@@ -224,6 +226,10 @@ std::shared_ptr<TTextLine> TLineBuilder::Build(bool* endedAtAlignment, float* wi
         const int close = mText[charStart] == '<' ? NextClose(charStart) : mLength;
         if (close < mLength) {
             tag.Read(mText, charStart, close);
+            if (mBlank.seen && !mBlank.markupChanged) {
+                mBlank.markup = mMarkup;
+                mBlank.markupChanged = true;
+            }
             run.last = charStart - 1;
             const TTagEnd end = ApplyTag(tag, run, &counted);
             mState.pos = close + 1;
@@ -261,7 +267,7 @@ std::shared_ptr<TTextLine> TLineBuilder::Build(bool* endedAtAlignment, float* wi
             mBlank.pos = charStart;
             mBlank.state = mState;
             mBlank.state.pos = charStart;
-            mBlank.markup = mMarkup;
+            mBlank.markupChanged = false;
             mBlank.runs = line->runs.size();
             mBlank.run = run;
             mBlank.run.last = charStart - 1;
@@ -314,7 +320,7 @@ std::shared_ptr<TTextLine> TLineBuilder::Build(bool* endedAtAlignment, float* wi
                 // Back to the last blank, which neither line keeps.
                 line->runs.resize(mBlank.runs);
                 run = mBlank.run;
-                mMarkup = mBlank.markup;
+                if (mBlank.markupChanged) mMarkup = mBlank.markup;
                 mState = mBlank.state;
                 mState.pos = mBlank.pos + 1;
                 FinishRun(run, mBlank.counted, *line);

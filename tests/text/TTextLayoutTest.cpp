@@ -60,6 +60,15 @@ TEST_F(TTextLayoutTest, LineBreaksAndWrapping) {
             EXPECT_EQ(LineText(*layout, static_cast<int>(i)), c.lines[i]) << c.what << ", line " << i;
         }
     }
+    // A line that wraps back to its blank reads the tags after the blank again on the next
+    // line: they take effect once, so the font closed there is closed on the next line too.
+    auto wrapped = Make("ab <font size='40'>cd</font> e", 50);
+    ASSERT_EQ(wrapped->GetLineCount(), 2);
+    EXPECT_EQ(LineText(*wrapped, 1), "cd e");
+    const std::vector<TTextRun>& runs = wrapped->GetLine(1).runs;
+    ASSERT_EQ(runs.size(), 3u);  // an empty one ended by the tag, "cd", " e"
+    EXPECT_EQ(runs[1].size, 40);
+    EXPECT_EQ(runs[2].size, 25);
     auto breaks = Make("<br><br>");
     EXPECT_EQ(breaks->GetLine(0).height, 25);
     EXPECT_EQ(breaks->GetLine(1).height, 25);
