@@ -3,7 +3,8 @@
 // outlined and bold text, at 4 x 4 samples per pixel and sends every run of equal coverage as
 // one horizontal line, either to the renderer as a line list or into the pixels of a locked
 // target. Each glyph's runs are cached per size, style and sub-pixel phase and replayed on
-// later draws, taking the colours of the draw that replays them.
+// later draws, taking the colours of the draw that replays them; at another vertical phase a
+// glyph is drawn from the spans its sub-scanlines left (text/MiniVecSpanCache.h).
 //
 // Colour indices: 0 transparent, 1 the fill (the text colour), 2..253 the glyph's own colours,
 // 254 stroke slot 1, 255 stroke slot 0. They map onto four layers drawn in the order 0, 1, 2, 3
@@ -150,7 +151,7 @@ private:
     std::vector<TEdge> mEdges;
     int mEdgeCount = 0;
     bool mRestart = false;
-    std::vector<int> mRows;  // first edge starting in each sub-scanline row, -1 for none
+    std::vector<int> mRows;  // first edge filed in each sub-scanline row (the rest follow by x), -1 for none
     int mRowsNeeded = 0;
     int mRowOffset = 0;
     float mTableTop = 0;  // quarter pixels: the rows of the table, y in [top, bottom)

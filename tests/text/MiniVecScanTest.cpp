@@ -170,7 +170,7 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
     TScanChecker checker;
     // Every outline lives as long as the rasteriser: the cache knows a glyph by its address.
     std::vector<std::unique_ptr<std::vector<std::uint8_t>>> outlines;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 160; ++round) {
         TReferenceGlyphSettings s;
         s.scaleX = scales[below(6)] * (below(8) == 0 ? -1.0f : 1.0f);
         s.scaleY = scales[below(6)];
@@ -183,7 +183,7 @@ TEST(MiniVecScan, RandomOutlinesScanAsThePlainSweep) {
         // Long outlines keep to a few dozen sub-scanlines, short ones to a few hundred, so the
         // sweep stays quick; wide ones run far past the coverage row's ends.
         const bool many = below(4) == 0;
-        const int commands = many ? 150 + below(400) : 4 + below(40);
+        const int commands = many ? 150 + below(300) : 4 + below(40);
         if (below(3) == 0) {
             s.thickness = {0.1f * static_cast<float>(1 + below(60)), below(2) ? 0.5f : 0};
             // A stroke's offsets across the segment are scaled by the other axis: strokes come

@@ -171,7 +171,8 @@ private:
     }
 
     void Walk(const std::vector<TActive>& active, float fy) {
-        std::array<int, 256> state{};
+        std::vector<int>& state = mStates;
+        std::fill(state.begin(), state.begin() + mPathSlot + 1, 0);
         std::array<int, 2> winding{};
         int runStart = 0, runEnd = 0;
         for (const TActive& e : active) {
@@ -261,6 +262,7 @@ private:
     std::array<bool, kLayers> mDirty{};
     int mLow = kCells + 1, mHigh = -1;
     std::vector<TMiniVecRun> mRuns;
+    std::vector<int> mStates = std::vector<int>(256);  // by slot, for one row
 };
 
 }  // namespace
