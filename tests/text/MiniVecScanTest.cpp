@@ -286,12 +286,17 @@ TEST(MiniVecScan, EdgesMeetingPastTheRowsEndAreWalkedInTheOrderTheyStood) {
     };
     TReferenceGlyphSettings s;
     s.scaleX = s.scaleY = 64;
-    TScanChecker checker;
+    // Both outlines live as long as the rasteriser: the cache knows a glyph by its address.
+    std::vector<std::vector<std::uint8_t>> glyphs;
     for (const TCase& c : cases) {
-        std::vector<std::uint8_t> glyph = TOutlineBytes().Box(boxLeft, 0, boxRight, 12 * kQuarter).NewPath().Bytes();
-        glyph.insert(glyph.end(), c.secondPath.begin(), c.secondPath.end());
-        glyph.push_back(kMvecEnd);
-        EXPECT_TRUE(checker.Check(TMvecOutline{glyph.data(), glyph.data() + glyph.size()}, s, 0, 0, c.what));
+        glyphs.push_back(TOutlineBytes().Box(boxLeft, 0, boxRight, 12 * kQuarter).NewPath().Bytes());
+        glyphs.back().insert(glyphs.back().end(), c.secondPath.begin(), c.secondPath.end());
+        glyphs.back().push_back(kMvecEnd);
+    }
+    TScanChecker checker;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const TMvecOutline glyph{glyphs[i].data(), glyphs[i].data() + glyphs[i].size()};
+        EXPECT_TRUE(checker.Check(glyph, s, 0, 0, cases[i].what));
     }
 }
 
