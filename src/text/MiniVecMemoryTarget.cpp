@@ -33,28 +33,35 @@ bool TMiniVecMemoryTarget::Lock(TMiniVecPixels* pixels) {
 
 namespace {
 
+// The floor of a value within a million of zero, without the library call.
+int FloorNear(float v) {
+    const int truncated = static_cast<int>(v);
+    return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
+}
+
 // Line ends are drawn at the pixel that holds them; ends past a million pixels, though finite,
 // are held there so the conversion stays defined.
 int PixelOf(float v) {
     constexpr float kFar = 1.0e6f;
-    v = std::min(std::max(v, -kFar), kFar);
-    const int truncated = static_cast<int>(v);
-    return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
+    return FloorNear(std::min(std::max(v, -kFar), kFar));
 }
 
 }  // namespace
 
 void TMiniVecMemoryLines::DrawLineList(const TMiniVecVertex* vertices, int count) {
     ++mDrawCalls;
-    for (int i = 0; i + 1 < count; i += 2) {
-        const TMiniVecVertex& a = vertices[i];
-        const TMiniVecVertex& b = vertices[i + 1];
-        ++mLines;
-        if (mKeep) {
-            mVertices.push_back(a);
-            mVertices.push_back(b);
+    const int pairs = count > 1 ? count / 2 : 0;
+    mLines += pairs;
+    if (mKeep) mVertices.insert(mVertices.end(), vertices, vertices + 2 * pairs);
+    for (const TMiniVecVertex *a = vertices, *end = vertices + 2 * pairs; a != end; a += 2) {
+        const TMiniVecVertex& b = a[1];
+        // Text sends tens of thousands of lines of a pixel or so: ends near the picture, as
+        // nearly all are, take one test, and only the others are checked for being numbers.
+        constexpr float kNear = 1.0e6f;
+        if (std::fabs(a->x) < kNear && std::fabs(b.x) < kNear && std::fabs(a->y) < kNear) {
+            mImage.BlendSpan(FloorNear(a->x), FloorNear(b.x), FloorNear(a->y), a->diffuse);
+        } else if (std::isfinite(a->x) && std::isfinite(b.x) && std::isfinite(a->y)) {
+            mImage.BlendSpan(PixelOf(a->x), PixelOf(b.x), PixelOf(a->y), a->diffuse);
         }
-        if (!std::isfinite(a.x) || !std::isfinite(b.x) || !std::isfinite(a.y)) continue;
-        mImage.BlendSpan(PixelOf(a.x), PixelOf(b.x), PixelOf(a.y), a.diffuse);
     }
 }
