@@ -47,8 +47,9 @@ public:
     // The pump is idle: what the cursor thread drew on the screen since the last frame is shown.
     virtual void PresentPending() {}
 
-    // The pointer in display coordinates.
+    // The pointer in display coordinates, as last read; ReadMousePosition reads it anew.
     virtual os::TPoint GetMousePosition() { return {}; }
+    virtual os::TPoint ReadMousePosition() { return GetMousePosition(); }
     // A mouse-move message at client position x, y reached the window.
     virtual void OnMouseMove(int x, int y) { (void)x, (void)y; }
     // The software cursor. UpdateMouseCursor runs on the cursor thread (x, y of -1: redraw at

@@ -36,7 +36,10 @@ void TApplicationData::MakeEvent(TEvent& event, int32_t type, int32_t x, int32_t
 }
 
 os::TPoint TApplicationData::MousePosition() const {
-    if (mDisplay) return mDisplay->GetMousePosition();
+    // A message is converted before the window procedure sees it, and the procedure is what
+    // tells the display layer that the pointer moved: the position is read anew, or a pointer
+    // that jumps in one move would be reported where it was before.
+    if (mDisplay) return mDisplay->ReadMousePosition();
     // Without a display layer the client position of the pointer is the display position.
     return mMainWindow ? os::ScreenToClient(mMainWindow, os::GetCursorPos()) : os::TPoint{};
 }

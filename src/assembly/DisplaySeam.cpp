@@ -54,6 +54,7 @@ public:
     void PresentPending() override { mSystem.PresentPending(); }
 
     os::TPoint GetMousePosition() override { return mPlatform->GetMousePosition(); }
+    os::TPoint ReadMousePosition() override { return mPlatform->ReadMousePositionNow(); }
     void OnMouseMove(int x, int y) override {
         mPlatform->UpdateDisplayBounds();
         mPlatform->UpdateMouseCursor(x, y);

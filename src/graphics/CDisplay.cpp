@@ -73,6 +73,12 @@ TResult CDisplay::CreateFullScreen(os::TWindowHandle window, int32_t width, int3
             continue;
         }
         LogPrintf("Created screen at %d bpp.", modeDepth);
+        // The window covers the screen in full screen (where the monitor offers the mode it
+        // switches to it); a host that will not have it gets no full-screen display either.
+        if (window && !os::SetWindowFullScreen(window, true, width, height)) {
+            LogPrintf("The window cannot cover the screen; full screen fails");
+            continue;
+        }
 
         TSurfaceDesc desc;
         desc.mFlags = kSdCaps | kSdBackBufferCount;
@@ -116,6 +122,8 @@ TResult CDisplay::CreateWindowed(os::TWindowHandle window, os::TWindowHandle cli
         ReleaseAll();
         return r;
     }
+    // Back from full screen first: the window returns to where it was before.
+    if (window) os::SetWindowFullScreen(window, false);
     if (!keepWindow && window) {
         const uint32_t style = (os::GetWindowStyle(window) & ~os::kStylePopup) | os::kStyleCaption |
                                os::kStyleThickFrame | os::kStyleMinimizeBox;

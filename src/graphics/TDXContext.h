@@ -57,6 +57,12 @@ public:
     void HideMouseCursor();
     void ResetMouseCursor();
     os::TPoint GetMousePosition() const { return mCursorPos.Load(); }
+    // Reads the position from the system now (the pump converting a mouse message wants the
+    // pointer where that message left it, not where the last draw saw it).
+    os::TPoint ReadMousePositionNow() {
+        ReadMousePosition();
+        return mCursorPos.Load();
+    }
     void UpdateDisplayBounds();
     os::TPoint GetDisplayBounds() const { return {mDisplay.GetBounds().left, mDisplay.GetBounds().top}; }
     bool HasCursorImage() const { return mCursorTexture && mCursorWidth > 0 && mCursorHeight > 0; }

@@ -111,6 +111,7 @@ public:
     void HideMouseCursor() { mContext->HideMouseCursor(); }
     void ResetMouseCursor() { mContext->ResetMouseCursor(); }
     os::TPoint GetMousePosition() const { return mContext->GetMousePosition(); }
+    os::TPoint ReadMousePositionNow() { return mContext->ReadMousePositionNow(); }
     void UpdateDisplayBounds() { mContext->UpdateDisplayBounds(); }
     bool HideSystemCursor();
     bool IsFlipDone() const { return mContext->IsFlipDone(); }

@@ -29,6 +29,7 @@ namespace assemblytest {
 // The frames of the main window, and what stood when the display let go of them.
 class TRecordingBackend : public os::display::TMemoryBackend {
 public:
+    using TMemoryBackend::TMemoryBackend;
     ~TRecordingBackend() override;
     bool applicationStoodAtEnd = false;
     bool windowStoodAtEnd = false;

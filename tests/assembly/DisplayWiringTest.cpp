@@ -242,6 +242,81 @@ TEST_F(TAssemblyTest, AltEnterSwitchesTheDisplayBetweenWindowAndFullScreen) {
     EXPECT_TRUE(gToggleSeen.backendWindowedAgain);
 }
 
+// --- full screen over a desktop larger than the picture ---
+
+struct TFullScreenCase {
+    int32_t desktopWidth, desktopHeight;
+    os::TPoint client;  // where the pointer is on the full-screen window
+    os::TPoint frame;   // the picture's pixel there
+};
+struct TFullScreenSeen {
+    bool fullScreen = false;
+    os::TRect covered, windowed;
+    os::TPoint pointer{-9, -9};
+    bool moveReached = false;
+};
+TFullScreenCase gFullScreenCase;
+TFullScreenSeen gFullScreenSeen;
+
+void StartFullScreenAndPoint(TApplication& application, const char*) {
+    application.SetDisplayMode(800, 600, true);
+    gFullScreenSeen.fullScreen = application.IsFullScreen();
+    const os::TWindowHandle window = MainWindow(application);
+    os::GetWindowRect(window, gFullScreenSeen.covered);
+    DrawFilledFrame(0, 0, 1);
+    os::HostMouseMove(window, gFullScreenCase.client.x, gFullScreenCase.client.y);
+    TEvent event;
+    for (int i = 0; i < 100 && event.type != kEventIdle; ++i) {
+        application.GetEvent(event);
+        if (event.type == kEventMouseMove) {
+            gFullScreenSeen.moveReached = true;
+            gFullScreenSeen.pointer = {event.x, event.y};
+        }
+    }
+    application.SetFullScreen(false);
+    os::GetWindowRect(window, gFullScreenSeen.windowed);
+}
+
+// A first start in full screen covers the whole desktop with the picture, scaled and centred,
+// and the pointer on the desktop is on the picture's pixel under it; going back to a window
+// gives an 800 x 600 window in the middle of the desktop.
+TEST_F(TAssemblyTest, FullScreenCoversTheDesktopAndTheMouseLandsOnThePicture) {
+    const TFullScreenCase cases[] = {
+        {1024, 768, {287, 579}, {224, 452}},
+        {1024, 768, {1023, 0}, {799, 0}},
+        {1280, 1024, {640, 32}, {400, 0}},
+        {1280, 1024, {1279, 991}, {799, 599}},
+    };
+    for (const TFullScreenCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight));
+        auto host = std::make_unique<os::TScriptedBackend>();
+        host->mDesktopWidth = c.desktopWidth;
+        host->mDesktopHeight = c.desktopHeight;
+        os::SetWindowBackend(std::move(host));
+        InstallEngineSubsystems([&c](os::TWindowHandle) {
+            auto backend = std::make_shared<TRecordingBackend>(c.desktopWidth, c.desktopHeight);
+            gBackend = backend.get();
+            return backend;
+        });
+        gFullScreenCase = c;
+        gFullScreenSeen = TFullScreenSeen();
+        ASSERT_EQ(Run(&StartFullScreenAndPoint), 0);
+        os::SetWindowBackend(nullptr);
+        EXPECT_TRUE(gFullScreenSeen.fullScreen);
+        EXPECT_EQ(gFullScreenSeen.covered.left, 0);
+        EXPECT_EQ(gFullScreenSeen.covered.top, 0);
+        EXPECT_EQ(gFullScreenSeen.covered.right, c.desktopWidth);
+        EXPECT_EQ(gFullScreenSeen.covered.bottom, c.desktopHeight);
+        EXPECT_TRUE(gFullScreenSeen.moveReached);
+        EXPECT_EQ(gFullScreenSeen.pointer.x, c.frame.x);
+        EXPECT_EQ(gFullScreenSeen.pointer.y, c.frame.y);
+        EXPECT_EQ(gFullScreenSeen.windowed.left, (c.desktopWidth - 800) / 2);
+        EXPECT_EQ(gFullScreenSeen.windowed.top, (c.desktopHeight - 600) / 2);
+        EXPECT_EQ(gFullScreenSeen.windowed.right - gFullScreenSeen.windowed.left, 800);
+        EXPECT_EQ(gFullScreenSeen.windowed.bottom - gFullScreenSeen.windowed.top, 600);
+    }
+}
+
 // --- placement ---
 
 os::TRect gWindowSeen;

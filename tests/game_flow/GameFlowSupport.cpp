@@ -1,13 +1,12 @@
 #include "GameFlowSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "app/ApplicationRunner.h"
 #include "app/AppSeams.h"
 #include "app/TApplicationData.h"
-#include "app/Settings.h"
-#include "app/TPrefs.h"
 #include "assembly/EngineAssembly.h"
 #include "core/DataFolders.h"
 #include "core/TTask.h"
@@ -15,7 +14,6 @@
 #include "os/window/Window.h"
 #include "os/window/WindowBackend.h"
 #include "os/window/WindowHost.h"
-#include "state/TGameState.h"
 #include "ui/TText.h"
 #include "ui/TWindowManager.h"
 
@@ -29,11 +27,23 @@ constexpr uint32_t kPassMs = 8;
 // A stuck flow ends the run rather than hang the suite.
 constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
 constexpr const char* kProduct = "Tessavale";
+constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
 
 std::atomic<os::display::TMemoryBackend*> gDisplay{nullptr};
 TGameFlowTest* gTest = nullptr;
 
 os::TWindowHandle MainWindow() { return TApplication::GetInstance()->GetData()->GetMainWindow(); }
+
+// Where the pointer goes for a pixel of the 800 x 600 picture: in full screen the picture
+// fills the desktop's height (or width) and stands in its middle.
+os::TPoint ToClient(int x, int y) {
+    if (!os::IsWindowFullScreen(MainWindow())) return {x, y};
+    const double scale = std::min(kDesktopWidth / 800.0, kDesktopHeight / 600.0);
+    const int left = (kDesktopWidth - static_cast<int>(800 * scale + 0.5)) / 2;
+    const int top = (kDesktopHeight - static_cast<int>(600 * scale + 0.5)) / 2;
+    // The middle of the desktop pixels that show the picture's pixel.
+    return {left + static_cast<int>((x + 0.5) * scale), top + static_cast<int>((y + 0.5) * scale)};
+}
 
 void CloseMainWindow() { os::PostMessage(MainWindow(), os::kMsgClose, 0, 0); }
 
@@ -107,33 +117,20 @@ void TGameFlowTest::SetUp() {
     std::filesystem::create_directory_symlink(TEST_ASSETS_DIR, ProgramFolder() / "assets");
     std::filesystem::copy_file(std::filesystem::path(TEST_PROGRAM_DIR) / "hiscoreserver.txt",
                                ProgramFolder() / "hiscoreserver.txt");
-    // The game starts full screen: a desktop of its own size keeps the client's pixels the
-    // display's.
+    // The game starts full screen, as on a player's first start, over a desktop larger than
+    // its picture.
     auto host = std::make_unique<os::TScriptedBackend>();
-    host->mDesktopWidth = 800;
-    host->mDesktopHeight = 600;
+    host->mDesktopWidth = kDesktopWidth;
+    host->mDesktopHeight = kDesktopHeight;
     os::SetWindowBackend(std::move(host));
     os::SetMessageBoxAutoAnswer(os::TMessageBoxAnswer::kOk);
     InstallEngineSubsystems([](os::TWindowHandle) {
-        auto backend = std::make_shared<os::display::TMemoryBackend>();
+        auto backend = std::make_shared<os::display::TMemoryBackend>(kDesktopWidth, kDesktopHeight);
         gDisplay = backend.get();
         return backend;
     });
     mTime = std::make_unique<FakeAppTime>(1000);
     gTest = this;
-    EditPrefs([](TPrefs& prefs) { prefs.SetInt("fullscreen", 0, -1, true); });
-}
-
-void TGameFlowTest::EditPrefs(const std::function<void(TPrefs&)>& edit) {
-    SetDataFolders((UserFolder().string() + "/").c_str(), "", "");
-    SetConfig("encryptionkey", kDefaultEncryptionKey);
-    // The runner names the installation by the program's folder.
-    SetConfig("installkey", (ProgramFolder().string() + "/").c_str());
-    {
-        TPrefs prefs(true);
-        edit(prefs);
-    }
-    SetDataFolders("", "", "");
 }
 
 void TGameFlowTest::TearDown() {
@@ -153,7 +150,9 @@ int TGameFlowTest::Run() {
     arguments.version.productName = kProduct;
     arguments.executablePath = (ProgramFolder() / "tessavale").string();
     mNow = 0;
-    return RunApplication(arguments, &PlayedGameMain);
+    const int exitCode = RunApplication(arguments, &PlayedGameMain);
+    mSteps.clear();
+    return exitCode;
 }
 
 void TGameFlowTest::Add(std::function<void()> action, uint32_t delay) {
@@ -176,15 +175,19 @@ void TGameFlowTest::WaitUntil(const std::string& what, std::function<bool()> con
 }
 
 void TGameFlowTest::Move(int x, int y) {
-    // A hand on a mouse never arrives in one step.
-    Add([x, y] { os::HostMouseMove(MainWindow(), x - 1, y); });
-    Wait(15);
-    Add([x, y] { os::HostMouseMove(MainWindow(), x, y); });
+    // One jump, as a test driver moves the pointer.
+    Add([x, y] {
+        const os::TPoint at = ToClient(x, y);
+        os::HostMouseMove(MainWindow(), at.x, at.y);
+    });
     Wait(15);
 }
 
 void TGameFlowTest::Button(os::THostButton button, bool down, int x, int y) {
-    Add([=] { os::HostMouseButton(MainWindow(), button, down, x, y); });
+    Add([=] {
+        const os::TPoint at = ToClient(x, y);
+        os::HostMouseButton(MainWindow(), button, down, at.x, at.y);
+    });
     Wait(30);
 }
 

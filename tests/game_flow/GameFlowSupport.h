@@ -23,8 +23,6 @@
 #include "os/window/ScriptedBackend.h"
 #include "ui/TWindow.h"
 
-class TPrefs;
-
 namespace gameflow {
 
 // A frame the display showed.
@@ -56,10 +54,8 @@ protected:
     // Keeps the next frame shown after this step under the name.
     void Capture(const std::string& name);
 
-    // Changes the preference file before the game starts (SetUp stores a windowed display).
-    void EditPrefs(const std::function<void(TPrefs&)>& edit);
-
-    // Plays the steps, then closes the window; the exit code of the runner.
+    // Plays the steps, then closes the window; the exit code of the runner. The steps are used
+    // up: a second Run starts the game again with the steps added since.
     int Run();
 
     // --- what the steps may look at ---

@@ -5,11 +5,16 @@
 #include <functional>
 
 #include "support/GoldenImage.h"
+#include "ui/TButton.h"
 #include "ui/TText.h"
 #include "ui/TWindowManager.h"
 
 #include "os/window/VirtualKeys.h"
 #include "play/TGame.h"
+#include "os/window/Window.h"
+#include "app/TApplicationData.h"
+#include "app/TPrefs.h"
+#include "state/TGameState.h"
 
 namespace gameflow {
 namespace {
@@ -70,6 +75,70 @@ TEST_F(ScreenFlow, TheNewGameScreenSwitchesModesAndStartsTheGame) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen,
               (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
+}
+
+// The pointer jumps in one move, as a test driver or a touch screen moves it: the button it
+// lands on lights up, and a click right after another button's command reaches the button
+// under the pointer.
+TEST_F(ScreenFlow, OneJumpOfThePointerReachesTheButtonUnderIt) {
+    std::vector<int> states;
+    auto keepState = [&](const char* name) {
+        Do([this, &states, name] {
+            TButton* button = FindAs<TButton>(name);
+            states.push_back(button ? button->GetState() : -1);
+        });
+    };
+    FirstPlayer("Robin");
+    Move(400, 325);  // from the empty place where Play was onto Options
+    keepState("options");
+    Click(400, 325);
+    WaitUntil("the options", [this] { return Find("mutebox") != nullptr; });
+    bool muted = false;
+    Click(438, 188);  // Mute, whose command toggles the sound
+    Do([&] { muted = FindAs<TButton>("mutebox") && FindAs<TButton>("mutebox")->IsOn(); });
+    Click(400, 442);  // straight on to OK
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(states, std::vector<int>{TButton::kRollover});
+    EXPECT_TRUE(muted);
+}
+
+// The first start is full screen; Alt+Enter makes a window of the picture's size in the middle
+// of the desktop, remembers it for the next start, and the options say so.
+TEST_F(ScreenFlow, AltEnterMakesAWindowAndTheNextStartKeepsIt) {
+    struct TSeen {
+        bool fullScreenAtFirst = false, fullScreenAfter = true, checkedAfter = true;
+        int stored = -1;
+        os::TRect window;
+    } seen;
+    FirstPlayer("Robin");
+    Do([&] { seen.fullScreenAtFirst = TApplication::GetInstance()->IsFullScreen(); });
+    Key(os::kKeyMenu, true);
+    Press(os::kKeyReturn);
+    Key(os::kKeyMenu, false);
+    Do([&] {
+        seen.fullScreenAfter = TApplication::GetInstance()->IsFullScreen();
+        seen.stored = GetGameState()->GetPrefs().GetInt("fullscreen", -1);
+        os::GetWindowRect(TApplication::GetInstance()->GetData()->GetMainWindow(), seen.window);
+    });
+    Click(400, 325);  // Options, in the window now
+    WaitUntil("the options", [this] { return Find("mutebox") != nullptr; });
+    Do([&] { seen.checkedAfter = FindAs<TButton>("fullscreen") && FindAs<TButton>("fullscreen")->IsOn(); });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(seen.fullScreenAtFirst);
+    EXPECT_FALSE(seen.fullScreenAfter);
+    EXPECT_EQ(seen.stored, 0);
+    EXPECT_EQ(seen.window.left, (1024 - 800) / 2);
+    EXPECT_EQ(seen.window.top, (768 - 600) / 2);
+    EXPECT_EQ(seen.window.right - seen.window.left, 800);
+    EXPECT_FALSE(seen.checkedAfter);
+
+    // The next start opens the window straight away.
+    bool fullScreenOnReturn = true;
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    Do([&] { fullScreenOnReturn = TApplication::GetInstance()->IsFullScreen(); });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(fullScreenOnReturn);
 }
 
 TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {

@@ -1,5 +1,6 @@
 #include "os/display/MemoryBackend.h"
 
+#include "os/display/FramePlacement.h"
 #include "os/display/PngFile.h"
 
 namespace os::display {
@@ -41,8 +42,15 @@ void TMemoryBackend::Present(const uint32_t* pixels, int32_t width, int32_t heig
 }
 
 void TMemoryBackend::WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const {
-    frameX = windowX;
-    frameY = windowY;
+    std::lock_guard<std::mutex> lock(mMutex);
+    // A window shows the frame pixel for pixel; full screen covers the desktop.
+    if (!mFullScreen || mFrameWidth <= 0) {
+        frameX = windowX;
+        frameY = windowY;
+        return;
+    }
+    PlaceFrame(mFrameWidth, mFrameHeight, mDesktop.mWidth, mDesktop.mHeight)
+        .AreaToFrame(windowX, windowY, mFrameWidth, mFrameHeight, frameX, frameY);
 }
 
 void TMemoryBackend::SetWindowSize(int32_t width, int32_t height) {

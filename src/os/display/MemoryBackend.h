@@ -1,5 +1,7 @@
 #pragma once
 // The backend of tests and tools: frames are kept in memory, to read as pixels or save as PNG.
+// In full screen the window is taken to cover the desktop, and the pointer is mapped back
+// from it as the frame would be placed there.
 
 #include "os/display/Backend.h"
 

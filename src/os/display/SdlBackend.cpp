@@ -38,8 +38,9 @@ void TSdlBackend::GetWindowSize(int32_t& width, int32_t& height) const {
     height = std::max(h, 1);
 }
 
-void TSdlBackend::SetFullScreen(bool fullScreen) {
-    if (mWindow) SDL_SetWindowFullscreen(mWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void TSdlBackend::SetFullScreen(bool) {
+    // The window layer puts the window itself over the screen; a frame always fits whatever
+    // the window shows.
 }
 
 bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
@@ -62,13 +63,8 @@ void TSdlBackend::Present(const uint32_t* pixels, int32_t width, int32_t height,
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitchBytes);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
-    // Scale to fit, keeping the frame's shape; the bars stay black.
-    const double scale = std::min(outW / double(width), outH / double(height));
-    SDL_Rect dest;
-    dest.w = std::max(1, static_cast<int>(std::lround(width * scale)));
-    dest.h = std::max(1, static_cast<int>(std::lround(height * scale)));
-    dest.x = (outW - dest.w) / 2;
-    dest.y = (outH - dest.h) / 2;
+    const TFramePlacement placement = PlaceFrame(width, height, outW, outH);
+    const SDL_Rect dest{placement.left, placement.top, placement.width, placement.height};
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, &dest);
@@ -76,24 +72,25 @@ void TSdlBackend::Present(const uint32_t* pixels, int32_t width, int32_t height,
 
     int winW = 0, winH = 0;
     SDL_GetWindowSize(mWindow, &winW, &winH);
-    const double toWindow = outW > 0 ? winW / double(outW) : 1.0;  // drawable pixels to window units
     std::lock_guard<std::mutex> lock(mMutex);
     mFrameWidth = width;
     mFrameHeight = height;
-    mScale = dest.w / double(width) * toWindow;
-    mOffsetX = dest.x * toWindow;
-    mOffsetY = dest.y * toWindow;
+    mPlacement = placement;
+    // Pointer positions come in window units, which a high-density screen draws with more pixels.
+    mPixelsPerUnitX = winW > 0 && outW > 0 ? outW / double(winW) : 1.0;
+    mPixelsPerUnitY = winH > 0 && outH > 0 ? outH / double(winH) : 1.0;
 }
 
 void TSdlBackend::WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mFrameWidth <= 0 || mScale <= 0) {
+    if (mFrameWidth <= 0) {
         frameX = windowX;
         frameY = windowY;
         return;
     }
-    frameX = static_cast<int32_t>(std::floor((windowX - mOffsetX) / mScale));
-    frameY = static_cast<int32_t>(std::floor((windowY - mOffsetY) / mScale));
+    mPlacement.AreaToFrame(static_cast<int32_t>(std::floor(windowX * mPixelsPerUnitX)),
+                           static_cast<int32_t>(std::floor(windowY * mPixelsPerUnitY)), mFrameWidth, mFrameHeight,
+                           frameX, frameY);
 }
 
 }  // namespace os::display

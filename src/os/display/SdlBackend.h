@@ -3,6 +3,7 @@
 // window layer; this backend only draws into it, on the main thread.
 
 #include "os/display/Backend.h"
+#include "os/display/FramePlacement.h"
 
 #include <mutex>
 
@@ -21,7 +22,7 @@ public:
 
     TDesktopInfo GetDesktop() const override;
     void GetWindowSize(int32_t& width, int32_t& height) const override;
-    // Full screen is the desktop's own mode (SDL's desktop full screen); the frame is scaled.
+    // Frames are scaled to whatever the window shows, full screen or not.
     void SetFullScreen(bool fullScreen) override;
     void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) override;
     void WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const override;
@@ -36,7 +37,8 @@ private:
 
     mutable std::mutex mMutex;  // the placement below, read by whoever maps the mouse
     int32_t mFrameWidth = 0, mFrameHeight = 0;
-    double mScale = 1.0, mOffsetX = 0.0, mOffsetY = 0.0;  // frame pixel -> window pixel
+    TFramePlacement mPlacement;  // in the renderer's pixels
+    double mPixelsPerUnitX = 1.0, mPixelsPerUnitY = 1.0;
 };
 
 }  // namespace os::display

@@ -252,10 +252,27 @@ bool TScriptedBackend::ReparentHostWindow(TWindowHandle window, TWindowHandle pa
     return true;
 }
 
-bool TScriptedBackend::SetHostFullScreen(TWindowHandle window, bool fullScreen) {
+bool TScriptedBackend::SetHostFullScreen(TWindowHandle window, bool fullScreen, int32_t modeWidth, int32_t modeHeight,
+                                         TRect& screenRect) {
     auto it = mWindows.find(window);
     if (mFailFullScreen || it == mWindows.end()) return false;
-    it->second.fullScreen = fullScreen;
+    THostWindow& host = it->second;
+    host.fullScreen = fullScreen;
+    host.modeWidth = host.modeHeight = 0;
+    if (!fullScreen) return true;
+    TRect monitor;
+    if (!GetHostMonitorRect(window, monitor)) return false;
+    const bool offered = std::any_of(mModes.begin(), mModes.end(), [&](const std::pair<int32_t, int32_t>& mode) {
+        return mode.first == modeWidth && mode.second == modeHeight;
+    });
+    if (offered) {
+        host.modeWidth = modeWidth;
+        host.modeHeight = modeHeight;
+        monitor.right = monitor.left + modeWidth;
+        monitor.bottom = monitor.top + modeHeight;
+    }
+    host.rect = monitor;
+    screenRect = monitor;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/window/WindowBackend.h"
@@ -84,6 +85,7 @@ public:
         uint32_t exStyle = 0;
         int lastShowCommand = -1;
         bool fullScreen = false;
+        int32_t modeWidth = 0, modeHeight = 0;  // the mode switched to in full screen, 0 x 0: none
         int raised = 0;
         TWindowHandle parent = nullptr;
         bool covered = false;  // another program's window lies above it; raising clears it
@@ -115,7 +117,8 @@ public:
     bool RaiseHostWindow(TWindowHandle window) override;
     bool IsHostWindowCovered(TWindowHandle window) override;
     bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) override;
-    bool SetHostFullScreen(TWindowHandle window, bool fullScreen) override;
+    bool SetHostFullScreen(TWindowHandle window, bool fullScreen, int32_t modeWidth, int32_t modeHeight,
+                           TRect& screenRect) override;
     bool GetDesktopSize(int32_t& width, int32_t& height) override;
     bool GetHostMonitorRect(TWindowHandle window, TRect& rect) override;
     void SetHostMouseCapture(bool captured) override { mCaptured = captured; }
@@ -152,6 +155,8 @@ public:
     int32_t mDesktopHeight = 1080;
     // Monitors in screen coordinates; none: one monitor of the desktop's size at (0, 0).
     std::vector<TRect> mMonitors;
+    // The sizes a monitor can switch to in full screen besides its own; none: it never switches.
+    std::vector<std::pair<int32_t, int32_t>> mModes;
 
 private:
     void PlayDue();

@@ -250,11 +250,31 @@ public:
                                 static_cast<uint32_t>(static_cast<uintptr_t>(lParam)), mSender.load());
     }
 
-    bool SetHostFullScreen(TWindowHandle handle, bool fullScreen) override {
+    bool SetHostFullScreen(TWindowHandle handle, bool fullScreen, int32_t modeWidth, int32_t modeHeight,
+                           TRect& screenRect) override {
         SDL_Window* window = Native(handle);
-        // The desktop's own mode: the display layer scales its frame to it, so no mode
-        // switch is needed and leaving full screen restores the desktop at once.
-        return window && SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+        if (!window) return false;
+        if (!fullScreen) return SDL_SetWindowFullscreen(window, 0) == 0;
+        const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+        // The window is put over the screen before it asks to be full screen: without a window
+        // manager nobody else would move it there, and the picture would land in a corner.
+        SDL_DisplayMode mode;
+        if (FindMode(display, modeWidth, modeHeight, mode) && SDL_SetWindowDisplayMode(window, &mode) == 0) {
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, mode.w, mode.h);
+            if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
+                screenRect = {bounds.x, bounds.y, bounds.x + mode.w, bounds.y + mode.h};
+                return true;
+            }
+        }
+        // The monitor keeps its own mode; the display layer scales its picture to it.
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        screenRect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        return true;
     }
 
     bool GetDesktopSize(int32_t& width, int32_t& height) override {
@@ -292,6 +312,19 @@ public:
     }
 
 private:
+    // A mode of exactly width x height that the display offers besides its desktop's own (which
+    // needs no switch); the best depth and refresh come first in SDL's list.
+    static bool FindMode(int display, int32_t width, int32_t height, SDL_DisplayMode& found) {
+        SDL_DisplayMode desktop;
+        if (width <= 0 || height <= 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0) return false;
+        if (desktop.w == width && desktop.h == height) return false;
+        const int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i) {
+            if (SDL_GetDisplayMode(display, i, &found) == 0 && found.w == width && found.h == height) return true;
+        }
+        return false;
+    }
+
     bool WaitForEvent(SDL_Event& event, uint32_t maxWaitMs) {
         if (mChildren.empty() && mGoneChildren.empty()) {
             return SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint32_t>(maxWaitMs, INT_MAX))) != 0;

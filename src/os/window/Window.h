@@ -174,8 +174,11 @@ bool SetActiveWindow(TWindowHandle window);
 bool IsWindowCovered(TWindowHandle window);
 TWindowHandle SetFocus(TWindowHandle window);  // returns the previous focus
 TWindowHandle GetFocus();
-// Covers the whole screen with the client area (the backend scales the picture), or goes back.
-bool SetWindowFullScreen(TWindowHandle window, bool fullScreen);
+// Covers the monitor that holds the window with the client area, or goes back to the place
+// and size it had before. A monitor that offers the mode `modeWidth` x `modeHeight` switches
+// to it; otherwise the window takes the monitor's own size (and the display scales its picture
+// to it). Leaving full screen sends kMsgSize when the size changes, as entering it does.
+bool SetWindowFullScreen(TWindowHandle window, bool fullScreen, int32_t modeWidth = 0, int32_t modeHeight = 0);
 bool IsWindowFullScreen(TWindowHandle window);
 bool GetDesktopSize(int32_t& width, int32_t& height);
 // The full rectangle of the monitor that holds the window (the one nearest to it when it

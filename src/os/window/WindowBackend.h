@@ -37,7 +37,11 @@ public:
     virtual bool ReparentHostWindow(TWindowHandle window, TWindowHandle parent) = 0;
     // The layer gave the window the keyboard focus.
     virtual void FocusHostWindow(TWindowHandle) {}
-    virtual bool SetHostFullScreen(TWindowHandle window, bool fullScreen) = 0;
+    // Full screen over the window's monitor, in the mode asked for when the monitor offers it
+    // (0 x 0: none), else in the monitor's own; `screenRect` is then what the window covers.
+    // Going back needs only the flag: the layer puts the window back where it was.
+    virtual bool SetHostFullScreen(TWindowHandle window, bool fullScreen, int32_t modeWidth, int32_t modeHeight,
+                                   TRect& screenRect) = 0;
     virtual bool GetDesktopSize(int32_t& width, int32_t& height) = 0;
     // The monitor holding (or nearest to) the window; the desktop at (0, 0) without more.
     virtual bool GetHostMonitorRect(TWindowHandle window, TRect& rect);

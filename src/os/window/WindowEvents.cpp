@@ -61,12 +61,8 @@ void HostMoved(TWindowHandle window, int32_t x, int32_t y) {
 void HostResized(TWindowHandle window, int32_t width, int32_t height) {
     TWindowRecord* record = FindRecord(window);
     if (!record || width < 0 || height < 0) return;
-    TRect& rect = record->rect;
-    if (rect.right - rect.left == width && rect.bottom - rect.top == height) return;
-    rect.right = rect.left + width;
-    rect.bottom = rect.top + height;
-    record->paintPending = true;
-    SendMessage(window, kMsgSize, kSizeRestored, SizeParam(rect));
+    const TRect& rect = record->rect;
+    TakeRect(*record, {rect.left, rect.top, rect.left + width, rect.top + height});
 }
 
 void HostCloseRequest(TWindowHandle window) {

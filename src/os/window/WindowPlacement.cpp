@@ -19,6 +19,15 @@ bool RaiseWindow(TWindowHandle window) {
     return true;
 }
 
+void TakeRect(TWindowRecord& record, const TRect& rect) {
+    const bool resized = rect.right - rect.left != record.rect.right - record.rect.left ||
+                         rect.bottom - rect.top != record.rect.bottom - record.rect.top;
+    record.rect = rect;
+    if (!resized) return;
+    record.paintPending = true;
+    SendMessage(record.handle, kMsgSize, kSizeRestored, MakePointParam(rect.right - rect.left, rect.bottom - rect.top));
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -53,14 +62,8 @@ bool SetWindowPos(TWindowHandle window, int32_t x, int32_t y, int32_t width, int
         rect.right = rect.left + width;
         rect.bottom = rect.top + height;
     }
-    bool resized = rect.right - rect.left != record->rect.right - record->rect.left ||
-                   rect.bottom - rect.top != record->rect.bottom - record->rect.top;
     System().backend->SetHostWindowRect(window, rect);
-    record->rect = rect;
-    if (resized) {
-        record->paintPending = true;
-        SendMessage(window, kMsgSize, kSizeRestored, MakePointParam(rect.right - rect.left, rect.bottom - rect.top));
-    }
+    TakeRect(*record, rect);
     if ((flags & kPosShowWindow) && FindRecord(window)) ShowWindow(window, kShowShow);
     if (!(flags & kPosNoZOrder) && !RaiseWindow(window)) return false;
     return true;
@@ -117,12 +120,26 @@ bool IsIconic(TWindowHandle window) {
     return record && record->minimized;
 }
 
-bool SetWindowFullScreen(TWindowHandle window, bool fullScreen) {
+bool SetWindowFullScreen(TWindowHandle window, bool fullScreen, int32_t modeWidth, int32_t modeHeight) {
     TWindowRecord* record = FindRecord(window);
     if (!record) return false;
-    if (record->fullScreen == fullScreen) return true;
-    if (!System().backend->SetHostFullScreen(window, fullScreen)) return false;
+    if (!fullScreen) modeWidth = modeHeight = 0;
+    if (record->fullScreen == fullScreen && record->modeWidth == modeWidth && record->modeHeight == modeHeight)
+        return true;
+    TRect covered;
+    if (!System().backend->SetHostFullScreen(window, fullScreen, modeWidth, modeHeight, covered)) return false;
+    const TRect before = record->rect;
+    const bool wasFullScreen = record->fullScreen;
     record->fullScreen = fullScreen;
+    record->modeWidth = modeWidth;
+    record->modeHeight = modeHeight;
+    if (fullScreen) {
+        if (!wasFullScreen) record->windowedRect = before;
+        TakeRect(*record, covered);
+    } else {
+        System().backend->SetHostWindowRect(window, record->windowedRect);
+        TakeRect(*record, record->windowedRect);
+    }
     return true;
 }
 

@@ -25,6 +25,8 @@ struct TWindowRecord {
     bool visible = false;
     bool minimized = false;
     bool fullScreen = false;
+    int32_t modeWidth = 0, modeHeight = 0;  // the mode full screen was asked for
+    TRect windowedRect;                     // where the window was before it went full screen
     bool paintPending = false;
     TSystemCursor cursor = TSystemCursor::kArrow;
 };
@@ -80,6 +82,8 @@ TWindowSystem& System();
 TWindowRecord* FindRecord(TWindowHandle window);
 // Puts the window above the others through the backend; sets lastError when it cannot.
 bool RaiseWindow(TWindowHandle window);
+// The window now covers `rect`; a new size is repainted and sent as kMsgSize kSizeRestored.
+void TakeRect(TWindowRecord& record, const TRect& rect);
 uint32_t Now();
 // Queues a message stamped with the clock and the pointer; `atFront` puts it before the others.
 void Enqueue(TWindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool atFront = false);

@@ -1,5 +1,7 @@
 #include "DisplayTestSupport.h"
 
+#include "os/display/FramePlacement.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -76,6 +78,55 @@ TEST(MemoryBackendTest, SavesTheLastFrameAsPng) {
     // Frames are opaque whatever the alpha byte of the surface held.
     EXPECT_EQ(image.mPixels, (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
     fs::remove(path);
+}
+
+// An 800 x 600 frame in full screen over desktops of other shapes: scaled to the desktop's
+// height or width, centred, and the pointer mapped back onto the pixel it shows (outside the
+// frame on the bars). A window shows the frame pixel for pixel.
+TEST(MemoryBackendTest, FullScreenPlacesTheFrameOnTheDesktopAndMapsThePointerBack) {
+    struct TCase {
+        int32_t desktopWidth, desktopHeight;
+        TFramePlacement placement;
+        int32_t windowX, windowY, frameX, frameY;
+    };
+    const TCase cases[] = {
+        {800, 600, {0, 0, 800, 600}, 799, 599, 799, 599},
+        {1024, 768, {0, 0, 1024, 768}, 287, 579, 224, 452},
+        {1024, 768, {0, 0, 1024, 768}, 1023, 767, 799, 599},
+        {1280, 1024, {0, 32, 1280, 960}, 640, 32, 400, 0},
+        {1280, 1024, {0, 32, 1280, 960}, 640, 31, 400, -1},  // the bar above
+        {1280, 1024, {0, 32, 1280, 960}, 1279, 991, 799, 599},
+        {1280, 1024, {0, 32, 1280, 960}, 10, 992, 6, 600},  // the bar below
+        {1920, 1080, {240, 0, 1440, 1080}, 240, 0, 0, 0},
+        {1920, 1080, {240, 0, 1440, 1080}, 239, 540, -1, 300},  // the bar on the left
+        {1920, 1080, {240, 0, 1440, 1080}, 1679, 1079, 799, 599},
+    };
+    const std::vector<uint32_t> frame(800 * 600, 0xFF102030);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + "x" + std::to_string(c.desktopHeight) + " at " +
+                     std::to_string(c.windowX) + "," + std::to_string(c.windowY));
+        const TFramePlacement placement = PlaceFrame(800, 600, c.desktopWidth, c.desktopHeight);
+        EXPECT_EQ(placement.left, c.placement.left);
+        EXPECT_EQ(placement.top, c.placement.top);
+        EXPECT_EQ(placement.width, c.placement.width);
+        EXPECT_EQ(placement.height, c.placement.height);
+        TMemoryBackend backend(c.desktopWidth, c.desktopHeight);
+        backend.Present(frame.data(), 800, 600, 800 * 4);
+        int32_t x = 0, y = 0;
+        backend.WindowToFrame(c.windowX, c.windowY, x, y);
+        EXPECT_EQ(x, c.windowX);
+        EXPECT_EQ(y, c.windowY);
+        backend.SetFullScreen(true);
+        backend.WindowToFrame(c.windowX, c.windowY, x, y);
+        EXPECT_EQ(x, c.frameX);
+        EXPECT_EQ(y, c.frameY);
+    }
+    // Nothing to place: the point stays as it is.
+    const TFramePlacement none = PlaceFrame(0, 0, 1024, 768);
+    int32_t x = 0, y = 0;
+    none.AreaToFrame(5, 7, 0, 0, x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
 }
 
 class TSdlBackendTest : public ::testing::Test {

@@ -70,6 +70,29 @@ TEST_F(SdlBackendTest, CreatesPumpsAndDestroys) {
     EXPECT_FALSE(PeekMessage(msg, mWindow, 0, 0, kPeekRemove));
 }
 
+// Full screen puts the window over its display whoever else would (no window manager may be
+// there to do it), and going back gives it its size again.
+TEST_F(SdlBackendTest, FullScreenCoversTheDisplayAndGoesBack) {
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    ASSERT_TRUE(SetWindowFullScreen(mWindow, true, 800, 600));
+    TRect rect;
+    ASSERT_TRUE(GetWindowRect(mWindow, rect));
+    EXPECT_EQ(rect.left, bounds.x);
+    EXPECT_EQ(rect.right - rect.left, bounds.w);
+    EXPECT_EQ(rect.bottom - rect.top, bounds.h);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    EXPECT_EQ(width, bounds.w);
+    EXPECT_EQ(height, bounds.h);
+    EXPECT_NE(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    ASSERT_TRUE(SetWindowFullScreen(mWindow, false));
+    EXPECT_EQ(SDL_GetWindowFlags(mSdlWindow) & SDL_WINDOW_FULLSCREEN, 0u);
+    SDL_GetWindowSize(mSdlWindow, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+}
+
 TEST_F(SdlBackendTest, SdlEventsBecomeMessages) {
     Uint32 id = SDL_GetWindowID(mSdlWindow);
     SDL_Event key{};

@@ -1,9 +1,13 @@
 #include "ScriptedWindow.h"
 
+#include <array>
+
 namespace os::test {
 namespace {
 
 using WindowStateTest = ScriptedWindowTest;
+
+std::array<int32_t, 4> Corners(const TRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
 TEST_F(WindowStateTest, ActivationIsSentOncePerChange) {
     mBackend->Play({ScriptFocus(true), ScriptFocus(true), ScriptFocus(false), ScriptFocus(false), ScriptFocus(true)});
@@ -70,16 +74,66 @@ TEST_F(WindowStateTest, PlacementAndSize) {
     EXPECT_FALSE(SetWindowPos(mWindow, 0, 0, -1, 5, 0));
 }
 
-TEST_F(WindowStateTest, FullScreenStyleAndTitle) {
-    EXPECT_TRUE(SetWindowFullScreen(mWindow, true));
-    EXPECT_TRUE(IsWindowFullScreen(mWindow));
-    EXPECT_TRUE(mBackend->HostWindow(mWindow)->fullScreen);
-    EXPECT_TRUE(SetWindowFullScreen(mWindow, false));
-    EXPECT_FALSE(mBackend->HostWindow(mWindow)->fullScreen);
+// Full screen covers the monitor that holds the window, in the mode asked for where the
+// monitor offers it, and going back puts the window where it was; each change of size is told
+// to the procedure as a size, as a host's would be.
+TEST_F(WindowStateTest, FullScreenCoversTheMonitorAndGoesBackToTheWindowsPlace) {
+    mBackend->mMonitors = {{-1280, 0, 0, 1024}, {0, 0, 1920, 1080}};
+    mBackend->mModes = {{800, 600}};
+    struct TCase {
+        const char* what;
+        int32_t modeWidth, modeHeight;
+        TRect covered;
+        int32_t hostModeWidth;
+    };
+    const TCase cases[] = {
+        {"the monitor's own mode", 0, 0, {0, 0, 1920, 1080}, 0},
+        {"a mode the monitor lacks", 1024, 768, {0, 0, 1920, 1080}, 0},
+        {"a mode it offers", 800, 600, {0, 0, 800, 600}, 800},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        gReceived.clear();
+        ASSERT_TRUE(SetWindowFullScreen(mWindow, true, c.modeWidth, c.modeHeight));
+        EXPECT_TRUE(IsWindowFullScreen(mWindow));
+        TRect rect;
+        ASSERT_TRUE(GetWindowRect(mWindow, rect));
+        EXPECT_EQ(Corners(rect), Corners(c.covered));
+        EXPECT_EQ(Corners(mBackend->HostWindow(mWindow)->rect), Corners(c.covered));
+        EXPECT_EQ(mBackend->HostWindow(mWindow)->modeWidth, c.hostModeWidth);
+        // The mouse is measured from the covered rectangle.
+        const TPoint screen = ClientToScreen(mWindow, {10, 20});
+        EXPECT_EQ(screen.x, c.covered.left + 10);
+        EXPECT_EQ(screen.y, c.covered.top + 20);
+        ASSERT_TRUE(SetWindowFullScreen(mWindow, false));
+        EXPECT_FALSE(mBackend->HostWindow(mWindow)->fullScreen);
+        ASSERT_TRUE(GetWindowRect(mWindow, rect));
+        EXPECT_EQ(Corners(rect), Corners({100, 50, 580, 410}));
+        EXPECT_EQ(Corners(mBackend->HostWindow(mWindow)->rect), Corners(rect));
+        auto sizes = ReceivedOf(kMsgSize);
+        ASSERT_EQ(sizes.size(), 2u);
+        EXPECT_EQ(PointParamX(sizes[0].lParam), c.covered.right - c.covered.left);
+        EXPECT_EQ(PointParamX(sizes[1].lParam), 480);
+    }
+    // A window on the left monitor covers that one; asking twice keeps the place it came from.
+    ASSERT_TRUE(SetWindowPos(mWindow, -900, 100, 480, 360, kPosNoZOrder));
+    ASSERT_TRUE(SetWindowFullScreen(mWindow, true));
+    ASSERT_TRUE(SetWindowFullScreen(mWindow, true, 800, 600));
+    TRect rect;
+    ASSERT_TRUE(GetWindowRect(mWindow, rect));
+    EXPECT_EQ(Corners(rect), Corners({-1280, 0, -480, 600}));
+    ASSERT_TRUE(SetWindowFullScreen(mWindow, false));
+    ASSERT_TRUE(GetWindowRect(mWindow, rect));
+    EXPECT_EQ(Corners(rect), Corners({-900, 100, -420, 460}));
+
     mBackend->mFailFullScreen = true;
     EXPECT_FALSE(SetWindowFullScreen(mWindow, true));
     EXPECT_FALSE(IsWindowFullScreen(mWindow));
+    ASSERT_TRUE(GetWindowRect(mWindow, rect));
+    EXPECT_EQ(Corners(rect), Corners({-900, 100, -420, 460}));
+}
 
+TEST_F(WindowStateTest, StyleTitleAndDesktop) {
     ASSERT_TRUE(SetWindowStyle(mWindow, kStylePopup | kStyleVisible, kExStyleTopmost));
     EXPECT_EQ(GetWindowExStyle(mWindow), kExStyleTopmost);
     EXPECT_EQ(mBackend->HostWindow(mWindow)->style, kStylePopup | kStyleVisible);
