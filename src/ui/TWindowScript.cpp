@@ -191,8 +191,15 @@ bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
     if (state != GetState() || !lua_canyield(state)) {
-        LogPrintf("HandleGetMessage: called outside the window script's coroutine; no message comes");
-        return 0;
+        // No message can come here, and a script that waits in a loop would spin for ever
+        // inside this call with the program frozen around it: the wait is an error, which ends
+        // the script (its caller logs it). Said once: a script may run into it again and again.
+        if (!mLoggedWaitOutside)
+            LogPrintf(
+                "HandleGetMessage: called outside the window script's coroutine, where no message can come; "
+                "the script is stopped with an error");
+        mLoggedWaitOutside = true;
+        return luaL_error(state, "a wait for messages outside the window script's coroutine");
     }
     if (!lua_isnoneornil(state, 1))
         SetPeriod(luaL_numbertoint(lua_tonumber(state, 1)), true, true, false);

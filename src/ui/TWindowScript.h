@@ -132,4 +132,5 @@ private:
     bool mHasWaited = false;
     bool mLoggedNoParent = false;
     bool mLoggedDead = false;
+    bool mLoggedWaitOutside = false;
 };

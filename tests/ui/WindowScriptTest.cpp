@@ -236,6 +236,27 @@ TEST_F(WindowScriptTest, AScriptErrorInACommandIsLoggedAndTheProgramGoesOn) {
     EXPECT_EQ(button->clicks, 2);
 }
 
+// A script that waits outside the coroutine (run as a plain string, or as a command while the
+// coroutine is elsewhere) can get no message: the wait ends the script with an error instead
+// of spinning for ever, and the log says why once, however often scripts try.
+TEST_F(WindowScriptTest, AWaitOutsideTheCoroutineStopsTheScriptAndIsLoggedOnce) {
+    const char* kLine = "called outside the window script's coroutine";
+    Run("while true do WaitForMessage() end");
+    EXPECT_TRUE(log.Has("a wait for messages outside"));
+    Run("for i = 1, 1000 do pcall(WaitForMessage, 5) end; survived = true");
+    EXPECT_FALSE(IsNil("survived"));
+    Run("function Wait() local m = WaitForMessage(); waited = true end");
+    auto* button = new TCommandWindow(L, "Wait");
+    root->AddChild(button, false);
+    Run("return function() Yield(); WaitForMessage() end");
+    manager->HandleEvent(MakeEvent(kEventMouseDown, 5, 5));
+    EXPECT_TRUE(IsNil("waited"));
+    EXPECT_EQ(CountInLog(log, kLine), 1);
+    // The coroutine itself still waits as it should.
+    Pump();
+    EXPECT_EQ(script->GetWaitState(), TWindowScript::kWaitingForMessage);
+}
+
 TEST_F(WindowScriptTest, AYieldAfterAWaitLetsOnePassGoBy) {
     Run("return function() first = WaitForMessage(); Yield(); afterYield = true; second = WaitForMessage() end");
     Deliver(kButtonPress, "one");
