@@ -28,6 +28,19 @@ TEST_F(HostGlobalsTest, ScriptGlobalNamesTheScript) {
     EXPECT_FALSE(GlobalIsNil(L, "debugOutOk"));
 }
 
+// Scripts get the base library with the coroutines, strings and tables, and nothing that
+// reaches files, programs or the interpreter's insides; arithmetic beyond the operators is the
+// business of the states that ask for it (the particle systems open math themselves).
+TEST_F(HostGlobalsTest, ScriptsGetTheBaseStringAndTableLibrariesOnly) {
+    TScript script;
+    lua_State* L = script.GetState();
+    script.DoLuaString(
+        "present = type(coroutine.create) .. type(string.format) .. type(table.insert) .. type(pcall)\n"
+        "absent = type(math) .. type(io) .. type(os) .. type(debug) .. type(loadlib)");
+    EXPECT_EQ(GlobalString(L, "present"), "functionfunctionfunctionfunction");
+    EXPECT_EQ(GlobalString(L, "absent"), "nilnilnilnilnil");
+}
+
 TEST_F(HostGlobalsTest, DumpTableWritesNestedEntries) {
     struct Case {
         const char* table;
