@@ -1,6 +1,7 @@
 // The program's entry: everything happens inside the engine's runner, which calls GameMain.
 #include <string>
 
+#include "ProductInfo.h"
 #include "assembly/EngineAssembly.h"
 #include "app/ApplicationRunner.h"
 
@@ -13,10 +14,8 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    TVersionInfo version;
-    version.productName = "Tessavale";
     InstallEngineSubsystems();
-    int exitCode = RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, version);
+    int exitCode = RunApplication(commandLine.c_str(), os::kShowNormal, &GameMain, false, GameProductInfo());
     ShutdownEngineSubsystems();
     return exitCode;
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ProductInfo.h"
+
 #include "app/ApplicationRunner.h"
 #include "app/AppSeams.h"
 #include "app/TApplicationData.h"
@@ -26,7 +28,6 @@ namespace {
 constexpr uint32_t kPassMs = 8;
 // A stuck flow ends the run rather than hang the suite.
 constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
-constexpr const char* kProduct = "Tessavale";
 constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
 
 std::atomic<os::display::TMemoryBackend*> gDisplay{nullptr};
@@ -147,7 +148,7 @@ int TGameFlowTest::Run() {
     TStartArguments arguments;
     arguments.commandLine = "";
     arguments.skipSingleInstance = true;
-    arguments.version.productName = kProduct;
+    arguments.version = GameProductInfo();
     arguments.executablePath = (ProgramFolder() / "tessavale").string();
     mNow = 0;
     const int exitCode = RunApplication(arguments, &PlayedGameMain);
@@ -257,7 +258,7 @@ int TGameFlowTest::ModalDepth() const {
 
 std::filesystem::path TGameFlowTest::UserFolder() const {
     char folder[4096];
-    GetUserDataFolder(false, kProduct, folder, sizeof folder);
+    GetUserDataFolder(false, GameProductInfo().productName.CStr(), folder, sizeof folder);
     return folder;
 }
 

@@ -123,6 +123,9 @@ TEST_F(HiscoreScreen, TheServerTableScrollsAndWrapsItsCategories) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(seen, (std::vector<std::string>{"Robin 4321 eligible", "All time 1.P1 more", "marker on a named row",
                                               "11.P11", "19.P19 end", "This week", "All time"}));
+    // The server is told which game asks: the program's own name.
+    ASSERT_FALSE(Queries().empty());
+    EXPECT_NE(Queries().front().find("game=Tessavale"), std::string::npos) << Queries().front();
     ASSERT_EQ(mCaptured.count("server"), 1u);
     const TFrame& frame = mCaptured["server"];
     ExpectGoldenImage("screen_hiscores_server", frame.pixels, frame.width, frame.height);
