@@ -25,7 +25,7 @@ namespace gameflow {
 namespace {
 
 // The fake clock moves this much on every idle pass of the pump.
-constexpr uint32_t kPassMs = 8;
+constexpr uint32_t kPassMs = 16;
 // A stuck flow ends the run rather than hang the suite.
 constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
 constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
@@ -56,6 +56,9 @@ os::display::TMemoryBackend* DisplayBackend() { return gDisplay.load(); }
 class TStepPlayer : public TTask {
 public:
     explicit TStepPlayer(TGameFlowTest& test) : mTest(test) {}
+    // The idle pass only: the frame's pass runs the application's tasks too, and a clock
+    // stepped there as well would move twice as far as a step asks.
+    bool IsReady(int pass) override { return pass == 0; }
     bool Run() override {
         // The window is the player's from the start, so the first click is a click and not
         // the one that brings it forward.

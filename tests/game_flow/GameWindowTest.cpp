@@ -130,6 +130,35 @@ TEST_F(GameWindow, ThePauseStopsTheGameClockAndResumeGoesOn) {
     EXPECT_EQ(shownAfterResume, "0:04");
 }
 
+// The clock of a game: minutes, a colon and the seconds in two digits, counted on the game's
+// own ticks over more than a minute of play.
+TEST_F(GameWindow, AfterSixtyFiveSecondsOfPlayTheTimeReadsOneOhFive) {
+    uint32_t startedAt = 0, elapsed = 0;
+    std::string atOneMinute, atSixtyFive;
+    StartGame();
+    Do([&] {
+        startedAt = mNow;
+        // Over a minute of frames that nobody looks at: the picture stands still meanwhile.
+        TWindowManager::GetInstance()->SetDrawingSuspended(true);
+    });
+    // Passes of 100 ms, the longest step a tick takes.
+    WaitUntil(
+        "a minute of play", [this] { return Game() && Game()->GetSeconds() >= 60; }, 70000, 100);
+    Do([&] { atOneMinute = TextOf("lbltime"); });
+    WaitUntil(
+        "65 seconds of play", [this] { return Game() && Game()->GetSeconds() >= 65; }, 10000, 100);
+    Do([&] {
+        elapsed = mNow - startedAt;
+        atSixtyFive = TextOf("lbltime");
+        TWindowManager::GetInstance()->SetDrawingSuspended(false);
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(atOneMinute, "1:00");
+    EXPECT_EQ(atSixtyFive, "1:05");
+    // The game's seconds are the clock's: the game began a pass or two before it was seen.
+    EXPECT_NEAR(elapsed, 65000.0, 300.0);
+}
+
 TEST_F(GameWindow, AGamePlayedToItsEndLandsInTheLocalTableAndGoesBackToTheMenu) {
     std::string scoreShown;
     std::vector<std::string> rows;
