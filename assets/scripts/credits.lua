@@ -7,7 +7,7 @@ Group {
   CreditsWindow {
     x = 72, y = 240, w = 480, h = 254, file = "credits.txt",
     font = "fonts/arial", fontsize = 20, columngap = 20, columnwidth = 220, time = 40000, intropause = 1500,
-    fontcolor = kInk, headercolor = { 0.075, 0.369, 0.392, 1 },
+    fontcolor = kInk, headercolor = kTeal,
   },
   PushButton("back", "back", 580, 520, "normal", { close = true }),
 }()

@@ -36,10 +36,10 @@ Group {
   PushButton("submiterrorok", "ok", 310, 400, "normal", { close = true }),
 }()
 
-SetLabel("eligiblescore", _GetString("yourscore", tostring(gEligibleScore), "", "", "", ""))
+SetLabel("eligiblescore", GetString("yourscore", tostring(gEligibleScore)))
 SetLabel("nameedit", gNameEdit)
 SetLabel("accountedit", gAccountEdit)
 SetLabel("passedit", gPassEdit)
 SetButtonToggleState("remember", gRemember)
 gPassEdit = nil
-RealSetFocus("nameedit")
+SetFocus("nameedit")

@@ -2,9 +2,9 @@
 -- way everywhere (buttons with their three or four pictures, radio rows, check boxes, text
 -- fields, sliders). Run once by the main loop; it only defines globals.
 
-kInk = { 0.137, 0.157, 0.290, 1 }
-kLight = { 1, 0.969, 0.902, 1 }
-kGold = { 0.949, 0.757, 0.306, 1 }
+kInk = Color(35, 40, 74)
+kLight = Color(255, 247, 230)
+kTeal = Color(19, 94, 100)
 
 kTitleFont = { "fonts/arialbold", 26, kLight }
 kLabelFont = { "fonts/arialbold", 20, kLight }
@@ -23,13 +23,6 @@ kButtonSizes = {
   normal = { 180, 50 },
   small = { 120, 42 },
 }
-
--- Builds the entries of a table under the current parent without a window of their own.
-if not Group then
-  function Group(t)
-    return function() MakeDialog(t) end
-  end
-end
 
 -- A picture at x, y.
 function Picture(image, x, y, name)

@@ -1,5 +1,5 @@
 -- The main menu, built on the root screen: the menu window plays the menu music and greets
--- the current player.
+-- the current player. The file waits for a choice and returns the name of the button pressed.
 MainMenu {
   x = 0, y = 0, w = 800, h = 600,
   Picture("pics/screens/menu.png", 0, 0),
@@ -12,3 +12,7 @@ MainMenu {
   PushButton("quit", "quit", 270, 492, "wide"),
   PushButton("changeplayer", "changeplayer", 640, 540, "small"),
 }()
+DoFitToChildren()
+
+return WaitForButton({ newgame = true, options = true, hiscores = true, credits = true, quit = true,
+                       changeplayer = true })

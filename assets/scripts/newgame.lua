@@ -25,10 +25,12 @@ end
 local function StartGame()
   SetStartLevel(Chosen("level", kLevels))
   SetStartSpeed(Chosen("speed", table.getn(kSpeeds)) - 1)
+  StopMenuMusic()
   gGameAbandoned = false
   DoModal("scripts/game.lua")
-  -- The game goes back to the menu when it ends: this screen has closed with it.
-  gGameFinished = not gGameAbandoned
+  -- The game goes back to the menu when it ends, and this screen has closed with it; a game
+  -- played to its end shows where its score landed.
+  if not gGameAbandoned then DoModal("scripts/hiscores.lua") end
 end
 
 local levelChoices = { BeginGroup() }

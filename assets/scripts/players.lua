@@ -103,4 +103,4 @@ Group {
 
 EnableWindow("nameinuse", false)
 EnableWindow("add", false)
-RealSetFocus("newname")
+SetFocus("newname")

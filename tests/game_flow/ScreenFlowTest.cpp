@@ -77,6 +77,27 @@ TEST_F(ScreenFlow, TheNewGameScreenSwitchesModesAndStartsTheGame) {
               (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
 }
 
+// The splash picture stands for three seconds, unless the player clicks it away.
+TEST_F(ScreenFlow, TheSplashStandsUntilItsTimeOrAClick) {
+    uint32_t shownAt = 0, goneAt = 0, clickedGoneAt = 0;
+    WaitUntil("the splash", [this] { return Find("splashimage") != nullptr; });
+    Do([&] { shownAt = mNow; });
+    Capture("splash");
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    Do([&] { goneAt = mNow; });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_NEAR(goneAt - shownAt, 3000.0, 150.0);
+    ExpectGoldens(1);
+
+    WaitUntil("the splash", [this] { return Find("splashimage") != nullptr; });
+    Wait(500);
+    Click(400, 300);
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    Do([&] { clickedGoneAt = mNow; });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_LT(clickedGoneAt, 1500u);
+}
+
 // The pointer jumps in one move, as a test driver or a touch screen moves it: the button it
 // lands on lights up, and a click right after another button's command reaches the button
 // under the pointer.
