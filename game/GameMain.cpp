@@ -78,7 +78,10 @@ void GameMain(TApplication& application, const char* commandLine) {
     for (;;) {
         application.GetEvent(event);
         if (event.type == kEventQuit || event.type == kEventClose) break;
-        if (event.type == kEventFullScreenToggled) GetGameState()->StoreFullScreenPref();
+        if (event.type == kEventFullScreenToggled) {
+            GetGameState()->StoreFullScreenPref();
+            if (manager) TOptions::ShowDisplayMode(*manager);
+        }
         if (manager) manager->HandleEvent(event);
     }
     LogPrintf("Main loop ended");

@@ -8,6 +8,7 @@
 #include "ui/TButton.h"
 #include "ui/TMessage.h"
 #include "ui/TSlider.h"
+#include "ui/TWindowManager.h"
 #include "ui/WindowBinding.h"
 
 using namespace game_prefs;
@@ -16,6 +17,13 @@ namespace {
 
 constexpr const char* kEffectsSlider = "sfxlevelslider";
 constexpr const char* kMusicSlider = "musiclevelslider";
+
+// Calls the function on every window of the class in the subtree.
+template <class T, class F>
+void ForEachOfKind(TWindow* window, const F& function) {
+    if (T* found = WindowCast<T>(window)) function(*found);
+    for (TWindow* child : window->GetChildren()) ForEachOfKind<T>(child, function);
+}
 
 }  // namespace
 
@@ -28,7 +36,7 @@ void TOptions::PostChildrenInit(TWindowStyle& style) {
     (void)style;  // placed by Init already
     TGameState* state = GetGameState();
     if (!state) return;
-    if (TButton* button = FindNamed<TButton>(this, "fullscreen")) button->SetToggleState(state->IsFullScreen());
+    ShowFullScreen();
     if (TButton* button = FindNamed<TButton>(this, "mutebox"))
         button->SetToggleState(state->GetPlayerInt(kSoundOff, 0) == 1);
     // Not silent: the slider's message sets the volume it shows.
@@ -64,4 +72,15 @@ void TOptions::SaveVolumes() {
         state->SetPlayerInt(kSoundLevel, static_cast<int>(slider->GetValue() * 1000));
     if (TSlider* slider = FindNamed<TSlider>(this, kMusicSlider))
         state->SetPlayerInt(kMusicLevel, static_cast<int>(slider->GetValue() * 1000));
+}
+
+void TOptions::ShowFullScreen() {
+    TButton* button = FindNamed<TButton>(this, "fullscreen");
+    if (button && GetGameState()) button->SetToggleState(GetGameState()->IsFullScreen());
+}
+
+void TOptions::ShowDisplayMode(TWindowManager& manager) {
+    // Every dialog hangs below the root screen.
+    if (TWindow* root = manager.GetRootWindow())
+        ForEachOfKind<TOptions>(root, [](TOptions& options) { options.ShowFullScreen(); });
 }

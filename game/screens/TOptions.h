@@ -5,6 +5,8 @@
 
 #include "ui/TWindow.h"
 
+class TWindowManager;
+
 class TOptions : public TWindow {
 public:
     static TWindow* Create() { return new TOptions; }
@@ -18,4 +20,11 @@ public:
 
     // --- script function ---
     void SaveVolumes();
+
+    // The display went to or from full screen (the check box, or Alt+Enter while the screen is
+    // up): every options window shows the mode it is in now.
+    static void ShowDisplayMode(TWindowManager& manager);
+
+private:
+    void ShowFullScreen();
 };

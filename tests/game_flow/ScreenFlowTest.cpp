@@ -47,6 +47,11 @@ protected:
             ExpectGoldenImage("screen_" + name, frame.pixels, frame.width, frame.height);
         }
     }
+    void AltEnter() {
+        Key(os::kKeyMenu, true);
+        Press(os::kKeyReturn);
+        Key(os::kKeyMenu, false);
+    }
     // The first start asks for a player; after it the menu stands.
     void FirstPlayer(const std::string& name) {
         WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
@@ -134,9 +139,7 @@ TEST_F(ScreenFlow, AltEnterMakesAWindowAndTheNextStartKeepsIt) {
     } seen;
     FirstPlayer("Robin");
     Do([&] { seen.fullScreenAtFirst = TApplication::GetInstance()->IsFullScreen(); });
-    Key(os::kKeyMenu, true);
-    Press(os::kKeyReturn);
-    Key(os::kKeyMenu, false);
+    AltEnter();
     Do([&] {
         seen.fullScreenAfter = TApplication::GetInstance()->IsFullScreen();
         seen.stored = GetGameState()->GetPrefs().GetInt("fullscreen", -1);
@@ -160,6 +163,27 @@ TEST_F(ScreenFlow, AltEnterMakesAWindowAndTheNextStartKeepsIt) {
     Do([&] { fullScreenOnReturn = TApplication::GetInstance()->IsFullScreen(); });
     EXPECT_EQ(Run(), 0);
     EXPECT_FALSE(fullScreenOnReturn);
+}
+
+// Alt+Enter while the options are up: their check box shows the mode the display is in.
+TEST_F(ScreenFlow, TheFullScreenCheckBoxFollowsAltEnter) {
+    std::vector<int> checked;
+    auto keepChecked = [&] {
+        Do([&] {
+            TButton* box = FindAs<TButton>("fullscreen");
+            checked.push_back(box ? box->IsOn() : -1);
+        });
+    };
+    FirstPlayer("Robin");
+    Click(400, 325);  // Options
+    WaitUntil("the options", [this] { return Find("mutebox") != nullptr; });
+    keepChecked();
+    AltEnter();
+    keepChecked();
+    AltEnter();
+    keepChecked();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(checked, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {
