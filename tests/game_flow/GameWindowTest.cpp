@@ -101,8 +101,8 @@ TEST_F(GameWindow, SpaceAndTheRightButtonDropFastAndLeavingEndsTheDrag) {
     EXPECT_FALSE(draggingAfterLeave);
 }
 
-TEST_F(GameWindow, ThePauseStopsTheGameClockAndResumeGoesOn) {
-    int atPause = -1, afterPause = -1, afterResume = -1;
+TEST_F(GameWindow, ThePauseStopsTheGameClockAndResumeOrEscapeGoesOn) {
+    int atPause = -1, afterPause = -1, afterResume = -1, afterEscape = -1;
     std::string shownAtPause, shownAfterResume;
     StartGame();
     Wait(2100);
@@ -121,6 +121,14 @@ TEST_F(GameWindow, ThePauseStopsTheGameClockAndResumeGoesOn) {
         afterResume = Game()->GetSeconds();
         shownAfterResume = TextOf("lbltime");
     });
+    // Escape brings the pause and takes it away again.
+    Press(os::kKeyEscape);
+    WaitUntil("the second pause", [this] { return Find("resume") != nullptr; });
+    Wait(3000);
+    Press(os::kKeyEscape);
+    WaitUntil("the game once more", [this] { return Game() != nullptr; });
+    Wait(2100);
+    Do([&] { afterEscape = Game()->GetSeconds(); });
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(atPause, -1);  // the pause is the top dialog
     EXPECT_EQ(afterPause, 1);
@@ -128,6 +136,24 @@ TEST_F(GameWindow, ThePauseStopsTheGameClockAndResumeGoesOn) {
     // Two seconds before the pause and two after it: the three seconds paused do not count.
     EXPECT_EQ(afterResume, 4);
     EXPECT_EQ(shownAfterResume, "0:04");
+    EXPECT_EQ(afterEscape, 6);
+}
+
+// "Quit" in the pause ends the game without a score: straight back to the menu.
+TEST_F(GameWindow, QuitInThePauseGoesBackToTheMenuWithoutAScore) {
+    bool hiscoresShown = false;
+    StartGame();
+    Wait(1000);
+    Press(os::kKeyEscape);
+    WaitUntil("the pause", [this] { return Find("resume") != nullptr; });
+    Click(500, 345);  // Quit
+    WaitUntil("the menu", [&] {
+        hiscoresShown = hiscoresShown || Find("leftpanel") != nullptr;
+        return Find("newgame") != nullptr && ModalDepth() == 1;
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(hiscoresShown);
+    EXPECT_EQ(LogText().find("rror"), std::string::npos) << LogText();
 }
 
 // The clock of a game: minutes, a colon and the seconds in two digits, counted on the game's
