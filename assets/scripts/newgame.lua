@@ -45,20 +45,20 @@ end
 
 Group {
   Picture("pics/screens/newgame.png", 0, 0),
-  Picture("pics/panels/large.png", 148, 78),
-  Label("", "newgametitle", 160, 98, 560, 54, kTitleFont, 5),
-  ArrowButton("gamemodeleft", "left", 210, 160, SwitchMode),
-  Label("lblgametype", "", 260, 160, 360, 46, kValueFont, 5),
-  ArrowButton("gamemoderight", "right", 626, 160, SwitchMode),
+  Picture("pics/panels/large.png", 108, 78),
+  Label("", "newgametitle", 120, 98, 560, 54, kTitleFont, 5),
+  ArrowButton("gamemodeleft", "left", 170, 160, SwitchMode),
+  Label("lblgametype", "", 220, 160, 360, 46, kValueFont, 5),
+  ArrowButton("gamemoderight", "right", 586, 160, SwitchMode),
   NewGameWindow {
-    name = "newgamepanel", x = 160, y = 210, w = 560, h = 190,
+    name = "newgamepanel", x = 120, y = 210, w = 560, h = 190,
     Label("", "startlevel", 50, 18, 120, 36, kBodyFont, 4),
     Group(levelChoices),
     Label("", "speed", 50, 98, 120, 36, kBodyFont, 4),
     Group(speedChoices),
   },
-  PushButton("start", "start", 250, 420, "normal", { default = true, command = StartGame }),
-  PushButton("back", "back", 450, 420, "normal", { close = true }),
+  PushButton("start", "start", 210, 420, "normal", { default = true, command = StartGame }),
+  PushButton("back", "back", 410, 420, "normal", { close = true }),
 }()
 
 ShowNewGameWindow()

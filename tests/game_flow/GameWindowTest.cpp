@@ -29,7 +29,7 @@ protected:
         WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
         Click(400, 261);
         WaitUntil("the new game screen", [this] { return Find("lblgametype") != nullptr; });
-        Click(340, 442);
+        Click(300, 442);  // Start
         WaitUntil("the game", [this] { return Game() != nullptr; });
     }
     TGame* Game() const {

@@ -68,18 +68,17 @@ TEST_F(ScreenFlow, TheNewGameScreenSwitchesModesAndStartsTheGame) {
     Click(400, 261);  // New Game
     WaitUntil("the new game screen", [this] { return Find("lblgametype") != nullptr; });
     Do([&] { seen.push_back(TextOf("lblgametype")); });
-    Click(648, 181);
+    Click(608, 181);
     Do([&] { seen.push_back(TextOf("lblgametype")); });
-    Click(233, 181);
+    Click(193, 181);
     Do([&] { seen.push_back(TextOf("lblgametype")); });
-    Click(468, 325);  // Medium
-    Click(340, 442);  // Start
+    Click(428, 325);  // Medium
+    Click(300, 442);  // Start
     WaitUntil("the game", [this] { return FindAs<TGame>("") != nullptr || Find("lblscore") != nullptr; });
     Wait(500);
     Do([&] { seen.push_back(TextOf("lblspeed")); });
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{"Welcome back, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Welcome, Robin!", "Level Based", "Endless", "Level Based", "Medium"}));
 }
 
 // The splash picture stands for three seconds, unless the player clicks it away.
@@ -234,7 +233,7 @@ TEST_F(ScreenFlow, TheGameScreensLookAsDesignedAndShowNoMissingLabel) {
     Click(400, 261);  // New Game
     WaitUntil("the new game screen", [this] { return Find("lblgametype") != nullptr; });
     screen("newgame");
-    Click(340, 442);  // Start
+    Click(300, 442);  // Start
     WaitUntil("the game", [this] { return Find("lblscore") != nullptr; });
     Wait(1500);
     screen("game");
