@@ -33,12 +33,15 @@ local function NewName()
   return name
 end
 
+-- A click on a button takes the keys from the field; the commands that leave the screen up
+-- give them back, so the player can type on.
 local function Add()
   local name = NewName()
   if name then
     CreateNewUser(name)
     SetPlayerChoices()
   end
+  SetFocus("newname")
 end
 
 local function Rename()
@@ -50,6 +53,7 @@ local function Rename()
     ChangeCurrentUserName(name)
     SetPlayerChoices()
   end
+  SetFocus("newname")
 end
 
 local function Delete()
@@ -68,7 +72,11 @@ local function Play()
   elseif GetCurrentSelectedUser() >= 0 then
     SetCurrentUser(GetCurrentSelectedUser())
   end
-  if GetNumUsers() > 0 then CloseWindow() end
+  if GetNumUsers() > 0 then
+    CloseWindow()
+  else
+    SetFocus("newname")
+  end
 end
 
 local rows = { BeginGroup() }

@@ -185,6 +185,19 @@ TEST_F(ScreenFlow, TheFullScreenCheckBoxFollowsAltEnter) {
     EXPECT_EQ(checked, (std::vector<int>{1, 0, 1}));
 }
 
+// "Play" before a name is typed keeps the player screen, and the keys stay with the name field.
+TEST_F(ScreenFlow, PlayWithoutANameLeavesTheFieldReadyForTyping) {
+    std::string welcome;
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    Click(224, 452);  // Play
+    Type("Robin");
+    Press(os::kKeyReturn);
+    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
+    Do([&] { welcome = TextOf("welcome"); });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(welcome, "Welcome, Robin!");
+}
+
 TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {
     std::vector<std::string> texts;
     auto screen = [&](const std::string& name) {
