@@ -95,6 +95,12 @@ Group {
   Picture("pics/screens/players.png", 0, 0),
   Picture("pics/panels/large.png", 108, 78),
   Label("", "playerstitle", 120, 98, 560, 54, kTitleFont, 5),
+  -- Below the field and the buttons, which lie inside its rectangle: a click on them reaches
+  -- them first (and the field takes the keys).
+  ChoosePlayerWindow {
+    x = 0, y = 0, w = 800, h = 420,
+    Group(rows),
+  },
   Label("noplayers", "noplayers", 134, 200, 532, 60, kBodyFont, 5),
   Label("", "newplayer", 134, 328, 320, 22, kSmallFont, 0),
   TextField("newname", 134, 350, { enablewindow = "add" }),
@@ -103,12 +109,10 @@ Group {
   PushButton("play", "play", 134, 430, "normal", { default = true, scale = 0.9, command = Play }),
   PushButton("rename", "rename", 319, 430, "normal", { scale = 0.9, command = Rename }),
   PushButton("delete", "delete", 504, 430, "normal", { scale = 0.9, command = Delete }),
-  ChoosePlayerWindow {
-    x = 0, y = 0, w = 800, h = 420,
-    Group(rows),
-  },
 }()
 
+-- The player window showed the choices while it was built, before the buttons after it.
+SetPlayerChoices()
 EnableWindow("nameinuse", false)
 EnableWindow("add", false)
 SetFocus("newname")

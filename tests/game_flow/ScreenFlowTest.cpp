@@ -185,17 +185,29 @@ TEST_F(ScreenFlow, TheFullScreenCheckBoxFollowsAltEnter) {
     EXPECT_EQ(checked, (std::vector<int>{1, 0, 1}));
 }
 
-// "Play" before a name is typed keeps the player screen, and the keys stay with the name field.
-TEST_F(ScreenFlow, PlayWithoutANameLeavesTheFieldReadyForTyping) {
-    std::string welcome;
+// The name field of the player screen has the keys whenever the player may type: after "Play"
+// before a name was typed (the screen stays), and after a click on the field itself.
+TEST_F(ScreenFlow, TheNameFieldTakesTheKeysAfterPlayWithoutANameAndAfterAClickOnIt) {
+    std::vector<std::string> welcomes;
+    auto keepWelcome = [&] {
+        WaitUntil("the menu", [this] { return Find("newgame") != nullptr && ModalDepth() == 1; });
+        Do([&] { welcomes.push_back(TextOf("welcome")); });
+    };
     WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
-    Click(224, 452);  // Play
+    Click(224, 452);  // Play, with no name and no player yet
     Type("Robin");
     Press(os::kKeyReturn);
-    WaitUntil("the menu", [this] { return Find("newgame") != nullptr; });
-    Do([&] { welcome = TextOf("welcome"); });
+    keepWelcome();
+
+    Click(700, 561);  // Player
+    WaitUntil("the player screen", [this] { return Find("newname") != nullptr; });
+    Click(600, 300);  // the panel, where no player row is: the keys leave the field
+    Click(300, 372);  // the field
+    Type("Sam");
+    Press(os::kKeyReturn);
+    keepWelcome();
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(welcome, "Welcome, Robin!");
+    EXPECT_EQ(welcomes, (std::vector<std::string>{"Welcome, Robin!", "Welcome, Sam!"}));
 }
 
 TEST_F(ScreenFlow, TheMenuScreensLookAsDesignedAndShowNoMissingLabel) {
