@@ -88,26 +88,31 @@ void StoreWindowedDisplay(const std::filesystem::path& program) {
     FileMapClear();
 }
 
+// The first start (full screen, over a desktop larger than the picture) and a start with a
+// window stored show the same root screen.
 TEST_F(TAssemblyTest, TheMainLoopShowsTheRootScreen) {
-    gScreenSeen = TScreenSeen();
-    StoreWindowedDisplay(mFolder.Root() / "prog");
-    ASSERT_EQ(Run(&WatchedGameMain), 0);
-    EXPECT_TRUE(gScreenSeen.rootIsScreen);
-    EXPECT_EQ(gScreenSeen.rootWidth, 800);
-    EXPECT_EQ(gScreenSeen.rootHeight, 600);
-    ASSERT_EQ(gScreenSeen.width, 800);
-    ASSERT_EQ(gScreenSeen.height, 600);
-    // No main script: the placeholder covers the screen, its background with blocks on it.
-    std::map<uint32_t, int> counts;
-    for (uint32_t pixel : gScreenSeen.frame) ++counts[pixel & 0xFFFFFFu];
-    auto most = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it->second > most->second) most = it;
-    EXPECT_TRUE(NearBackground(most->first)) << std::hex << most->first;
-    EXPECT_GT(counts.size(), 3u);
-    EXPECT_EQ(counts.count(0), 0u);  // nothing left black
-    // Nothing asked for a redraw after the first frame.
-    EXPECT_EQ(gScreenSeen.presents, 1u);
+    for (const bool storedWindow : {false, true}) {
+        SCOPED_TRACE(storedWindow ? "a window stored" : "the first start");
+        gScreenSeen = TScreenSeen();
+        if (storedWindow) StoreWindowedDisplay(mFolder.Root() / "prog");
+        ASSERT_EQ(Run(&WatchedGameMain), 0);
+        EXPECT_TRUE(gScreenSeen.rootIsScreen);
+        EXPECT_EQ(gScreenSeen.rootWidth, 800);
+        EXPECT_EQ(gScreenSeen.rootHeight, 600);
+        ASSERT_EQ(gScreenSeen.width, 800);
+        ASSERT_EQ(gScreenSeen.height, 600);
+        // No main script: the placeholder covers the screen, its background with blocks on it.
+        std::map<uint32_t, int> counts;
+        for (uint32_t pixel : gScreenSeen.frame) ++counts[pixel & 0xFFFFFFu];
+        auto most = counts.begin();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it->second > most->second) most = it;
+        EXPECT_TRUE(NearBackground(most->first)) << std::hex << most->first;
+        EXPECT_GT(counts.size(), 3u);
+        EXPECT_EQ(counts.count(0), 0u);  // nothing left black
+        // Nothing asked for a redraw after the first frame.
+        EXPECT_EQ(gScreenSeen.presents, 1u);
+    }
 }
 
 }  // namespace
