@@ -1,6 +1,7 @@
 #include "GameFlowSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,10 @@ namespace {
 constexpr uint32_t kPassMs = 16;
 // A stuck flow ends the run rather than hang the suite.
 constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
+// Some waits are for the real world (a reply of the loopback hiscore server), which a loaded
+// machine slows while the fake clock runs on: a wait gives up only once this much real time
+// has passed as well.
+constexpr auto kRealPatience = std::chrono::seconds(15);
 constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
 
 std::atomic<os::display::TMemoryBackend*> gDisplay{nullptr};
@@ -76,10 +81,12 @@ public:
             if (!mStarted) {
                 mStarted = true;
                 mStartedAt = mTest.mNow;
+                mStartedReal = std::chrono::steady_clock::now();
             }
             if (step.ready) {
                 if (!step.ready()) {
                     if (mTest.mNow - mStartedAt <= step.limit) return true;
+                    if (std::chrono::steady_clock::now() - mStartedReal < kRealPatience) return true;
                     ADD_FAILURE() << "gave up waiting until " << step.what;
                     return Close();
                 }
@@ -105,6 +112,7 @@ private:
     size_t mNext = 0;
     bool mStarted = false;
     uint32_t mStartedAt = 0;
+    std::chrono::steady_clock::time_point mStartedReal;
 };
 
 namespace {
