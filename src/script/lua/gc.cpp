@@ -239,8 +239,10 @@ bool anystring(TString*) { return true; }
 void sweepstrings(lua_State* L, bool all) { sweepstringtable(L, all ? anystring : deadstring); }
 
 // Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
-// of them when the state closes. The others are marked as needing none.
-void separateudata(lua_State* L, bool all) {
+// of them when the state closes. The others are marked as needing none. Returns the bytes of
+// the userdata moved.
+size_t separateudata(lua_State* L, bool all) {
+    size_t moved = 0;
     global_State* g = G(L);
     GCObject** p = &g->rootudata;
     GCObject** lastcollected = &g->tmudata;
@@ -259,13 +261,14 @@ void separateudata(lua_State* L, bool all) {
             curr->next = nullptr;
             *lastcollected = curr;
             lastcollected = &curr->next;
+            moved += sizeudata(u->len == 1 ? sizeof(void*) : u->len);
         }
     }
+    return moved;
 }
 
-void callgcfunc(lua_State* L, void*) { call(L, L->top - 2, 0); }
-
-void callgcTMs(lua_State* L) {
+// Calls the finalizers of the waiting userdata in turn until the list is empty or one fails.
+void runfinalizers(lua_State* L, void*) {
     global_State* g = G(L);
     while (g->tmudata) {
         GCObject* o = g->tmudata;
@@ -276,18 +279,21 @@ void callgcTMs(lua_State* L) {
         g->rootudata = o;
         const TValue* tm = fasttm(L, u->metatable, TM_GC);
         if (tm == nullptr || !ttisfunction(tm)) continue;
-        TValue f = *tm;
-        ptrdiff_t oldtop = savestack(L, L->top);
-        try {
-            checkstack(L, 2);
-        } catch (const LuaThrow&) {
-            continue;
-        }
-        setobj(L->top, &f);
+        checkstack(L, 2);
+        setobj(L->top, tm);
         setuvalue(L->top + 1, u);
         L->top += 2;
-        // A failing finalizer must not break the collection.
-        pcall(L, callgcfunc, nullptr, oldtop, 0);
+        call(L, L->top - 2, 0);
+    }
+}
+
+// One protected region serves every finalizer of the collection; a failing finalizer ends
+// only its own call (it is off the list by then), and the rest run in a fresh region.
+void callgcTMs(lua_State* L) {
+    global_State* g = G(L);
+    while (g->tmudata) {
+        ptrdiff_t oldtop = savestack(L, L->top);
+        pcall(L, runfinalizers, nullptr, oldtop, 0);
         L->top = restorestack(L, oldtop);
     }
 }
@@ -305,7 +311,7 @@ void collectgarbage(lua_State* L) {
     // The running thread may be reachable only from the C stack of its resumer.
     m.markobject(reinterpret_cast<GCObject*>(L));
     m.propagate();
-    separateudata(L, false);
+    const size_t finalizing = separateudata(L, false);
     for (GCObject* o = g->tmudata; o; o = o->next) m.markobject(o);
     m.propagate();
     clearweak(m.weak);
@@ -330,7 +336,10 @@ void collectgarbage(lua_State* L) {
             // The larger table keeps working.
         }
     }
-    g->GCthreshold = 2 * g->nblocks;
+    // The userdata whose finalizers are about to run are freed by the next cycle: they do not
+    // count as survivors, or every cycle would wait longer than the one before (a state that
+    // keeps making such userdata, as every window message does, would grow without end).
+    g->GCthreshold = 2 * g->nblocks - finalizing;
     callgcTMs(L);
     g->collecting = false;
 }

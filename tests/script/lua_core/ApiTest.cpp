@@ -230,6 +230,67 @@ TEST(ApiTest, CollectorRunsFinalizersAndReclaimsMemory) {
     lua_settop(L, 0);
 }
 
+// Every second finalizer raises an error: the collection goes on with the rest.
+int FinalizeOrFail(lua_State* L) {
+    if (gFinalized++ % 2 == 0) {
+        lua_pushstring(L, "finalizer failed");
+        return lua_error(L);
+    }
+    return 0;
+}
+
+TEST(ApiTest, AFailingFinalizerLeavesTheOthersToRun) {
+    TCoreHarness h;
+    lua_State* L = h.State();
+    gFinalized = 0;
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushcfunction(L, FinalizeOrFail);
+    lua_rawset(L, -3);
+    for (int i = 0; i < 9; i++) {
+        lua_newuserdata(L, 16);
+        lua_pushvalue(L, 1);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    lua_setgcthreshold(L, 0);
+    EXPECT_EQ(gFinalized, 9);
+    EXPECT_EQ(lua_gettop(L), 1);
+    lua_setgcthreshold(L, 0);
+    EXPECT_EQ(gFinalized, 9);
+    lua_settop(L, 0);
+    EXPECT_EQ(h.Run("print('still fine')"), 0);
+    EXPECT_EQ(h.Output(), "still fine\n");
+}
+
+// A userdata with a finalizer, as a window message reference is: its metatable is upvalue 1.
+int MakeFinalized(lua_State* L) {
+    lua_newuserdata(L, 8);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+TEST(ApiTest, MakingFinalizedUserdataKeepsTheHeapBounded) {
+    TCoreHarness h;
+    lua_State* L = h.State();
+    gFinalized = 0;
+    lua_pushstring(L, "make");
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushcfunction(L, Finalize);
+    lua_rawset(L, -3);
+    lua_pushcclosure(L, MakeFinalized, 1);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_setgcthreshold(L, 0);
+    const int base = lua_getgccount(L);
+    // Those waiting for their finalizers are freed by the next cycle; counted as survivors,
+    // they would stretch every cycle further than the last.
+    ASSERT_EQ(h.Run("for i = 1, 300000 do make() end"), 0) << h.Error();
+    EXPECT_GT(gFinalized, 290000);
+    EXPECT_LT(lua_getgcthreshold(L), 4 * base + 64);
+}
+
 TEST(ApiTest, ClosingTheStateRunsEveryFinalizer) {
     gFinalized = 0;
     {
