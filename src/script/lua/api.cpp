@@ -51,11 +51,8 @@ void guarded(lua_State* L, F&& f) {
     if (g->panic) g->panic(L);
 }
 
-TValue* negindex(lua_State* L, int idx) {
-    if (idx > LUA_REGISTRYINDEX) {
-        TValue* o = L->top + idx;
-        return idx != 0 && o >= L->base ? o : nullptr;
-    }
+// The pseudo-indices: the registry, its integer keys, the globals and upvalues.
+[[gnu::noinline]] TValue* pseudoindex(lua_State* L, int idx) {
     if (idx < LUA_REGISTRYINTINDEX) {
         // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
         const TValue* r = registry(L);
@@ -77,17 +74,24 @@ TValue* negindex(lua_State* L, int idx) {
     }
 }
 
-// The address of an acceptable index, or null when it names no value.
-TValue* index2adr(lua_State* L, int idx) {
+// The address of an acceptable index, or null when it names no value. Stack indices are
+// resolved in place: every call of the interface starts here.
+[[gnu::always_inline]] inline TValue* index2adr(lua_State* L, int idx) {
     if (idx > 0) {
         TValue* o = L->base + (idx - 1);
         return o >= L->top ? nullptr : o;
     }
-    return negindex(L, idx);
+    if (idx > LUA_REGISTRYINDEX) {
+        TValue* o = L->top + idx;
+        return idx != 0 && o >= L->base ? o : nullptr;
+    }
+    if (idx == LUA_GLOBALSINDEX) return gt(L);
+    if (idx == LUA_REGISTRYINDEX) return registry(L);
+    return pseudoindex(L, idx);
 }
 
 // For reads: a valid address or the shared nil.
-const TValue* index2val(lua_State* L, int idx) {
+[[gnu::always_inline]] inline const TValue* index2val(lua_State* L, int idx) {
     const TValue* o = index2adr(L, idx);
     return o ? o : &kNilObject;
 }
@@ -101,6 +105,25 @@ inline void apiincrtop(lua_State* L) {
     if (L->top >= L->stack_last) growstack(L, 1);
     L->top++;
     TV_ASSERT(L->top <= L->stack_last);
+}
+
+// Pushes the value `set` writes into the top slot. Only growing the stack can fail, so a push
+// into a stack with room left needs no protected region: bindings push results all the time.
+// False when the stack could not grow (the error went to the panic function).
+template <typename F>
+bool pushslot(lua_State* L, F&& set) {
+    if (L->top < L->stack_last) {
+        set(L->top);
+        L->top++;
+        return true;
+    }
+    bool pushed = false;
+    guarded(L, [&] {
+        set(L->top);
+        apiincrtop(L);
+        pushed = true;
+    });
+    return pushed;
 }
 
 Table* getcurrenv(lua_State* L) {
@@ -170,10 +193,7 @@ void lua_replace(lua_State* L, int idx) {
 }
 
 void lua_pushvalue(lua_State* L, int idx) {
-    guarded(L, [&] {
-        setobj(L->top, index2val(L, idx));
-        apiincrtop(L);
-    });
+    pushslot(L, [&](TValue* top) { setobj(top, index2val(L, idx)); });
 }
 
 int lua_checkstack(lua_State* L, int size) {
@@ -354,17 +374,11 @@ const void* lua_topointer(lua_State* L, int idx) {
 // ---- push --------------------------------------------------------------------------------
 
 void lua_pushnil(lua_State* L) {
-    guarded(L, [&] {
-        setnilvalue(L->top);
-        apiincrtop(L);
-    });
+    pushslot(L, [](TValue* top) { setnilvalue(top); });
 }
 
 void lua_pushnumber(lua_State* L, lua_Number n) {
-    guarded(L, [&] {
-        setnvalue(L->top, n);
-        apiincrtop(L);
-    });
+    pushslot(L, [n](TValue* top) { setnvalue(top, n); });
 }
 
 void lua_pushlstring(lua_State* L, const char* s, size_t len) {
@@ -418,17 +432,11 @@ void lua_pushcclosure(lua_State* L, lua_CFunction fn, int n) {
 }
 
 void lua_pushboolean(lua_State* L, int b) {
-    guarded(L, [&] {
-        setbvalue(L->top, b);
-        apiincrtop(L);
-    });
+    pushslot(L, [b](TValue* top) { setbvalue(top, b); });
 }
 
 void lua_pushlightuserdata(lua_State* L, void* p) {
-    guarded(L, [&] {
-        setpvalue(L->top, p);
-        apiincrtop(L);
-    });
+    pushslot(L, [p](TValue* top) { setpvalue(top, p); });
 }
 
 // ---- get ---------------------------------------------------------------------------------
@@ -452,14 +460,13 @@ void lua_rawget(lua_State* L, int idx) {
 }
 
 void lua_rawgeti(lua_State* L, int idx, int n) {
-    guarded(L, [&] {
+    pushslot(L, [&](TValue* top) {
         const TValue* o = index2val(L, idx);
         if (ttistable(o)) {
-            setobj(L->top, getnum(hvalue(o), n));
+            setobj(top, getnum(hvalue(o), n));
         } else {
-            setnilvalue(L->top);
+            setnilvalue(top);
         }
-        apiincrtop(L);
     });
 }
 
@@ -481,13 +488,7 @@ int lua_getmetatable(lua_State* L, int objindex) {
         mt = hvalue(&G(L)->typemt[obj->tt]);  // other values report their type table
     }
     if (mt == nullptr) return 0;
-    int res = 0;
-    guarded(L, [&] {
-        sethvalue(L->top, mt);
-        apiincrtop(L);
-        res = 1;
-    });
-    return res;
+    return pushslot(L, [mt](TValue* top) { sethvalue(top, mt); }) ? 1 : 0;
 }
 
 void lua_getfenv(lua_State* L, int idx) {

@@ -317,8 +317,10 @@ TValue* setstr(lua_State* L, Table* t, TString* key) {
 // The size field "n" counts when it is a number of at least 0 (truncated toward zero, as a
 // numeric string too), then a size recorded by setn, else the elements from 1 to the first nil.
 static int sizefield(Table* t, TString* n) {
+    const TValue* field = getstr(t, n);
+    if (ttisnil(field)) return -1;  // the common case: no field "n"
     TValue temp;
-    const TValue* o = tonumber(getstr(t, n), &temp);
+    const TValue* o = tonumber(field, &temp);
     if (o == nullptr) return -1;
     double d = nvalue(o);
     if (!(d > -1)) return -1;  // negative, or not a number at all

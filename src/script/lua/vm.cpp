@@ -94,7 +94,7 @@ void vgettable(lua_State* L, const TValue* t, const TValue* key, TValue* val) {
     for (int loop = 0; loop < kMaxTagLoop; loop++) {
         if (ttistable(&tv)) {
             Table* h = hvalue(&tv);
-            const TValue* r = get(h, &kv);
+            const TValue* r = ttisstring(&kv) ? getstr(h, tsvalue(&kv)) : get(h, &kv);
             if (!ttisnil(r) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
                 setobj(restorestack(L, res), r);
                 return;
