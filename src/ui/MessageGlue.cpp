@@ -21,8 +21,13 @@ int CollectMessage(lua_State* state) {
     return 0;
 }
 
+// Its upvalue is the message metatable, so telling a message reference needs no registry
+// lookup: every field read of a message comes here.
 int IndexMessage(lua_State* state) {
-    TMessage* message = ToMessageRef(state, 1);
+    if (!lua_getmetatable(state, 1)) return 0;
+    const bool isMessage = lua_rawequal(state, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(state, 1);
+    auto* message = isMessage ? static_cast<TMessage*>(lua_touserdata(state, 1)) : nullptr;
     if (!message) return 0;
     const char* key = lua_tostring(state, 2);
     if (key && std::strcmp(key, "type") == 0)
@@ -47,7 +52,10 @@ void RegisterMessageMetatable(lua_State* state) {
     lua_pushstring(state, kMessageMetatable);
     lua_newtable(state);
     SetField(state, "__gc", &CollectMessage);
-    SetField(state, "__index", &IndexMessage);
+    lua_pushstring(state, "__index");
+    lua_pushvalue(state, -2);
+    lua_pushcclosure(state, &IndexMessage, 1);
+    lua_rawset(state, -3);
     // Scripts cannot reach the collection handler through getmetatable (calling it by hand
     // would delete a message twice).
     lua_pushstring(state, "__metatable");

@@ -6,6 +6,7 @@
 // The target is kept by window id, not by pointer: a message may outlive its window (a
 // script holds it, or posts it again later), and then simply has no target any more.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/ClassId.h"
@@ -31,6 +32,11 @@ public:
     static TClassId ClassId() { return MakeClassId(&TMessage::ClassId); }
 
     TMessage(int type, const TString& name, TWindow* window);
+    // Messages are made and deleted by the thousand (every button press and slider step; the
+    // script's collector deletes its references in batches): blocks of plain messages are
+    // kept for reuse instead of going back to the C library one by one.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
     TMessage(const TMessage&) = delete;
     TMessage& operator=(const TMessage&) = delete;
     virtual bool IsKindOf(TClassId id) const { return id == ClassId(); }

@@ -29,9 +29,14 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     AddWindowClass("Window", &TWindow::Create);
     RegisterMessageMetatable(GetState());
     RunDialogLibrary(GetState());
+    lua_pushstring(GetState(), "gYieldResult");
+    mYieldResultKey = luaL_ref(GetState(), LUA_REGISTRYINDEX);
 }
 
-TWindowScript::~TWindowScript() { StopMovie(); }
+TWindowScript::~TWindowScript() {
+    StopMovie();
+    luaL_unref(GetState(), LUA_REGISTRYINDEX, mYieldResultKey);
+}
 
 void TWindowScript::AddWindowClass(const TString& name, TWindowFactory factory) {
     DoLuaString(
@@ -208,7 +213,7 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
     mWaitState = kWaitingForMessage;
     mHasWaited = true;
     lua_settop(state, 0);
-    lua_pushstring(state, "gYieldResult");
+    lua_rawgeti(state, LUA_REGISTRYINDEX, mYieldResultKey);
     lua_gettable(state, LUA_GLOBALSINDEX);
     return lua_yield(state, 1);
 }

@@ -133,4 +133,7 @@ private:
     bool mLoggedNoParent = false;
     bool mLoggedDead = false;
     bool mLoggedWaitOutside = false;
+    // The registry reference of the name "gYieldResult", which every wait for a message
+    // reads: interned once instead of on each wait.
+    int mYieldResultKey = 0;
 };
