@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <string>
 
 namespace {
@@ -26,7 +28,11 @@ bool TDiskFileData::Open(TString name, int mode) {
     mode = NormalFileMode(mode);
     if (name.IsEmpty()) return false;
     // The C library on this host opens a folder for reading; nothing useful can be read from it.
-    if (!IsWriteMode(mode) && IsFolderPath(name.CStr())) return false;
+    // errno says why, as a failed read of it would, for callers that report the reason.
+    if (!IsWriteMode(mode) && IsFolderPath(name.CStr())) {
+        errno = EISDIR;
+        return false;
+    }
     // Binary streams throughout: the text translation is done here, the same on every host.
     if (mode == kFileWriteBinary || mode == kFileWriteText) {
         mReplacement = std::make_unique<os::TAtomicFile>(name.CStr());

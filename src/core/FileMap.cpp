@@ -8,6 +8,7 @@
 #include "core/RealPath.h"
 #include "os/system/Paths.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -60,7 +61,11 @@ TString ResolveLocked(const TString& key, const TString& original, bool mustExis
             given = FindRealPath(key.Substr(2), &exists);
             if (!exists) return TString();
         }
-        return os::IsReadable(given.CStr()) && !os::IsFolder(given.CStr()) ? given : TString();
+        if (os::IsFolder(given.CStr())) {
+            errno = EISDIR;  // for callers that report why nothing could be read
+            return TString();
+        }
+        return os::IsReadable(given.CStr()) ? given : TString();
     }
     if (StartsWith(key, "user:")) return ResolveInFolder(key, "user:", CurrentUserFolder(), mustExist);
     if (StartsWith(key, "common:")) return ResolveInFolder(key, "common:", CurrentCommonFolder(), mustExist);

@@ -1,4 +1,5 @@
 // The string library, with the pattern matcher behind find, gfind and gsub.
+#include "script/lua/call.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lib_string_dialect.h"
 #include "script/lua/lualib.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-// The longest result string.rep and format will build; anything longer is a script error
-// rather than an allocation that takes the process down.
+// The longest result string.rep will build; a longer one fails as a failed allocation does
+// ("not enough memory") rather than taking the process down.
 constexpr size_t kMaxResultLength = 0x7FFFFFFF;
 
 unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
@@ -59,12 +60,16 @@ int upperByte(int c) { return std::toupper(c); }
 int str_rep(lua_State* L) {
     size_t length;
     const char* s = luaL_checklstring(L, 1, &length);
-    int n = luaL_checkint(L, 2);
-    if (n <= 0 || length == 0) {
+    // The count is judged before it is clamped to an int: 1e10 copies are not INT_MAX copies.
+    const lua_Number count = luaL_checknumber(L, 2);
+    if (!(count >= 1) || length == 0) {
         lua_pushlstring(L, "", 0);
         return 1;
     }
-    if (length > kMaxResultLength / static_cast<size_t>(n)) return luaL_error(L, "resulting string too large");
+    // Refused before any piece is built: building first would take gigabytes and seconds.
+    if (count * static_cast<lua_Number>(length) > static_cast<lua_Number>(kMaxResultLength))
+        luai::throwerror(L, LUA_ERRMEM);
+    int n = luaL_numbertoint(count);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     while (n-- > 0) luaL_addlstring(&b, s, length);

@@ -314,6 +314,9 @@ TEST_F(LauxlibTest, LoadfileReadsFilesAndReportsMissingOnes) {
     EXPECT_EQ(luaL_loadfile(L, "/nonexistent/file.lua"), LUA_ERRFILE);
     EXPECT_EQ(std::string(lua_tostring(L, -1)), "cannot read /nonexistent/file.lua: No such file or directory");
     lua_pop(L, 1);
+    EXPECT_EQ(luaL_loadfile(L, "/tmp"), LUA_ERRFILE);
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "cannot read /tmp: Is a directory");
+    lua_pop(L, 1);
     luaL_usediskpaths(0);
     EXPECT_EQ(lua_gettop(L), 0);
 }

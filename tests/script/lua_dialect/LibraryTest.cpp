@@ -119,6 +119,14 @@ const TCase kLibraryCases[] = {
     {"unpack of an at sign is a bad code", "return pcall(string.unpack, 'a', '@')",
      "false\tbad argument #1 to `?' (bad code `@')"},
 
+    // string.rep judges the whole result before building any of it
+    {"rep beyond the longest result is a memory error at once", "return pcall(string.rep, 'x', 1e10)",
+     "false\tnot enough memory"},
+    {"rep counts the piece's bytes", "return pcall(string.rep, 'abc', 2^30)", "false\tnot enough memory"},
+    {"rep truncates its count; none, negative or empty is empty",
+     "return string.rep('ab', 2.9), string.rep('ab', 0.5), string.rep('ab', -1e10), string.rep('', 1e10)",
+     "abab\t\t\t"},
+
     // Stock functions and wide arguments
     {"stock string functions refuse wide strings", "return pcall(string.upper, L\"a\")",
      "false\tbad argument #1 to `?' (string expected, got wstring)"},

@@ -112,6 +112,9 @@ TEST(LoadFileTest, ReadsDiskFilesThroughTheUserFolder) {
     std::fclose(out);
     EXPECT_EQ(h.Run("return dofile('user:module.lua')"), "from dofile");
     std::remove(path.c_str());
+    // A folder is there but cannot be read: the reason is the folder, not a missing file.
+    std::filesystem::create_directory(root + "scripts");
+    EXPECT_EQ(LoadAndRun(h, "user:scripts"), "status 2: cannot read user:scripts: Is a directory");
 }
 
 }  // namespace
