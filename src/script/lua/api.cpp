@@ -732,6 +732,7 @@ void lua_setgcthreshold(lua_State* L, int newthreshold) {
     if (newthreshold < 0) newthreshold = 0;
     G(L)->GCthreshold = static_cast<size_t>(newthreshold) << 10;
     guarded(L, [&] { gccheck(L); });
+    shrinkidle(L);
 }
 
 // ---- miscellaneous -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "script/lua/call.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -64,6 +65,27 @@ void growstack(lua_State* L, int n) {
     if (newsize < used + n + 1) newsize = used + n + 1;
     if (newsize > kMaxStackSize) newsize = kMaxStackSize;
     reallocstack(L, newsize);
+}
+
+// A deep call chain or a long set-up leaves arrays behind that an idle state would keep
+// paying for (a state per effect adds up). Only an idle thread is shrunk: no frame of it
+// holds addresses into its stack.
+void shrinkidle(lua_State* L) {
+    if (L->ci != L->base_ci) return;
+    try {
+        const int need = static_cast<int>(std::max(L->top, L->ci->top) - L->stack);
+        const int current = L->stacksize - 1 - kExtraStack;
+        const int wanted = std::max(kBasicStackSize - 1, 2 * need);
+        if (4 * need <= current && wanted < current) reallocstack(L, wanted);
+        if (L->size_ci > kBasicCISize) {
+            L->base_ci = reallocvector<CallInfo>(L, L->base_ci, L->size_ci, kBasicCISize);
+            L->size_ci = kBasicCISize;
+            L->ci = L->base_ci;
+            L->end_ci = L->base_ci + kBasicCISize - 1;
+        }
+    } catch (const LuaThrow&) {
+        // Keeping the larger blocks is harmless.
+    }
 }
 
 static CallInfo* growCI(lua_State* L) {

@@ -24,6 +24,8 @@ inline TValue* restorestack(lua_State* L, ptrdiff_t n) {
 
 void reallocstack(lua_State* L, int newsize);
 void growstack(lua_State* L, int n);
+// Gives back the stack and call records a thread that runs no call has outgrown.
+void shrinkidle(lua_State* L);
 inline void checkstack(lua_State* L, int n) {
     if (L->stack_last - L->top <= n) growstack(L, n);
 }

@@ -28,12 +28,24 @@ enum TMS {
     TM_N
 };
 
-// Open addressing with linear probing: each slot keeps the hash of its string, so a lookup
-// reads the strings themselves only where the hash matches, and growing the table reads none.
+// Open addressing with linear probing. A slot is the string's address with the high half of
+// its hash in the 16 bits above it (addresses of the C library's blocks fit in 48 bits), so a
+// lookup reads the strings themselves almost only where the hash matches, and a slot costs
+// 8 bytes: every script state pays for its table.
 struct StringSlot {
-    uint32_t hash;
-    TString* s;  // null for an empty slot
+    static constexpr int kTagShift = 48;
+    static constexpr uint64_t kAddressMask = (uint64_t(1) << kTagShift) - 1;
+    uint64_t bits;  // 0 for an empty slot
+
+    static bool fits(const TString* ts) { return (reinterpret_cast<uintptr_t>(ts) & ~kAddressMask) == 0; }
+    static uint64_t tag(uint32_t hash) { return uint64_t(hash >> 16) << kTagShift; }
+    static StringSlot make(TString* ts, uint32_t hash) { return {reinterpret_cast<uintptr_t>(ts) | tag(hash)}; }
+    bool empty() const { return bits == 0; }
+    // Whether the slot may hold a string of this hash.
+    bool maymatch(uint32_t hash) const { return (bits & ~kAddressMask) == tag(hash); }
+    TString* s() const { return reinterpret_cast<TString*>(static_cast<uintptr_t>(bits & kAddressMask)); }
 };
+static_assert(sizeof(void*) == 8 && sizeof(StringSlot) == 8);
 
 struct StringTable {
     StringSlot* slots;

@@ -10,17 +10,17 @@ namespace luai {
 
 static inline void placeslot(StringSlot* slots, int size, StringSlot slot) {
     uint32_t mask = static_cast<uint32_t>(size - 1);
-    uint32_t i = slot.hash & mask;
-    while (slots[i].s != nullptr) i = (i + 1) & mask;
+    uint32_t i = slot.s()->hash & mask;
+    while (!slots[i].empty()) i = (i + 1) & mask;
     slots[i] = slot;
 }
 
 void resizestrtab(lua_State* L, int newsize) {
     StringSlot* slots = newvector<StringSlot>(L, newsize);
     StringTable* tb = &G(L)->strt;
-    for (int i = 0; i < newsize; i++) slots[i].s = nullptr;
+    for (int i = 0; i < newsize; i++) slots[i].bits = 0;
     for (int i = 0; i < tb->size; i++) {
-        if (tb->slots[i].s != nullptr) placeslot(slots, newsize, tb->slots[i]);
+        if (!tb->slots[i].empty()) placeslot(slots, newsize, tb->slots[i]);
     }
     freearray(L, tb->slots, tb->size);
     tb->size = newsize;
@@ -34,9 +34,9 @@ void sweepstringtable(lua_State* L, bool (*dead)(TString*)) {
     StringSlot* slots = tb->slots;
     bool removed = false;
     for (int i = 0; i < size; i++) {
-        TString* ts = slots[i].s;
+        TString* ts = slots[i].s();
         if (ts != nullptr && dead(ts)) {
-            slots[i].s = nullptr;
+            slots[i].bits = 0;
             tb->nuse--;
             freemem(L, ts, ts->tt == kTWString ? sizewstring(ts->len) : sizestring(ts->len));
             removed = true;
@@ -47,12 +47,12 @@ void sweepstringtable(lua_State* L, bool (*dead)(TString*)) {
     // an empty slot once around, so each lands at the first free slot from its home.
     uint32_t mask = static_cast<uint32_t>(size - 1);
     uint32_t start = 0;
-    while (slots[start].s != nullptr) start++;
+    while (!slots[start].empty()) start++;
     for (int k = 1; k <= size; k++) {
         uint32_t i = (start + static_cast<uint32_t>(k)) & mask;
-        if (slots[i].s == nullptr) continue;
+        if (slots[i].empty()) continue;
         StringSlot slot = slots[i];
-        slots[i].s = nullptr;
+        slots[i].bits = 0;
         placeslot(slots, size, slot);
     }
 }
@@ -71,12 +71,19 @@ static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t
     StringTable* tb = &G(L)->strt;
     uint32_t mask = static_cast<uint32_t>(tb->size - 1);
     uint32_t i = h & mask;
-    for (; tb->slots[i].s != nullptr; i = (i + 1) & mask) {
-        if (tb->slots[i].hash != h) continue;
-        TString* ts = tb->slots[i].s;
-        if (ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0)) return ts;
+    for (; !tb->slots[i].empty(); i = (i + 1) & mask) {
+        if (!tb->slots[i].maymatch(h)) continue;
+        TString* ts = tb->slots[i].s();
+        if (ts->hash == h && ts->tt == tt && ts->len == len && (bytes == 0 || std::memcmp(str, ts + 1, bytes) == 0))
+            return ts;
     }
-    TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, sizeof(TString) + bytes + unitsize));
+    const size_t size = sizeof(TString) + bytes + unitsize;
+    TString* ts = static_cast<TString*>(mrealloc(L, nullptr, 0, size));
+    if (!StringSlot::fits(ts)) {
+        // Not on this host's user address space; refused as an allocation that failed.
+        freemem(L, ts, size);
+        throwerror(L, LUA_ERRMEM);
+    }
     ts->next = nullptr;
     ts->tt = static_cast<uint8_t>(tt);
     ts->marked = 0;
@@ -86,8 +93,7 @@ static TString* intern(lua_State* L, int tt, const void* str, size_t len, size_t
     char* data = reinterpret_cast<char*>(ts + 1);
     if (bytes) std::memcpy(data, str, bytes);
     std::memset(data + bytes, 0, unitsize);
-    tb->slots[i].hash = h;
-    tb->slots[i].s = ts;
+    tb->slots[i] = StringSlot::make(ts, h);
     tb->nuse++;
     // At most three strings per four slots keeps the probe sequences short (and a state with
     // just its libraries in a table of 512 slots).

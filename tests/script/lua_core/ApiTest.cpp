@@ -291,6 +291,28 @@ TEST(ApiTest, MakingFinalizedUserdataKeepsTheHeapBounded) {
     EXPECT_LT(lua_getgcthreshold(L), 4 * base + 64);
 }
 
+// A deep recursion grows the stack and the call records far beyond what the state needs
+// afterwards; a collection asked for by the host, with no call running, gives them back.
+TEST(ApiTest, AnIdleStateGivesBackTheStackADeepCallGrew) {
+    TCoreHarness h;
+    lua_State* L = h.State();
+    lua_setgcthreshold(L, 0);
+    const int base = lua_getgccount(L);
+    ASSERT_EQ(h.Run("local function deep(n) if n > 0 then return 1 + deep(n - 1) end return 0 end "
+                    "depth = deep(3000)"),
+              0)
+        << h.Error();
+    lua_settop(L, 0);
+    EXPECT_GT(lua_getgccount(L), base + 100);
+    lua_setgcthreshold(L, 0);
+    EXPECT_LE(lua_getgccount(L), base + 4);
+    // The state still grows again when it needs to.
+    ASSERT_EQ(h.Run("local function deep(n) if n > 0 then return 1 + deep(n - 1) end return 0 end "
+                    "depth = deep(2000)"),
+              0)
+        << h.Error();
+}
+
 TEST(ApiTest, ClosingTheStateRunsEveryFinalizer) {
     gFinalized = 0;
     {
