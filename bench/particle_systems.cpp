@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -96,23 +97,49 @@ private:
     TPoint mPoint;
 };
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// What the process pays for its heap: the anonymous memory resident in it (the pages the
+// heap and its mappings have touched), from /proc/self/status.
+size_t ResidentAnonymousBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    size_t kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "RssAnon: %zu kB", &kb) == 1) break;
+    std::fclose(status);
+    return kb * 1024;
+}
 
+// What the C library has handed out, the blocks it maps on its own included: what the
+// figures before this measure counted (without the mapped blocks).
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// MB and KB_per_system are the growth of the resident anonymous memory across the creation:
+// what a player's process pays. Each creation starts from a heap that has given its free pages
+// back (malloc_trim), so pages freed by the iteration before neither hide the cost nor add to
+// it. heap_KB_per_system is the growth of the blocks in use by the C library's count.
 void BM_CreateExplosionSystems(benchmark::State& state) {
-    size_t bytes = 0;
+    size_t resident = 0, heap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto explosions = std::make_unique<TExplosions>("fRange(400, 800)");
-        const size_t before = HeapInUse();
+        malloc_trim(0);
+        const size_t residentBefore = ResidentAnonymousBytes();
+        const size_t heapBefore = HeapInUse();
         state.ResumeTiming();
         explosions->Create();
         state.PauseTiming();
-        bytes = HeapInUse() - before;
+        resident = ResidentAnonymousBytes() - residentBefore;
+        heap = HeapInUse() - heapBefore;
         explosions.reset();
         state.ResumeTiming();
     }
-    state.counters["MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    state.counters["KB_per_system"] = static_cast<double>(bytes) / 1024.0 / kSystems;
+    state.counters["MB"] = static_cast<double>(resident) / (1024.0 * 1024.0);
+    state.counters["KB_per_system"] = static_cast<double>(resident) / 1024.0 / kSystems;
+    state.counters["heap_KB_per_system"] = static_cast<double>(heap) / 1024.0 / kSystems;
 }
 BENCHMARK(BM_CreateExplosionSystems)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "particles/ParticleFunctions.h"
 #include "particles/TLuaParticleSystem.h"
 #include "script/LuaObjectWrapper.h"
+#include "script/Script.h"
 #include "script/ScriptBinding.h"
 
 namespace {
@@ -149,6 +150,18 @@ void TLuaParticleSystem::Accumulate(TParticleStream& into) {
     if (!mStatementRefused) into.insert(into.end(), mTempStream.begin(), mTempStream.end());
     mTempStream.clear();
     mStatementRefused = false;
+    CollectStatementGarbage();
+}
+
+// The value tables of a statement are garbage once it is compiled. Collected every few
+// kilobytes of them, the next statements' tables are made from the same freed blocks instead
+// of piling up in the state's heap until the set-up ends (with 150 systems alive that slack
+// is megabytes); a collection of a state this small takes microseconds.
+void TLuaParticleSystem::CollectStatementGarbage() {
+    lua_State* state = mScript->GetState();
+    if (lua_getgccount(state) < mCollectAtKb) return;
+    lua_setgcthreshold(state, 0);
+    mCollectAtKb = lua_getgccount(state) + kStatementGarbageKb;
 }
 
 void TLuaParticleSystem::AccumulateInitStream() { Accumulate(mInitStream); }

@@ -102,6 +102,7 @@ private:
     bool CompileTable(lua_State* state, int index, uint8_t* size);
     bool CompileCommand(lua_State* state, const TString& name, int params, int argCount, uint8_t* size);
     void Accumulate(TParticleStream& into);
+    void CollectStatementGarbage();
 
     // First: every particle function may draw from the generator while the system lives.
     TParticleRandomHold mRandomHold;
@@ -130,4 +131,7 @@ private:
     float mAlpha = 1.0f;
     bool mDone = false;
     float mSpawnAccumulator = 0;
+    // The script's heap size (KB) at which the garbage of compiled statements is collected.
+    static constexpr int kStatementGarbageKb = 2;
+    int mCollectAtKb = 0;
 };
