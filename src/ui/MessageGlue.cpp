@@ -2,8 +2,6 @@
 
 #include "script/LuaObjectWrapper.h"
 
-#include <cstring>
-
 namespace {
 
 // The metatable is also kept under this address: every message pushed fetches it, and a light
@@ -21,18 +19,18 @@ int CollectMessage(lua_State* state) {
     return 0;
 }
 
-// Its upvalue is the message metatable, so telling a message reference needs no registry
-// lookup: every field read of a message comes here.
+// Its upvalues are the message metatable, so telling a message reference needs no registry
+// lookup, and the interned keys "type" and "name", so a key is told by identity: every field
+// read of a message comes here.
 int IndexMessage(lua_State* state) {
-    if (!lua_getmetatable(state, 1)) return 0;
+    if (lua_type(state, 1) != LUA_TUSERDATA || !lua_getmetatable(state, 1)) return 0;
     const bool isMessage = lua_rawequal(state, -1, lua_upvalueindex(1)) != 0;
     lua_pop(state, 1);
-    auto* message = isMessage ? static_cast<TMessage*>(lua_touserdata(state, 1)) : nullptr;
-    if (!message) return 0;
-    const char* key = lua_tostring(state, 2);
-    if (key && std::strcmp(key, "type") == 0)
+    if (!isMessage) return 0;
+    const auto* message = static_cast<const TMessage*>(lua_touserdata(state, 1));
+    if (lua_rawequal(state, 2, lua_upvalueindex(2)))
         lua_pushnumber(state, message->GetType());
-    else if (key && std::strcmp(key, "name") == 0)
+    else if (lua_rawequal(state, 2, lua_upvalueindex(3)))
         lua_pushstring(state, message->GetName().CStr());
     else
         lua_pushnil(state);
@@ -54,7 +52,9 @@ void RegisterMessageMetatable(lua_State* state) {
     SetField(state, "__gc", &CollectMessage);
     lua_pushstring(state, "__index");
     lua_pushvalue(state, -2);
-    lua_pushcclosure(state, &IndexMessage, 1);
+    lua_pushstring(state, "type");
+    lua_pushstring(state, "name");
+    lua_pushcclosure(state, &IndexMessage, 3);
     lua_rawset(state, -3);
     // Scripts cannot reach the collection handler through getmetatable (calling it by hand
     // would delete a message twice).
