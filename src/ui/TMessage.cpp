@@ -33,7 +33,7 @@ public:
     TMessageBlocks(const TMessageBlocks&) = delete;
     TMessageBlocks& operator=(const TMessageBlocks&) = delete;
     ~TMessageBlocks() {
-        while (mFree) ::operator delete(Take(), sizeof(TMessage));
+        while (mFree) ::operator delete(Take());
     }
     void* Take() {
         TFree* block = mFree;
@@ -73,7 +73,7 @@ void* TMessage::operator new(size_t size) {
 void TMessage::operator delete(void* block, size_t size) {
     if (!block) return;
     if (size == sizeof(TMessage) && tFreeMessages.Keep(block)) return;
-    ::operator delete(block, size);
+    ::operator delete(block);
 }
 
 TMessage::TMessage(int type, const TString& name, TWindow* window)
