@@ -51,27 +51,14 @@ void guarded(lua_State* L, F&& f) {
     if (g->panic) g->panic(L);
 }
 
-// The pseudo-indices: the registry, its integer keys, the globals and upvalues.
-[[gnu::noinline]] TValue* pseudoindex(lua_State* L, int idx) {
-    if (idx < LUA_REGISTRYINTINDEX) {
-        // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
-        const TValue* r = registry(L);
-        if (!ttistable(r)) return nullptr;
-        const TValue* o = getnum(hvalue(r), LUA_REGISTRYINTINDEX - idx);
-        return ttisnil(o) ? nullptr : const_cast<TValue*>(o);
-    }
-    switch (idx) {
-        case LUA_REGISTRYINDEX: return registry(L);
-        case LUA_GLOBALSINDEX: return gt(L);
-        default: {
-            CallInfo* ci = L->ci;
-            if (ci == L->base_ci || !ttisfunction(ci->func)) return nullptr;
-            Closure* func = clvalue(ci->func);
-            idx = LUA_GLOBALSINDEX - idx;
-            if (func->c.isC && idx <= func->c.nupvalues) return &func->c.upvalue[idx - 1];
-            return nullptr;
-        }
-    }
+// The registry's integer keys; any other pseudo-index left names no value.
+[[gnu::noinline]] TValue* registryintindex(lua_State* L, int idx) {
+    if (idx >= LUA_REGISTRYINTINDEX) return nullptr;
+    // registry[n] for index LUA_REGISTRYINTINDEX - n: the slot when the key is there.
+    const TValue* r = registry(L);
+    if (!ttistable(r)) return nullptr;
+    const TValue* o = getnum(hvalue(r), LUA_REGISTRYINTINDEX - idx);
+    return ttisnil(o) ? nullptr : const_cast<TValue*>(o);
 }
 
 // The address of an acceptable index, or null when it names no value. Stack indices are
@@ -87,7 +74,15 @@ void guarded(lua_State* L, F&& f) {
     }
     if (idx == LUA_GLOBALSINDEX) return gt(L);
     if (idx == LUA_REGISTRYINDEX) return registry(L);
-    return pseudoindex(L, idx);
+    if (idx < LUA_GLOBALSINDEX && idx >= lua_upvalueindex(255)) {
+        // An upvalue of the running C closure: bindings read them on every call.
+        CallInfo* ci = L->ci;
+        if (ci == L->base_ci || !ttisfunction(ci->func)) return nullptr;
+        Closure* func = clvalue(ci->func);
+        const int n = LUA_GLOBALSINDEX - idx;
+        return func->c.isC && n <= func->c.nupvalues ? &func->c.upvalue[n - 1] : nullptr;
+    }
+    return registryintindex(L, idx);
 }
 
 // For reads: a valid address or the shared nil.

@@ -46,6 +46,12 @@ const TValue* gettmbyobj(lua_State* L, const TValue* o, TMS event) {
         default: return &G(L)->typemt[o->tt];  // the type table itself, whatever the event
     }
     if (mt == nullptr) return &kNilObject;
+    // The events a metatable remembers take the cached path: every field read of a userdata
+    // (a window message, say) asks for its "__index".
+    if (event <= TM_EQ) {
+        const TValue* tm = fasttm(L, mt, event);
+        return tm ? tm : &kNilObject;
+    }
     return getstr(mt, G(L)->tmname[event]);
 }
 
