@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "script/lua/debuginfo.h"
 #include "script/lua/dump.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kMaxNesting = 200;
 constexpr uint32_t kMaxCount = 1u << 26;
+// Arrays up to this many elements are made at their full size as soon as their count is read.
+constexpr uint32_t kCountBelieved = 4096;
 
 class Loader {
 public:
@@ -63,36 +66,25 @@ public:
         f->is_vararg = static_cast<uint8_t>(byte());
         f->maxstacksize = static_cast<uint8_t>(byte());
 
-        CountedVector<int> lines{CountedAllocator<int>(L_)};
-        uint32_t n = count();
-        for (uint32_t i = 0; i < n; i++) lines.push_back(integer());
-        store(lines, f->lineinfo, f->sizelineinfo);
-
-        CountedVector<LocVar> locvars{CountedAllocator<LocVar>(L_)};
-        n = count();
-        for (uint32_t i = 0; i < n; i++) {
+        load(f->lineinfo, f->sizelineinfo, count(), 0, [&] { return integer(); });
+        load(f->locvars, f->sizelocvars, count(), LocVar{}, [&] {
             LocVar v;
             v.varname = string();
             if (v.varname == nullptr) fail("bad local variable name");
             v.startpc = integer();
             v.endpc = integer();
-            locvars.push_back(v);
-        }
-        store(locvars, f->locvars, f->sizelocvars);
-
-        CountedVector<TString*> upnames{CountedAllocator<TString*>(L_)};
-        n = count();
+            return v;
+        });
+        uint32_t n = count();
         if (n != 0 && n != f->nups) runerror(L_, "bad nupvalues in %s: read %d; expected %d", name_, n, f->nups);
-        for (uint32_t i = 0; i < n; i++) {
+        load(f->upvalues, f->sizeupvalues, n, static_cast<TString*>(nullptr), [&] {
             TString* s = string();
             if (s == nullptr) fail("bad upvalue name");
-            upnames.push_back(s);
-        }
-        store(upnames, f->upvalues, f->sizeupvalues);
-
-        CountedVector<TValue> k{CountedAllocator<TValue>(L_)};
-        n = count();
-        for (uint32_t i = 0; i < n; i++) {
+            return s;
+        });
+        TValue nil;
+        setnilvalue(&nil);
+        load(f->k, f->sizek, count(), nil, [&] {
             TValue o;
             int t = byte();
             switch (t) {
@@ -107,19 +99,10 @@ public:
                 case kConstWString: setwsvalue(&o, wstring()); break;
                 default: runerror(L_, "bad constant type (%d) in %s", t, name_);
             }
-            k.push_back(o);
-        }
-        store(k, f->k, f->sizek);
-
-        CountedVector<Proto*> protos{CountedAllocator<Proto*>(L_)};
-        n = count();
-        for (uint32_t i = 0; i < n; i++) protos.push_back(function(f->source, depth + 1));
-        store(protos, f->p, f->sizep);
-
-        CountedVector<Instruction> code{CountedAllocator<Instruction>(L_)};
-        n = count();
-        for (uint32_t i = 0; i < n; i++) code.push_back(u32());
-        store(code, f->code, f->sizecode);
+            return o;
+        });
+        load(f->p, f->sizep, count(), static_cast<Proto*>(nullptr), [&] { return function(f->source, depth + 1); });
+        load(f->code, f->sizecode, count(), Instruction{0}, [&] { return u32(); });
 
         verify(f);
         specialize(f);
@@ -138,6 +121,13 @@ private:
     [[noreturn]] void badcode() { fail("bad code"); }
 
     void block(void* b, size_t n) {
+        if (z_->n >= n) {
+            // The common case, inline: the bytes are in the reader's piece.
+            std::memcpy(b, z_->p, n);
+            z_->p += n;
+            z_->n -= n;
+            return;
+        }
         if (!z_->read(b, n)) runerror(L_, "unexpected end of file in %s", name_);
     }
     int byte() {
@@ -180,6 +170,14 @@ private:
         uint64_t size = sizet();
         if (size == 0) return nullptr;
         if (size > (1u << 30)) fail("bad string size");
+        if (z_->lookahead() != kEOZ && z_->n >= size) {
+            // Whole in the reader's piece (always, for a chunk in memory): interned from there.
+            const char* text = z_->p;
+            z_->p += size;
+            z_->n -= size;
+            if (text[size - 1] != '\0') fail("bad string");
+            return newlstr(L_, text, static_cast<size_t>(size) - 1);
+        }
         CountedString s{CountedAllocator<char>(L_)};
         char piece[512];
         uint64_t left = size;
@@ -207,11 +205,25 @@ private:
         return newlwstr(L_, units.data(), units.size() - 1);
     }
 
-    template <typename T>
-    void store(const CountedVector<T>& v, T*& out, int& size) {
-        out = newvector<T>(L_, v.size());
-        size = static_cast<int>(v.size());
-        for (size_t i = 0; i < v.size(); i++) out[i] = v[i];
+    // Reads n elements with `read` into a new array of the prototype: made whole (blank) and
+    // counted before the first read, so an error half way leaves a prototype that is freed
+    // like any other. A count too large to believe before its data has come grows with the
+    // data instead: a damaged chunk must not make the loader allocate what its bytes cannot
+    // fill.
+    template <typename T, typename Read>
+    void load(T*& out, int& size, uint32_t n, const T& blank, Read&& read) {
+        if (n > kCountBelieved) {
+            CountedVector<T> v{CountedAllocator<T>(L_)};
+            for (uint32_t i = 0; i < n; i++) v.push_back(read());
+            out = newvector<T>(L_, v.size());
+            size = static_cast<int>(v.size());
+            std::copy(v.begin(), v.end(), out);
+            return;
+        }
+        out = newvector<T>(L_, n);
+        std::fill(out, out + n, blank);
+        size = static_cast<int>(n);
+        for (uint32_t i = 0; i < n; i++) out[i] = read();
     }
 
     // Every register, constant, upvalue and prototype index within range, every jump inside
