@@ -2,7 +2,8 @@
 // deep (each fills its rectangle) through the window manager and hit-tests the pointer once,
 // as every frame of a screen does; BM_SameRectanglesThroughTheRenderer clears the display,
 // fills the same rectangles straight through the renderer and finds the same window by a
-// plain scan: the difference is what the tree adds. BM_MessagesToAWaitingScript posts and
+// plain scan: the difference is what the tree adds (BM_TreeBesideRenderer takes the two in
+// turns and prints their ratio). BM_MessagesToAWaitingScript posts and
 // delivers 10,000 messages to the window script's coroutine waiting in its message loop;
 // BM_PlainCoroutineResumes resumes a bare coroutine as often straight through the interpreter,
 // BM_PlainScriptResumes through the script host (a body that only yields): a delivered
@@ -12,6 +13,7 @@
 
 #include "BenchWindowHost.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -107,13 +109,8 @@ TEvent MouseMove(int frame) {
     return event;
 }
 
-void BM_WindowTreeFrame(benchmark::State& state) {
-    TDisplayScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    TBenchWindowHost host;
+// The screen of 200 windows under a window manager of its own.
+std::unique_ptr<TWindowManager> MakeWindowTree(TBenchWindowHost& host) {
     auto manager = std::make_unique<TWindowManager>(host);
     auto* screen = new TScreen;
     manager->SetRootWindow(screen);
@@ -131,13 +128,50 @@ void BM_WindowTreeFrame(benchmark::State& state) {
             parent = window;
         }
     }
-    int frame = 0;
-    for (auto _ : state) {
-        gNow += TWindowManager::kFrameIntervalMs;
-        manager->HandleEvent(MouseMove(frame++));
-        manager->Invalidate();
-        manager->Draw();
+    return manager;
+}
+
+void DrawTreeFrame(TWindowManager& manager, int frame) {
+    gNow += TWindowManager::kFrameIntervalMs;
+    manager.HandleEvent(MouseMove(frame));
+    manager.Invalidate();
+    manager.Draw();
+}
+
+// The same frame without the tree: a plain scan finds the window under the pointer, and the
+// rectangles are filled straight through the renderer.
+void DrawReferenceFrame(TRenderer& renderer, const std::vector<TFilled>& rects, int frame) {
+    static const float kClear[4] = {0, 0, 0, 0};
+    const TEvent move = MouseMove(frame);
+    // The deepest rectangle under the pointer: the last one drawn that holds it.
+    int found = 0;
+    for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+        const TRect& r = it->rect;
+        if (r.left <= move.x && move.x < r.right && r.top <= move.y && move.y < r.bottom) {
+            ++found;
+            break;
+        }
     }
+    benchmark::DoNotOptimize(found);
+    if (!renderer.BeginDraw(true)) return;
+    {
+        TBegin2dScope scope;
+        renderer.FillRect(TRect(0, 0, kWidth, kHeight), kClear);
+        for (const TFilled& f : rects) renderer.FillRect(f.rect, f.colour);
+    }
+    renderer.EndDraw(true);
+}
+
+void BM_WindowTreeFrame(benchmark::State& state) {
+    TDisplayScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TBenchWindowHost host;
+    std::unique_ptr<TWindowManager> manager = MakeWindowTree(host);
+    int frame = 0;
+    for (auto _ : state) DrawTreeFrame(*manager, frame++);
     manager.reset();
 }
 BENCHMARK(BM_WindowTreeFrame)->Unit(benchmark::kMicrosecond);
@@ -148,32 +182,41 @@ void BM_SameRectanglesThroughTheRenderer(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    TRenderer& renderer = scene.Renderer();
     const std::vector<TFilled> rects = SceneRects();
-    const float clear[4] = {0, 0, 0, 0};
     int frame = 0;
-    int found = 0;
-    for (auto _ : state) {
-        const TEvent move = MouseMove(frame++);
-        // The deepest rectangle under the pointer: the last one drawn that holds it.
-        for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
-            const TRect& r = it->rect;
-            if (r.left <= move.x && move.x < r.right && r.top <= move.y && move.y < r.bottom) {
-                ++found;
-                break;
-            }
-        }
-        if (!renderer.BeginDraw(true)) continue;
-        {
-            TBegin2dScope scope;
-            renderer.FillRect(TRect(0, 0, kWidth, kHeight), clear);
-            for (const TFilled& f : rects) renderer.FillRect(f.rect, f.colour);
-        }
-        renderer.EndDraw(true);
-    }
-    benchmark::DoNotOptimize(found);
+    for (auto _ : state) DrawReferenceFrame(scene.Renderer(), rects, frame++);
 }
 BENCHMARK(BM_SameRectanglesThroughTheRenderer)->Unit(benchmark::kMicrosecond);
+
+// The two frames taken in turns, so that a busy machine slows both alike: the ratio is the
+// figure the goal is read from.
+void BM_TreeBesideRenderer(benchmark::State& state) {
+    TDisplayScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TBenchWindowHost host;
+    std::unique_ptr<TWindowManager> manager = MakeWindowTree(host);
+    const std::vector<TFilled> rects = SceneRects();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tree{}, plain{};
+    int frame = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        DrawTreeFrame(*manager, frame);
+        const Clock::time_point middle = Clock::now();
+        DrawReferenceFrame(scene.Renderer(), rects, frame++);
+        tree += middle - start;
+        plain += Clock::now() - middle;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["tree_us"] = std::chrono::duration<double, std::micro>(tree).count() / frames;
+    state.counters["renderer_us"] = std::chrono::duration<double, std::micro>(plain).count() / frames;
+    state.counters["ratio"] = std::chrono::duration<double>(tree) / std::chrono::duration<double>(plain);
+    manager.reset();
+}
+BENCHMARK(BM_TreeBesideRenderer)->Unit(benchmark::kMicrosecond);
 
 void BM_MessagesToAWaitingScript(benchmark::State& state) {
     os::SetTimeSource(&BenchTime);
