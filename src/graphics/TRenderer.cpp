@@ -29,6 +29,7 @@ TRenderer::TRenderer() : mPlatform(TPlatform::Create()) {}
 TRenderer::~TRenderer() = default;
 
 bool TRenderer::BeginDraw(bool present) {
+    mDrawBegan = std::chrono::steady_clock::now();
     mDrawing = mPlatform && mPlatform->BeginDraw(present);
     return mDrawing;
 }
@@ -45,6 +46,10 @@ void TRenderer::EndDraw(bool present) {
     }
     if (mShowFps) DrawFpsOverlay();
     if (mPlatform) mPlatform->EndDraw(present);
+    if (present && mFrameListener) {
+        const auto took = std::chrono::steady_clock::now() - mDrawBegan;
+        mFrameListener(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    }
 }
 
 void TRenderer::DrawFpsOverlay() {

@@ -9,6 +9,7 @@
 #include "graphics/DeviceTexture.h"
 #include "graphics/TVertexSet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,11 @@ public:
 
     TPlatform& GetPlatform() { return *mPlatform; }
 
+    // Whoever watches the program from outside its drawing (the test harness) hears of every
+    // frame that was shown, on the main thread, with the microseconds its drawing took.
+    using TFrameListener = std::function<void(uint32_t drawMicroseconds)>;
+    void SetFrameListener(TFrameListener listener) { mFrameListener = std::move(listener); }
+
 private:
     TRenderer();
     ~TRenderer();
@@ -79,6 +85,8 @@ private:
     uint32_t mFrameTicks[15] = {};
     bool mShowFps = false;
     TFpsTextDrawer mFpsTextDrawer;
+    TFrameListener mFrameListener;
+    std::chrono::steady_clock::time_point mDrawBegan;
     std::shared_ptr<TDeviceTexture> mTexture;
     std::vector<TRect> mClipStack;
     bool mIn2d = false;

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "XServerProcess.h"
+#include "Process.h"
+#include "SharedXServer.h"
 #include "app/PlatformTestFolder.h"
 
 // After every other header: Xlib's macros (None, Bool, Status) would change them.
@@ -156,20 +157,15 @@ private:
 
 class PortalHostTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sServer = new e2e::TXvfb; }
-    static void TearDownTestSuite() {
-        delete sServer;
-        sServer = nullptr;
-    }
     void SetUp() override {
-        if (sServer->Display().empty()) GTEST_SKIP() << "Xvfb could not start, so there is no X server for a host";
+        if (Display().empty()) GTEST_SKIP() << "Xvfb could not start, so there is no X server for a host";
         gXError.clear();
         XSetErrorHandler(&KeepXError);
     }
 
-    const std::string& Display() const { return sServer->Display(); }
+    const std::string& Display() const { return e2e::SharedXDisplay(); }
 
-    bool StartGame(e2e::TProcess& game, const std::string& windowSwitch) {
+    bool StartGame(harness::TProcess& game, const std::string& windowSwitch) {
         const std::string root = mFolder.Root().string();
         return game.Start(GAME_PATH, {windowSwitch, "-dovra"},
                           {"DISPLAY=" + Display(), "SDL_AUDIODRIVER=dummy", "HOME=" + root + "/home",
@@ -188,14 +184,13 @@ protected:
         return text;
     }
 
-    static inline e2e::TXvfb* sServer = nullptr;
     PlatformTestFolder mFolder;
 };
 
 TEST_F(PortalHostTest, TheGameLivesInTheHostsWindowAndFollowsItsCommands) {
     THostWindow host(Display());
     ASSERT_TRUE(host.Open());
-    e2e::TProcess game;
+    harness::TProcess game;
     ASSERT_TRUE(StartGame(game, WindowSwitch(host.Id())));
 
     const THostWindow::TText ready = host.ReadText(30s);
@@ -244,7 +239,7 @@ TEST_F(PortalHostTest, AWindowIdThatNamesNoWindowEndsTheGameAtOnce) {
     gone.Close();
     for (const std::string& windowSwitch : {std::string("-wnd=0"), std::string("-wnd=zz"), WindowSwitch(goneId)}) {
         SCOPED_TRACE(windowSwitch);
-        e2e::TProcess game;
+        harness::TProcess game;
         ASSERT_TRUE(StartGame(game, windowSwitch));
         EXPECT_EQ(game.Wait(30s), std::optional<int>(255)) << "exit code -1";
     }
