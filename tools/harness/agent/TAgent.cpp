@@ -13,6 +13,7 @@
 #include "WindowProbe.h"
 #include "app/TApplication.h"
 #include "app/TApplicationData.h"
+#include "core/RuntimeRandom.h"
 #include "graphics/TPlatform.h"
 #include "graphics/TRenderer.h"
 #include "os/window/Window.h"
@@ -348,6 +349,12 @@ void TAgent::Handle(const std::vector<std::string>& words) {
     }
     if (verb == "usage") return Finish("ok " + Usage());
     if (verb == "status") return Finish("ok " + ProgramStatus());
+    if (verb == "seed") {
+        // The game draws its pieces from the engine's runtime generator, seeded from the clock
+        // at start; a test that replays a game seeds it again.
+        RuntimeSrand(static_cast<uint32_t>(std::strtoul(arg(1).c_str(), nullptr, 10)));
+        return Finish("ok");
+    }
     if (verb == "first") return Finish("ok " + std::to_string(mFrames.FirstWatchedFrame()));
     if (verb == "close") {
         // As the window's close box does it.
@@ -367,7 +374,9 @@ void TAgent::Wait(const std::vector<std::string>& words) {
     if (kind == "shown") {
         holds = [](const TFoundWindow& f) { return f.state == TWindowState::kShown; };
     } else if (kind == "reachable") {
-        holds = [this](const TFoundWindow& f) { return f.state == TWindowState::kShown && f.hit && Settled(); };
+        // Not `hit`: a window at the centre that does not take the click passes it on to the
+        // one below, as a text field under the player screen's invisible list does.
+        holds = [this](const TFoundWindow& f) { return f.state == TWindowState::kShown && Settled(); };
     } else if (kind == "gone") {
         holds = [](const TFoundWindow& f) { return f.state != TWindowState::kShown; };
     } else if (kind == "text" || kind == "nottext") {

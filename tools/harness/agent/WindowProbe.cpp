@@ -32,9 +32,20 @@ bool SwitchedOn(const TWindow* window) {
     return true;
 }
 
-TWindow* Search(TWindow* from, const TString& name) {
-    if (from->GetName() == name) return from;
-    return from->FindChild(name, -1);
+// A window without a name (the game's board) is found by its class: "class:TGame".
+TWindow* SearchClass(TWindow* from, const std::string& className) {
+    if (ClassName(*from) == className) return from;
+    for (TWindow* child : from->GetChildren()) {
+        if (TWindow* found = SearchClass(child, className)) return found;
+    }
+    return nullptr;
+}
+
+TWindow* Search(TWindow* from, const std::string& name) {
+    if (name.rfind("class:", 0) == 0) return SearchClass(from, name.substr(6));
+    const TString wanted(name.c_str());
+    if (from->GetName() == wanted) return from;
+    return from->FindChild(wanted, -1);
 }
 
 void Describe(TWindow* window, int depth, TWindow* top, TWindow* focus, std::string& out) {
@@ -65,9 +76,8 @@ TFoundWindow FindWindow(const std::string& name) {
     if (!manager || name.empty()) return found;
     const std::vector<TWindow*> stack = manager->GetModalStack();
     if (stack.empty()) return found;
-    const TString wanted(name.c_str());
     for (TWindow* modal : stack) {
-        if ((found.window = Search(modal, wanted))) break;
+        if ((found.window = Search(modal, name))) break;
     }
     if (!found.window) return found;
     TWindow* top = stack.front();

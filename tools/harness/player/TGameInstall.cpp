@@ -99,6 +99,14 @@ bool TGameInstall::Prepare(std::string* why) {
     const fs::path harness = mHarness;
     if (!LinkOrCopy(harness, program / harness.filename(), why)) return false;
     if (!LinkAssets(build / "assets", program / "assets", mAssets, "", why)) return false;
+    // The files the program reads from its own folder (the hiscore server's address); the
+    // build's other programs stay behind.
+    for (const fs::directory_entry& entry : fs::directory_iterator(build, error)) {
+        const auto permissions = entry.status().permissions();
+        if (!entry.is_regular_file() || (permissions & fs::perms::owner_exec) != fs::perms::none) continue;
+        if (mBeside.count(entry.path().filename().string())) continue;
+        fs::create_symlink(entry.path(), program / entry.path().filename(), error);
+    }
     for (const auto& [relative, contents] : mAssets) {
         if (!WriteFile(program / "assets" / relative, contents, why)) return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A folder of its own for the program under test: the build's program with the harness
-// library beside it (linked, not copied, where the file system allows), the build's assets,
+// library beside it (linked, not copied, where the file system allows), the build's assets
+// and the other files the program reads from its folder,
 // files a test puts beside the program or in place of an asset, and a home of its own for
 // what the program writes (preferences, hiscores, the log). A second install over the same
 // root keeps the home, so a program started again finds what the last run left.
