@@ -20,8 +20,6 @@ constexpr int kMaxConnections = 64;
 // Room for the longest request line a client test sends (URLs of several hundred KB).
 constexpr size_t kMaxHead = 1024 * 1024;
 constexpr size_t kMaxBody = 4 * 1024 * 1024;
-// No test waits on a connection longer than this, even when the client under test is broken.
-constexpr int kSafetyMs = 20000;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -122,7 +120,9 @@ void LoopbackServer::Stop() {
 }
 
 void LoopbackServer::AcceptLoop() {
-    while (WaitReadable(mListener)) {
+    // The listener waits as long as the server stands (Stop wakes it): a test may first need
+    // the server after a long while, as a game played to its end before it sends its score.
+    while (WaitReadable(mListener, -1)) {
         int connection = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
         std::lock_guard<std::mutex> lock(mMutex);
@@ -141,10 +141,10 @@ void LoopbackServer::Serve(int socket) {
     close(socket);
 }
 
-bool LoopbackServer::WaitReadable(int socket) {
+bool LoopbackServer::WaitReadable(int socket, int timeoutMs) {
     pollfd fds[2] = {{socket, POLLIN, 0}, {mWakePipe[0], POLLIN, 0}};
     for (;;) {
-        int ready = poll(fds, 2, kSafetyMs);
+        int ready = poll(fds, 2, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         return ready > 0 && !(fds[1].revents & POLLIN) && fds[0].revents != 0;
     }

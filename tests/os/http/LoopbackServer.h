@@ -79,7 +79,10 @@ private:
     bool ReadRequest(int socket, LoopbackRequest* request);
     bool SendReply(int socket, const LoopbackReply& reply);
     bool SendAll(int socket, std::string_view data);
-    bool WaitReadable(int socket);
+    // No test waits on a connection longer than this, even when the client under test is broken.
+    static constexpr int kSafetyMs = 20000;
+    // -1 waits until the server stops.
+    bool WaitReadable(int socket, int timeoutMs = kSafetyMs);
     // True when the reply should go on, false when the server is stopping.
     bool Stall();
 
