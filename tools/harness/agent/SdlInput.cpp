@@ -152,7 +152,17 @@ bool TSdlInput::Key(const std::string& name, bool down) {
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     event.key.keysym.mod = static_cast<Uint16>(mModifiers);
-    return SDL_PushEvent(&event) == 1;
+    if (SDL_PushEvent(&event) != 1) return false;
+    // A keyboard's printable keys type their character too, as SDL reports it from a real one.
+    const SDL_Keycode sym = event.key.keysym.sym;
+    if (!down || sym < SDLK_SPACE || sym > SDLK_z || (mModifiers & (KMOD_CTRL | KMOD_ALT))) return true;
+    char typed = static_cast<char>(sym);
+    if ((mModifiers & KMOD_SHIFT) && std::islower(static_cast<unsigned char>(typed)))
+        typed = static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
+    SDL_Event text = Blank(SDL_TEXTINPUT);
+    text.text.windowID = event.key.windowID;
+    text.text.text[0] = typed;
+    return SDL_PushEvent(&text) == 1;
 }
 
 bool TSdlInput::Type(const std::string& utf8) {
@@ -170,23 +180,22 @@ bool TSdlInput::Type(const std::string& utf8) {
             length = 2;
         const std::string character = utf8.substr(i, length);
         i += length;
-        // A character of the keyboard's own keys comes with its key, as a person types it.
-        std::string key;
-        bool shifted = false;
-        if (character.size() == 1 && std::isalnum(static_cast<unsigned char>(character[0]))) {
-            key = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(character[0]))));
-            shifted = std::isupper(static_cast<unsigned char>(character[0])) != 0;
-        } else if (character == " ") {
-            key = "space";
+        // A character of the keyboard's own keys comes with its key, which types it; any other
+        // arrives as text alone, as from an input method.
+        const auto c = static_cast<unsigned char>(character[0]);
+        if (character.size() == 1 && (std::isalnum(c) || c == ' ')) {
+            const std::string key =
+                c == ' ' ? std::string("space") : std::string(1, static_cast<char>(std::tolower(c)));
+            const bool shifted = std::isupper(c) != 0;
+            if (shifted && !Key("shift", true)) return false;
+            if (!Key(key, true) || !Key(key, false)) return false;
+            if (shifted && !Key("shift", false)) return false;
+            continue;
         }
-        if (shifted && !Key("shift", true)) return false;
-        if (!key.empty() && !Key(key, true)) return false;
         SDL_Event event = Blank(SDL_TEXTINPUT);
         event.text.windowID = SDL_GetWindowID(window);
         std::memcpy(event.text.text, character.data(), std::min(character.size(), sizeof event.text.text - 1));
         if (SDL_PushEvent(&event) != 1) return false;
-        if (!key.empty() && !Key(key, false)) return false;
-        if (shifted && !Key("shift", false)) return false;
     }
     return true;
 }

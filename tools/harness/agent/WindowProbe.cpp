@@ -42,6 +42,13 @@ TWindow* SearchClass(TWindow* from, const std::string& className) {
 }
 
 TWindow* Search(TWindow* from, const std::string& name) {
+    // "slider/#0": a child of a named window by its place (a slider's knob has no name).
+    const size_t child = name.rfind("/#");
+    if (child != std::string::npos) {
+        TWindow* parent = Search(from, name.substr(0, child));
+        const size_t index = static_cast<size_t>(std::strtoul(name.c_str() + child + 2, nullptr, 10));
+        return parent && index < parent->GetChildren().size() ? parent->GetChildren()[index] : nullptr;
+    }
     if (name.rfind("class:", 0) == 0) return SearchClass(from, name.substr(6));
     const TString wanted(name.c_str());
     if (from->GetName() == wanted) return from;

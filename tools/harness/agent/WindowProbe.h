@@ -24,8 +24,8 @@ struct TFoundWindow {
     bool hit = false;  // a click at the centre lands on the window or one of its children
 };
 
-// The topmost window of that name ("class:TGame" names a window by its class instead): the
-// modal stack is searched from its top down.
+// The topmost window of that name ("class:TGame" names a window by its class instead, and
+// "name/#0" the first child of the named window): the modal stack is searched from its top down.
 TFoundWindow FindWindow(const std::string& name);
 const char* StateName(TWindowState state);
 // Every window of the tree, one per line, indented by depth: class, name, global rectangle

@@ -74,7 +74,9 @@ bool ReadFile(const std::string& path, std::string& contents) {
 }
 
 TGameInstall::TGameInstall(std::string root)
-    : mRoot(std::move(root)), mBuildFolder(TESSAVALE_PROGRAM_FOLDER), mHarness(TESSAVALE_HARNESS_LIBRARY) {}
+    : mRoot(std::move(root)), mBuildFolder(BuildFolder()), mHarness(TESSAVALE_HARNESS_LIBRARY) {}
+
+std::string TGameInstall::BuildFolder() { return TESSAVALE_PROGRAM_FOLDER; }
 
 void TGameInstall::ReplaceAsset(const std::string& relativePath, const std::string& contents) {
     mAssets[relativePath] = contents;

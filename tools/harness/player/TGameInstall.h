@@ -23,6 +23,8 @@ public:
     // A file beside the program, as the program reads it from its own folder.
     void PutBesideProgram(const std::string& name, const std::string& contents);
     void UseProgramFolder(std::string folder) { mBuildFolder = std::move(folder); }
+    // The folder of this build's program and its assets.
+    static std::string BuildFolder();
 
     // Makes (or remakes) the program folder; the home is left as it is. False with a reason.
     bool Prepare(std::string* why);

@@ -41,7 +41,6 @@ bool TGameSession::Start(const TGameInstall& install, const TSessionOptions& opt
     std::vector<std::string> changes = install.Environment();
     changes.push_back(std::string(kSocketVariable) + "=" + std::to_string(kChildSocket));
     changes.push_back(std::string(kWatchVariable) + "=" + options.watchedWindow);
-    changes.push_back("SDL_AUDIODRIVER=dummy");
     // The graphics and desktop-bus libraries keep what they allocate until the process ends;
     // the engine's own leaks are the unit suites' business.
     changes.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -53,7 +52,13 @@ bool TGameSession::Start(const TGameInstall& install, const TSessionOptions& opt
         changes.push_back("DISPLAY=" + mDisplay);
         removed = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
     }
-    changes.insert(changes.end(), options.environment.begin(), options.environment.end());
+    changes.push_back("SDL_AUDIODRIVER=dummy");
+    // The caller's own words win over the ones above.
+    for (const std::string& word : options.environment) {
+        const std::string name = word.substr(0, word.find('='));
+        std::erase_if(changes, [&](const std::string& c) { return c.substr(0, c.find('=')) == name; });
+        changes.push_back(word);
+    }
 
     TLaunch launch;
     launch.program = install.ProgramPath();
@@ -128,14 +133,19 @@ bool TGameSession::ReadBytes(void* data, size_t size, int timeoutMs) {
     return true;
 }
 
+bool TGameSession::Send(const std::string& request) {
+    if (mSocket < 0) return false;
+    const std::string line = request + "\n";
+    return ::send(mSocket, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+}
+
 TReply TGameSession::Ask(const std::string& request, int timeoutMs) {
     TReply reply;
     if (mSocket < 0) {
         reply.text = "the program is not running";
         return reply;
     }
-    const std::string line = request + "\n";
-    if (::send(mSocket, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    if (!Send(request)) {
         reply.text = "the program went away before '" + request + "'";
         CloseSocket();
         return reply;

@@ -43,6 +43,9 @@ public:
     // One request (its words escaped by the caller where needed) and its reply; a program
     // that ends or goes silent for `timeoutMs` fails the request.
     TReply Ask(const std::string& request, int timeoutMs = 30000);
+    // Sends a request and leaves its reply unread: for a program that is to be killed while it
+    // works on it. False when it could not be sent.
+    bool Send(const std::string& request);
     // A frame as the program last showed it, drawn afresh for the request.
     bool AskFrame(TFrame& frame, std::string* why);
 
