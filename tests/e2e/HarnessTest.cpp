@@ -18,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::DataFile;
+using e2e::TDisplay;
+using e2e::TDisplayName;
 using e2e::TPlayedProgram;
 
 // Where two frames differ inside a box: "" when they agree there, else the bounding box of
@@ -35,14 +37,6 @@ std::string Differences(const harness::TFrame& a, const harness::TFrame& b, cons
     return "(" + std::to_string(found.left) + "," + std::to_string(found.top) + ")-(" + std::to_string(found.right) +
            "," + std::to_string(found.bottom) + ")";
 }
-
-enum class TDisplay { kDummy, kXServer };
-
-struct TDisplayName {
-    std::string operator()(const ::testing::TestParamInfo<TDisplay>& param) const {
-        return param.param == TDisplay::kDummy ? "DummyDrivers" : "XServer";
-    }
-};
 
 class HarnessTest : public ::testing::TestWithParam<TDisplay> {
 protected:

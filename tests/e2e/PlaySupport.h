@@ -15,6 +15,16 @@
 
 namespace e2e {
 
+// Where a suite runs the program: on SDL's dummy drivers, or on the suite's Xvfb with input
+// through the X server.
+enum class TDisplay { kDummy, kXServer };
+
+struct TDisplayName {
+    std::string operator()(const ::testing::TestParamInfo<TDisplay>& param) const {
+        return param.param == TDisplay::kDummy ? "DummyDrivers" : "XServer";
+    }
+};
+
 // An action of the player that must succeed for the test to go on.
 #define PLAY(action) ASSERT_TRUE(action) << player.Error()
 
