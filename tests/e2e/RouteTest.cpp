@@ -149,7 +149,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
         PLAY(player.Frames(3));
         EXPECT_FALSE(FullScreen());
     } else {
-        PLAY(player.ClickAt(400, 300));  // a click ends the splash
+        PLAY(player.Click("splashimage"));  // a click ends the splash
     }
     PLAY(player.WaitFor("newname"));
     Shot("players_first", {"newname"});
@@ -313,11 +313,11 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     PLAY(player.Click("ok"));
     PLAY(player.WaitFor("newgame"));
 
-    // --- the credits, while they stand before they scroll (the pointer stays on the button
-    // that opened them, so that the frame comes within their pause) ---
+    // --- the credits, while they stand before they scroll (a second and a half from their
+    // first frame: moving the pointer aside takes a few frames) ---
     PLAY(player.Click("credits"));
     PLAY(player.WaitFor("back"));
-    ShotAsItStands("credits");
+    Shot("credits");
     PLAY(player.Click("back"));
 
     // --- quitting ---
@@ -329,7 +329,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     harness::TPlayer& again = P();
     PLAY(again.WaitFor("splashimage", 30000));
     EXPECT_EQ(FullScreen(), !OnXServer()) << "the display as it was left";
-    PLAY(again.ClickAt(400, 300));
+    PLAY(again.Click("splashimage"));
     PLAY(again.WaitFor("newgame"));
     EXPECT_NE(again.Text("welcome").find("Anna"), std::string::npos) << again.Text("welcome");
     PLAY(again.Click("options"));
