@@ -349,6 +349,14 @@ void TAgent::Handle(const std::vector<std::string>& words) {
     }
     if (verb == "usage") return Finish("ok " + Usage());
     if (verb == "status") return Finish("ok " + ProgramStatus());
+    if (verb == "oom") {
+        // What a report of exhausted video memory does: the first in a run writes the display
+        // marker that keeps the next runs in the low-memory mode.
+        TApplication* application = TApplication::GetInstance();
+        if (!application) return Finish("fail " + Escape("no application"));
+        application->OnOutOfVideoMemory();
+        return Finish("ok");
+    }
     if (verb == "seed") {
         // The game draws its pieces from the engine's runtime generator, seeded from the clock
         // at start; a test that replays a game seeds it again.
