@@ -1,5 +1,5 @@
 # Thin front door: each target installs what is missing, then drives CMake presets.
-.PHONY: all deps build run test clang-test tsan bench fuzz clean
+.PHONY: all deps build run test clang-test tsan bench e2e fuzz clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -36,6 +36,15 @@ tsan: deps
 
 bench: build
 	@bench/run build/release
+
+# The played route once under Xvfb, with input through the X server; its screens are kept in
+# docs/screenshots/ for the README. Fails when Xvfb cannot start.
+e2e: deps
+	@cmake --preset test >/dev/null
+	@cmake --build --preset test -j $(JOBS) --target e2e_tests
+	@mkdir -p docs/screenshots
+	@TESSAVALE_SCREENSHOTS=$(CURDIR)/docs/screenshots TESSAVALE_NEED_X=1 \
+		build/test/bin/e2e_tests --gtest_filter='Displays/GameRoute.*/XServer'
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

@@ -36,8 +36,12 @@ constexpr const char* kEndingSeeds[] = {"372", "1370"};
 class GameRoute : public ::testing::TestWithParam<TDisplay> {
 protected:
     void SetUp() override {
-        if (GetParam() == TDisplay::kXServer && e2e::SharedXDisplay().empty())
+        if (GetParam() == TDisplay::kXServer && e2e::SharedXDisplay().empty()) {
+            // `make e2e` is there for the X server: it says so instead of passing without one.
+            const char* needed = std::getenv("TESSAVALE_NEED_X");
+            if (needed && std::string(needed) == "1") FAIL() << "Xvfb could not start";
             GTEST_SKIP() << "Xvfb could not start, so the route runs on the dummy drivers only";
+        }
         std::string settings, why;
         harness::ReadFile(harness::TGameInstall::BuildFolder() + "/assets/settings.xml", settings);
         server = std::make_unique<e2e::THiscoreServer>(e2e::ElementText(settings, "encryptionkey"));
@@ -169,10 +173,20 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     PLAY(player.Click("start"));
     PLAY(player.WaitFor("class:TGame"));
     PLAY(player.WaitText("lblgamemode", levelBased));
-    Shot("game", {"class:TGame", "lbltime"});
+    Shot("game_start", {"class:TGame", "lbltime"});
     harness::TBoardPlayer board(player, looks);
+    // The docs' picture of a game shows the board as the first points come, with blocks on it.
+    bool pictured = false;
     ASSERT_TRUE(board.PlayUntil(
-        TPlayStyle::kClear, [&] { return player.Text("lbllevel") == "2" && player.Text("lblconnections") != "0"; },
+        TPlayStyle::kClear,
+        [&] {
+            if (!pictured && player.Text("lblscore") != "0") {
+                harness::TFrame playing;
+                pictured = player.Screenshot(playing);
+                e2e::KeepScreenshot(playing, "game");
+            }
+            return player.Text("lbllevel") == "2" && player.Text("lblconnections") != "0";
+        },
         90000))
         << board.Error();
     {
