@@ -49,7 +49,14 @@ protected:
         harness::TSessionOptions options;
         if (GetParam() == TDisplay::kXServer) options.xDisplay = e2e::SharedXDisplay();
         options.watchedWindow = "press";
-        return program.Start(options);
+        if (!program.Start(options)) return false;
+        if (GetParam() != TDisplay::kXServer) return true;
+        // No window manager runs on the suite's X server, and without one the first start's
+        // full screen neither moves nor sizes the window: the player makes it a window first.
+        harness::TPlayer& player = *program.player;
+        if (player.WaitFor("press", 20000) && player.Press("alt+Return") && program.WaitFullScreen(false)) return true;
+        ADD_FAILURE() << "the window did not leave the full screen: " << player.Error();
+        return false;
     }
 
     TPlayedProgram program;

@@ -59,6 +59,20 @@ public:
         return true;
     }
     const std::string& Error() const { return mError; }
+    // True when the window covers the whole screen (the frame scaled to the desktop).
+    bool FullScreen() {
+        const harness::TReply placement = session->Ask("placement");
+        return placement.ok && placement.Word(2) != placement.Word(4);
+    }
+    // Waits frame by frame until the display is switched as `fullScreen` says: a switch waits
+    // while the display is not ready, which on a loaded machine takes many frames.
+    bool WaitFullScreen(bool fullScreen, int frames = 600) {
+        for (int i = 0; i < frames; ++i) {
+            if (FullScreen() == fullScreen) return true;
+            if (!player->Frames(1)) return false;
+        }
+        return FullScreen() == fullScreen;
+    }
     // The program's log, for a failure's message.
     std::string Log() const {
         std::string text;

@@ -110,11 +110,7 @@ protected:
     }
     bool OnXServer() const { return GetParam() == TDisplay::kXServer; }
     bool IsOn(const std::string& button) { return P().Inspect(button).find(" on=1") != std::string::npos; }
-    // True when the window covers the whole screen (the frame scaled to the desktop).
-    bool FullScreen() {
-        const harness::TReply placement = program.session->Ask("placement");
-        return placement.ok && placement.Word(2) != placement.Word(4);
-    }
+    bool FullScreen() { return program.FullScreen(); }
     // Plays until the game ends (it goes to the hiscores), and gives the last score it showed.
     std::string PlayToTheEnd(harness::TBoardPlayer& board) {
         std::string score;
@@ -150,8 +146,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
         // screen neither moves nor sizes the window: the first start, full screen, shows in a
         // part of it. The player turns it into a window, and the key ends the splash as any does.
         PLAY(player.Press("alt+Return"));
-        PLAY(player.Frames(3));
-        EXPECT_FALSE(FullScreen());
+        EXPECT_TRUE(program.WaitFullScreen(false));
     } else {
         PLAY(player.Click("splashimage"));  // a click ends the splash
     }
@@ -310,18 +305,14 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     EXPECT_TRUE(IsOn("music2"));
     if (!OnXServer()) {
         PLAY(player.Click("fullscreen"));
-        PLAY(player.Frames(3));
-        EXPECT_FALSE(FullScreen());
+        EXPECT_TRUE(program.WaitFullScreen(false));
         PLAY(player.Click("fullscreen"));
-        PLAY(player.Frames(3));
-        EXPECT_TRUE(FullScreen());
+        EXPECT_TRUE(program.WaitFullScreen(true));
         // Alt+Enter switches as well, and back.
         PLAY(player.Press("alt+Return"));
-        PLAY(player.Frames(3));
-        EXPECT_FALSE(FullScreen());
+        EXPECT_TRUE(program.WaitFullScreen(false));
         PLAY(player.Press("alt+Return"));
-        PLAY(player.Frames(3));
-        EXPECT_TRUE(FullScreen());
+        EXPECT_TRUE(program.WaitFullScreen(true));
     }
     Shot("options_changed", {"fullscreen"});
     PLAY(player.Click("ok"));
