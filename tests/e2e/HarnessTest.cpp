@@ -51,8 +51,8 @@ protected:
         options.watchedWindow = "press";
         if (!program.Start(options)) return false;
         if (GetParam() != TDisplay::kXServer) return true;
-        // No window manager runs on the suite's X server, and without one the first start's
-        // full screen neither moves nor sizes the window: the player makes it a window first.
+        // The first start is full screen, the picture scaled to the X server's screen; the
+        // suite compares the screen's pixels with the frame one to one, in a window.
         harness::TPlayer& player = *program.player;
         if (player.WaitFor("press", 20000) && player.Press("alt+Return") && program.WaitFullScreen(false)) return true;
         ADD_FAILURE() << "the window did not leave the full screen: " << player.Error();

@@ -77,12 +77,9 @@ protected:
     // and kept for the docs.
     void Shot(const std::string& name, const std::vector<std::string>& varying = {}, const std::string& dialog = "") {
         ASSERT_TRUE(P().MoveTo(796, 596) && P().Frames(2)) << P().Error();
-        ShotAsItStands(name, varying, dialog);
-    }
-    void ShotAsItStands(const std::string& name, const std::vector<std::string>& varying = {},
-                        const std::string& dialog = "", std::vector<TBox> boxes = {}) {
         harness::TFrame frame;
         ASSERT_TRUE(P().Screenshot(frame)) << P().Error();
+        std::vector<TBox> boxes;
         TBox cover;
         if (!dialog.empty()) {
             // The small panel's picture has a margin of shadow around the panel (11 pixels at
@@ -108,7 +105,6 @@ protected:
         const TBox rail = Box(slider), knob = Box(slider + "/#0");
         return static_cast<double>(knob.left - rail.left) / (rail.Width() - knob.Width());
     }
-    bool OnXServer() const { return GetParam() == TDisplay::kXServer; }
     bool IsOn(const std::string& button) { return P().Inspect(button).find(" on=1") != std::string::npos; }
     bool FullScreen() { return program.FullScreen(); }
     // Plays until the game ends (it goes to the hiscores), and gives the last score it showed.
@@ -138,18 +134,8 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     ASSERT_TRUE(Start()) << program.Error();
     harness::TPlayer& player = P();
     PLAY(player.WaitFor("splashimage", 30000));
-    // The pointer stands in the corner until it first moves (on the X server a move would
-    // not reach the window yet, see below): the corner is left out of the splash's picture.
-    ShotAsItStands("splash", {}, "", {{0, 0, 32, 32}});
-    if (OnXServer()) {
-        // No window manager runs on the suite's X server, and without one the desktop's full
-        // screen neither moves nor sizes the window: the first start, full screen, shows in a
-        // part of it. The player turns it into a window, and the key ends the splash as any does.
-        PLAY(player.Press("alt+Return"));
-        EXPECT_TRUE(program.WaitFullScreen(false));
-    } else {
-        PLAY(player.Click("splashimage"));  // a click ends the splash
-    }
+    Shot("splash");
+    PLAY(player.Click("splashimage"));  // a click ends the splash
     PLAY(player.WaitFor("newname"));
     Shot("players_first", {"newname"});
     PLAY(player.Type("Anna"));
@@ -291,10 +277,9 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     // --- the options: both volumes, mute, the second track, full screen and back ---
     PLAY(player.Click("options"));
     PLAY(player.WaitFor("ok"));
-    // The full-screen box is left out of the pictures: it is off on the X server (above).
-    Shot("options", {"fullscreen"});
-    EXPECT_EQ(IsOn("fullscreen"), !OnXServer());
-    EXPECT_EQ(FullScreen(), !OnXServer());
+    Shot("options");
+    EXPECT_TRUE(IsOn("fullscreen"));
+    EXPECT_TRUE(FullScreen());
     PLAY(SetSlider("sfxlevelslider", 0.25));
     PLAY(SetSlider("musiclevelslider", 0.5));
     EXPECT_NEAR(SliderValue("sfxlevelslider"), 0.25, 0.02);
@@ -303,18 +288,16 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     PLAY(player.Click("music2"));
     EXPECT_TRUE(IsOn("mutebox"));
     EXPECT_TRUE(IsOn("music2"));
-    if (!OnXServer()) {
-        PLAY(player.Click("fullscreen"));
-        EXPECT_TRUE(program.WaitFullScreen(false));
-        PLAY(player.Click("fullscreen"));
-        EXPECT_TRUE(program.WaitFullScreen(true));
-        // Alt+Enter switches as well, and back.
-        PLAY(player.Press("alt+Return"));
-        EXPECT_TRUE(program.WaitFullScreen(false));
-        PLAY(player.Press("alt+Return"));
-        EXPECT_TRUE(program.WaitFullScreen(true));
-    }
-    Shot("options_changed", {"fullscreen"});
+    PLAY(player.Click("fullscreen"));
+    EXPECT_TRUE(program.WaitFullScreen(false));
+    PLAY(player.Click("fullscreen"));
+    EXPECT_TRUE(program.WaitFullScreen(true));
+    // Alt+Enter switches as well, and back.
+    PLAY(player.Press("alt+Return"));
+    EXPECT_TRUE(program.WaitFullScreen(false));
+    PLAY(player.Press("alt+Return"));
+    EXPECT_TRUE(program.WaitFullScreen(true));
+    Shot("options_changed");
     PLAY(player.Click("ok"));
     PLAY(player.WaitFor("newgame"));
 
@@ -333,7 +316,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     ASSERT_TRUE(Start()) << program.Error();
     harness::TPlayer& again = P();
     PLAY(again.WaitFor("splashimage", 30000));
-    EXPECT_EQ(FullScreen(), !OnXServer()) << "the display as it was left";
+    EXPECT_TRUE(FullScreen()) << "the display as it was left";
     PLAY(again.Click("splashimage"));
     PLAY(again.WaitFor("newgame"));
     EXPECT_NE(again.Text("welcome").find("Anna"), std::string::npos) << again.Text("welcome");
@@ -343,8 +326,8 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     EXPECT_NEAR(SliderValue("musiclevelslider"), 0.5, 0.02);
     EXPECT_TRUE(IsOn("mutebox"));
     EXPECT_TRUE(IsOn("music2"));
-    EXPECT_EQ(IsOn("fullscreen"), !OnXServer());
-    Shot("options_again", {"fullscreen"});
+    EXPECT_TRUE(IsOn("fullscreen"));
+    Shot("options_again");
     PLAY(again.Click("ok"));
     PLAY(again.Click("hiscores"));
     PLAY(again.WaitFor("leftpanel"));
