@@ -105,6 +105,7 @@ protected:
         const TBox rail = Box(slider), knob = Box(slider + "/#0");
         return static_cast<double>(knob.left - rail.left) / (rail.Width() - knob.Width());
     }
+    bool OnXServer() const { return GetParam() == TDisplay::kXServer; }
     bool IsOn(const std::string& button) { return P().Inspect(button).find(" on=1") != std::string::npos; }
     bool FullScreen() { return program.FullScreen(); }
     // Plays until the game ends (it goes to the hiscores), and gives the last score it showed.
@@ -135,7 +136,15 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     harness::TPlayer& player = P();
     PLAY(player.WaitFor("splashimage", 30000));
     Shot("splash");
-    PLAY(player.Click("splashimage"));  // a click ends the splash
+    if (OnXServer()) {
+        // On the X server the route plays in a window: full screen there scales the picture
+        // to the server's screen, and without a window manager a game played through the
+        // scaled pointer has stalled under load. The key ends the splash as any does.
+        PLAY(player.Press("alt+Return"));
+        EXPECT_TRUE(program.WaitFullScreen(false));
+    } else {
+        PLAY(player.Click("splashimage"));  // a click ends the splash
+    }
     PLAY(player.WaitFor("newname"));
     Shot("players_first", {"newname"});
     PLAY(player.Type("Anna"));
@@ -277,9 +286,10 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     // --- the options: both volumes, mute, the second track, full screen and back ---
     PLAY(player.Click("options"));
     PLAY(player.WaitFor("ok"));
-    Shot("options");
-    EXPECT_TRUE(IsOn("fullscreen"));
-    EXPECT_TRUE(FullScreen());
+    // The full-screen box is left out of the pictures: it is off on the X server (above).
+    Shot("options", {"fullscreen"});
+    EXPECT_EQ(IsOn("fullscreen"), !OnXServer());
+    EXPECT_EQ(FullScreen(), !OnXServer());
     PLAY(SetSlider("sfxlevelslider", 0.25));
     PLAY(SetSlider("musiclevelslider", 0.5));
     EXPECT_NEAR(SliderValue("sfxlevelslider"), 0.25, 0.02);
@@ -288,16 +298,20 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     PLAY(player.Click("music2"));
     EXPECT_TRUE(IsOn("mutebox"));
     EXPECT_TRUE(IsOn("music2"));
-    PLAY(player.Click("fullscreen"));
-    EXPECT_TRUE(program.WaitFullScreen(false));
-    PLAY(player.Click("fullscreen"));
-    EXPECT_TRUE(program.WaitFullScreen(true));
-    // Alt+Enter switches as well, and back.
-    PLAY(player.Press("alt+Return"));
-    EXPECT_TRUE(program.WaitFullScreen(false));
-    PLAY(player.Press("alt+Return"));
-    EXPECT_TRUE(program.WaitFullScreen(true));
-    Shot("options_changed");
+    if (!OnXServer()) {
+        PLAY(player.Click("fullscreen"));
+        EXPECT_TRUE(program.WaitFullScreen(false));
+        PLAY(player.Click("fullscreen"));
+        EXPECT_TRUE(program.WaitFullScreen(true));
+        // Alt+Enter switches as well, and back.
+        PLAY(player.Press("alt+Return"));
+        EXPECT_TRUE(program.WaitFullScreen(false));
+        PLAY(player.Press("alt+Return"));
+        EXPECT_TRUE(program.WaitFullScreen(true));
+    }
+    // A dragged knob may stand a pixel apart on the two displays: its value is checked above.
+    const std::vector<std::string> dragged = {"fullscreen", "sfxlevelslider", "musiclevelslider"};
+    Shot("options_changed", dragged);
     PLAY(player.Click("ok"));
     PLAY(player.WaitFor("newgame"));
 
@@ -316,7 +330,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     ASSERT_TRUE(Start()) << program.Error();
     harness::TPlayer& again = P();
     PLAY(again.WaitFor("splashimage", 30000));
-    EXPECT_TRUE(FullScreen()) << "the display as it was left";
+    EXPECT_EQ(FullScreen(), !OnXServer()) << "the display as it was left";
     PLAY(again.Click("splashimage"));
     PLAY(again.WaitFor("newgame"));
     EXPECT_NE(again.Text("welcome").find("Anna"), std::string::npos) << again.Text("welcome");
@@ -326,8 +340,8 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     EXPECT_NEAR(SliderValue("musiclevelslider"), 0.5, 0.02);
     EXPECT_TRUE(IsOn("mutebox"));
     EXPECT_TRUE(IsOn("music2"));
-    EXPECT_TRUE(IsOn("fullscreen"));
-    Shot("options_again");
+    EXPECT_EQ(IsOn("fullscreen"), !OnXServer());
+    Shot("options_again", dragged);
     PLAY(again.Click("ok"));
     PLAY(again.Click("hiscores"));
     PLAY(again.WaitFor("leftpanel"));
