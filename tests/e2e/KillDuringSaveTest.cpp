@@ -97,10 +97,10 @@ TEST_F(KillDuringSave, NoFileIsLostOrDamagedAndTheProgramStartsEachTime) {
     ASSERT_TRUE(looks.Load(harness::TGameInstall::BuildFolder() + "/assets", &why)) << why;
     harness::TBoardPlayer board(player, looks);
     ASSERT_TRUE(board.PlayUntil(
-        harness::TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, 60000))
+        harness::TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, e2e::kPlayLimitMs))
         << board.Error();
     ASSERT_TRUE(board.PlayUntil(
-        harness::TPlayStyle::kTower, [&] { return !player.IsShown("class:TGame"); }, 60000))
+        harness::TPlayStyle::kTower, [&] { return !player.IsShown("class:TGame"); }, e2e::kPlayLimitMs))
         << board.Error();
     PLAY(player.WaitFor("back", 20000));
     PLAY(player.Click("back"));

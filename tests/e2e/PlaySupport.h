@@ -25,6 +25,11 @@ struct TDisplayName {
     }
 };
 
+// How long a game may be played towards a goal, in real time. The game's clock counts at most
+// 100 ms a tick, so on a loaded machine, where ticks come seldom, it runs well behind the wall's:
+// the limit only stops a game that can no longer get there.
+inline constexpr int kPlayLimitMs = 300000;
+
 // An action of the player that must succeed for the test to go on.
 #define PLAY(action) ASSERT_TRUE(action) << player.Error()
 

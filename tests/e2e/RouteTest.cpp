@@ -120,7 +120,7 @@ protected:
                 if (!shown.empty()) score = shown;
                 return false;
             },
-            120000);
+            e2e::kPlayLimitMs);
         EXPECT_TRUE(ended) << board.Error();
         return score;
     }
@@ -177,7 +177,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
             }
             return player.Text("lbllevel") == "2" && player.Text("lblconnections") != "0";
         },
-        90000))
+        e2e::kPlayLimitMs))
         << board.Error();
     {
         harness::TFrame cleared;
@@ -239,7 +239,7 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
         PLAY(player.WaitFor("class:TGame"));
         PLAY(player.WaitText("lbllevel", "5"));
         ASSERT_TRUE(board.PlayUntil(
-            TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, 60000))
+            TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, e2e::kPlayLimitMs))
             << board.Error();
         scores.push_back(PlayToTheEnd(board));
         PLAY(player.WaitFor("leftpanel", 20000));

@@ -1,10 +1,13 @@
 #include "os/system/AtomicWrite.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace os {
 namespace {
@@ -15,6 +18,37 @@ std::atomic<unsigned> gTemporaryCounter{0};
 
 std::string TemporaryPathFor(const std::string& path) {
     return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(gTemporaryCounter.fetch_add(1));
+}
+
+// The writer's process id when `name` is one of `target`'s temporary files, else 0.
+long TemporaryOwner(const std::string& name, const std::string& target) {
+    const std::string prefix = target + ".tmp";
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char* digits = name.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    if (!*counter || std::strspn(counter, "0123456789") != std::strlen(counter)) return 0;
+    return pid;
+}
+
+// A writer killed while it wrote leaves its temporary file behind; once a later write of the
+// same file has gone through, the ones of processes that no longer run are only clutter. Those
+// of this process, or of a process still running, may still be written and stay.
+void RemoveStaleTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    std::error_code error;
+    fs::directory_iterator it(target.has_parent_path() ? target.parent_path() : fs::path("."), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const long pid = TemporaryOwner(it->path().filename().string(), name);
+        if (pid == 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
 }
 
 bool Fail(std::string* why, const char* step, int error) {
@@ -62,6 +96,7 @@ bool TAtomicFile::Commit(std::string* why) {
         std::remove(mTemporaryPath.c_str());
         return Fail(why, "rename failed", error);
     }
+    RemoveStaleTemporaries(mPath);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "os/system/AtomicWrite.h"
 
@@ -69,6 +71,34 @@ TEST_F(AtomicWriteTest, TheTargetIsUntouchedUntilCommit) {
     file.Abandon();
     EXPECT_FALSE(file.Commit());  // nothing left to commit
     EXPECT_EQ(Contents(path), "old");
+}
+
+// A process that has ended: a child that leaves at once.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(AtomicWriteTest, ASuccessfulWriteClearsTheTemporaryFilesOfWritersThatDied) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid()), running = std::to_string(::getppid());
+    const std::vector<std::string> kept = {"prefs.txt.tmp" + self + "-99",    // this process may still write it
+                                           "prefs.txt.tmp" + running + "-3",  // so may a running one
+                                           "other.txt.tmp" + dead + "-0",     // another file's
+                                           "prefs.txt.tmpabc-1",
+                                           "prefs.txt.tmp" + dead + "-x",
+                                           "prefs.txt.tmp" + dead};
+    for (const std::string& name : kept) std::ofstream(Path(name.c_str())) << "x";
+    std::ofstream(Path(("prefs.txt.tmp" + dead + "-0").c_str())) << "half";
+    std::ofstream(Path(("prefs.txt.tmp" + dead + "-12").c_str())) << "half";
+
+    ASSERT_TRUE(AtomicWrite(Path("prefs.txt"), "new", 3));
+    EXPECT_EQ(Contents(Path("prefs.txt")), "new");
+    EXPECT_FALSE(fs::exists(Path(("prefs.txt.tmp" + dead + "-0").c_str())));
+    EXPECT_FALSE(fs::exists(Path(("prefs.txt.tmp" + dead + "-12").c_str())));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(Path(name.c_str()))) << name;
 }
 
 TEST_F(AtomicWriteTest, FailuresKeepTheOldStateAndSayWhy) {
