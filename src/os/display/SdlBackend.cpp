@@ -1,5 +1,7 @@
 #include "os/display/SdlBackend.h"
 
+#include "os/display/SdlRendererChoice.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -46,8 +48,7 @@ void TSdlBackend::SetFullScreen(bool) {
 bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
     if (!mWindow) return false;
     if (!mRenderer) {
-        mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED);
-        if (!mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+        mRenderer = CreateFrameRenderer(mWindow);
         if (!mRenderer) return false;
     }
     if (mTexture && mTextureWidth == width && mTextureHeight == height) return true;
