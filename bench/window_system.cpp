@@ -93,7 +93,12 @@ public:
         SetDisplayHost(nullptr);
         os::SetTimeSource(nullptr);
     }
-    bool Ready() const { return TPlatform::GetInstance()->IsDeviceReady(); }
+    // False, with the benchmark marked as skipped, when the display could not be made.
+    bool ReadyFor(benchmark::State& state) const {
+        if (TPlatform::GetInstance()->IsDeviceReady()) return true;
+        state.SkipWithError("no display");
+        return false;
+    }
     TRenderer& Renderer() { return *mRenderer; }
 
 private:
@@ -164,10 +169,7 @@ void DrawReferenceFrame(TRenderer& renderer, const std::vector<TFilled>& rects, 
 
 void BM_WindowTreeFrame(benchmark::State& state) {
     TDisplayScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    if (!scene.ReadyFor(state)) return;
     TBenchWindowHost host;
     std::unique_ptr<TWindowManager> manager = MakeWindowTree(host);
     int frame = 0;
@@ -178,10 +180,7 @@ BENCHMARK(BM_WindowTreeFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_SameRectanglesThroughTheRenderer(benchmark::State& state) {
     TDisplayScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    if (!scene.ReadyFor(state)) return;
     const std::vector<TFilled> rects = SceneRects();
     int frame = 0;
     for (auto _ : state) DrawReferenceFrame(scene.Renderer(), rects, frame++);
@@ -192,10 +191,7 @@ BENCHMARK(BM_SameRectanglesThroughTheRenderer)->Unit(benchmark::kMicrosecond);
 // figure the goal is read from.
 void BM_TreeBesideRenderer(benchmark::State& state) {
     TDisplayScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    if (!scene.ReadyFor(state)) return;
     TBenchWindowHost host;
     std::unique_ptr<TWindowManager> manager = MakeWindowTree(host);
     const std::vector<TFilled> rects = SceneRects();
