@@ -5,7 +5,7 @@ Group {
   Picture("pics/panels/medium.png", 60, 168),
   Label("", "creditstitle", 72, 178, 480, 58, kTitleFont, 5),
   CreditsWindow {
-    x = 72, y = 240, w = 480, h = 254, file = "credits.txt",
+    x = 72, y = 240, w = 480, h = 250, file = "credits.txt",
     font = "fonts/arial", fontsize = 20, columngap = 20, columnwidth = 220, time = 40000, intropause = 1500,
     fontcolor = kInk, headercolor = kTeal,
   },
