@@ -49,6 +49,13 @@ void TOptions::PostChildrenInit(TWindowStyle& style) {
 }
 
 bool TOptions::OnMessage(TMessage* message) {
+    // The check box flips itself after its command has run, whether or not the display took
+    // the switch (no window fits on a desktop no larger than the picture): the press that
+    // follows sets it to the mode the display is in, and goes on to the script as before.
+    if (message->GetType() == kButtonPress && message->GetName() == TString("fullscreen")) {
+        ShowFullScreen();
+        return false;
+    }
     if (message->GetType() != kSliderChanged) return false;
     const TString& name = message->GetName();
     const bool effects = name == TString(kEffectsSlider);

@@ -33,7 +33,8 @@ constexpr uint32_t kRunLimitMs = 30 * 60 * 1000;
 // machine slows while the fake clock runs on: a wait gives up only once this much real time
 // has passed as well.
 constexpr auto kRealPatience = std::chrono::seconds(15);
-constexpr int kDesktopWidth = 1024, kDesktopHeight = 768;
+// The desktop of the running test (its fixture chooses it).
+int gDesktopWidth = 0, gDesktopHeight = 0;
 
 std::atomic<os::display::TMemoryBackend*> gDisplay{nullptr};
 TGameFlowTest* gTest = nullptr;
@@ -44,9 +45,9 @@ os::TWindowHandle MainWindow() { return TApplication::GetInstance()->GetData()->
 // fills the desktop's height (or width) and stands in its middle.
 os::TPoint ToClient(int x, int y) {
     if (!os::IsWindowFullScreen(MainWindow())) return {x, y};
-    const double scale = std::min(kDesktopWidth / 800.0, kDesktopHeight / 600.0);
-    const int left = (kDesktopWidth - static_cast<int>(800 * scale + 0.5)) / 2;
-    const int top = (kDesktopHeight - static_cast<int>(600 * scale + 0.5)) / 2;
+    const double scale = std::min(gDesktopWidth / 800.0, gDesktopHeight / 600.0);
+    const int left = (gDesktopWidth - static_cast<int>(800 * scale + 0.5)) / 2;
+    const int top = (gDesktopHeight - static_cast<int>(600 * scale + 0.5)) / 2;
     // The middle of the desktop pixels that show the picture's pixel.
     return {left + static_cast<int>((x + 0.5) * scale), top + static_cast<int>((y + 0.5) * scale)};
 }
@@ -129,15 +130,16 @@ void TGameFlowTest::SetUp() {
     std::filesystem::create_directory_symlink(TEST_ASSETS_DIR, ProgramFolder() / "assets");
     std::filesystem::copy_file(std::filesystem::path(TEST_PROGRAM_DIR) / "hiscoreserver.txt",
                                ProgramFolder() / "hiscoreserver.txt");
-    // The game starts full screen, as on a player's first start, over a desktop larger than
-    // its picture.
+    // The game starts full screen, as on a player's first start, over the fixture's desktop.
+    gDesktopWidth = mDesktopWidth;
+    gDesktopHeight = mDesktopHeight;
     auto host = std::make_unique<os::TScriptedBackend>();
-    host->mDesktopWidth = kDesktopWidth;
-    host->mDesktopHeight = kDesktopHeight;
+    host->mDesktopWidth = gDesktopWidth;
+    host->mDesktopHeight = gDesktopHeight;
     os::SetWindowBackend(std::move(host));
     os::SetMessageBoxAutoAnswer(os::TMessageBoxAnswer::kOk);
     InstallEngineSubsystems([](os::TWindowHandle) {
-        auto backend = std::make_shared<os::display::TMemoryBackend>(kDesktopWidth, kDesktopHeight);
+        auto backend = std::make_shared<os::display::TMemoryBackend>(gDesktopWidth, gDesktopHeight);
         gDisplay = backend.get();
         return backend;
     });

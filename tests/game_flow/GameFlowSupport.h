@@ -78,6 +78,9 @@ protected:
 
     std::map<std::string, TFrame> mCaptured;
     uint32_t mNow = 0;  // the fake application time the steps have reached
+    // The desktop the game starts on, larger than its picture unless a fixture says otherwise
+    // before SetUp.
+    int mDesktopWidth = 1024, mDesktopHeight = 768;
 
 private:
     friend class TStepPlayer;

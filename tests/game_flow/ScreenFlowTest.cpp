@@ -185,6 +185,32 @@ TEST_F(ScreenFlow, TheFullScreenCheckBoxFollowsAltEnter) {
     EXPECT_EQ(checked, (std::vector<int>{1, 0, 1}));
 }
 
+// On a desktop no larger than the picture no window fits: a click on the check box leaves the
+// display full screen, and the box goes on saying so.
+class ScreenFlowOnASmallDesktop : public ScreenFlow {
+protected:
+    ScreenFlowOnASmallDesktop() {
+        mDesktopWidth = 800;
+        mDesktopHeight = 600;
+    }
+};
+
+TEST_F(ScreenFlowOnASmallDesktop, TheFullScreenCheckBoxStaysOnWhenNoWindowFits) {
+    bool checked = false, fullScreen = false;
+    FirstPlayer("Robin");
+    Click(400, 325);  // Options
+    WaitUntil("the options", [this] { return Find("mutebox") != nullptr; });
+    Click(188, 188);  // Full screen
+    Wait(100);
+    Do([&] {
+        checked = FindAs<TButton>("fullscreen") && FindAs<TButton>("fullscreen")->IsOn();
+        fullScreen = TApplication::GetInstance()->IsFullScreen();
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fullScreen);
+    EXPECT_TRUE(checked);
+}
+
 // The name field of the player screen has the keys whenever the player may type: after "Play"
 // before a name was typed (the screen stays), and after a click on the field itself.
 TEST_F(ScreenFlow, TheNameFieldTakesTheKeysAfterPlayWithoutANameAndAfterAClickOnIt) {
