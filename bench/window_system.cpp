@@ -3,11 +3,14 @@
 // as every frame of a screen does; BM_SameRectanglesThroughTheRenderer clears the display,
 // fills the same rectangles straight through the renderer and finds the same window by a
 // plain scan: the difference is what the tree adds (BM_TreeBesideRenderer takes the two in
-// turns and prints their ratio). BM_MessagesToAWaitingScript posts and
-// delivers 10,000 messages to the window script's coroutine waiting in its message loop;
-// BM_PlainCoroutineResumes resumes a bare coroutine as often straight through the interpreter,
-// BM_PlainScriptResumes through the script host (a body that only yields): a delivered
-// message should cost under three plain resumes.
+// turns and prints their ratio). BM_MessagesToAWaitingScript posts and delivers 10,000
+// messages to the window script's coroutine waiting in the dialog library's message loop, as
+// the game's screens do; BM_MessagesToTheWindowSystemsWait delivers them to a coroutine waiting
+// in the window system's own wait, the delivery alone. BM_PlainCoroutineResumes resumes a bare
+// coroutine as often straight through the interpreter, BM_PlainScriptResumes through the
+// script host (a body that only yields); BM_MessagesBesidePlainResumes takes the two waits and
+// the plain resumes in turns and prints each wait's cost in plain resumes: a delivered message
+// should cost under three.
 
 #include <benchmark/benchmark.h>
 
@@ -214,40 +217,116 @@ void BM_TreeBesideRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeBesideRenderer)->Unit(benchmark::kMicrosecond);
 
-void BM_MessagesToAWaitingScript(benchmark::State& state) {
-    os::SetTimeSource(&BenchTime);
-    ResetAppTime();
-    TBenchWindowHost host;
-    auto manager = std::make_unique<TWindowManager>(host);
-    manager->SetRootWindow(new TScreen);
-    auto* script = new TWindowScript();
-    manager->SetWindowScript(script);
-    script->DoLuaString("return function() while true do local m = WaitForMessage(); seen = m.type end end");
-    // A button posts its own name: the message shares the text.
-    const TString name("button");
-    for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
-            manager->PostMessage(new TMessage(kButtonPress, name, nullptr));
-            manager->ProcessMessages();
+// A script waiting for messages under a window manager of its own.
+class TMessageScene {
+public:
+    explicit TMessageScene(const char* loop) {
+        os::SetTimeSource(&BenchTime);
+        ResetAppTime();
+        mManager = std::make_unique<TWindowManager>(mHost);
+        mManager->SetRootWindow(new TScreen);
+        auto* script = new TWindowScript();
+        mManager->SetWindowScript(script);
+        script->DoLuaString(loop);
+    }
+    ~TMessageScene() {
+        mManager.reset();
+        os::SetTimeSource(nullptr);
+    }
+    TMessageScene(const TMessageScene&) = delete;
+    TMessageScene& operator=(const TMessageScene&) = delete;
+
+    // Posts and delivers the messages one by one, as buttons pressed between two events do.
+    void Deliver(int messages) {
+        for (int i = 0; i < messages; ++i) {
+            mManager->PostMessage(new TMessage(kButtonPress, mName, nullptr));
+            mManager->ProcessMessages();
         }
     }
+
+private:
+    TBenchWindowHost mHost;
+    std::unique_ptr<TWindowManager> mManager;
+    // A button posts its own name: the message shares the text.
+    const TString mName{"button"};
+};
+
+// The game's screens wait through the dialog library, whose wrapper also looks at its queues
+// of messages and commands; the window system's own wait is the delivery alone.
+constexpr char kLibraryLoop[] = "return function() while true do local m = WaitForMessage(); seen = m.type end end";
+constexpr char kDirectLoop[] = "return function() while true do seen = HandleGetMessage() end end";
+
+void BM_MessagesToAWaitingScript(benchmark::State& state) {
+    TMessageScene scene(kLibraryLoop);
+    for (auto _ : state) scene.Deliver(kMessages);
     state.SetItemsProcessed(state.iterations() * kMessages);
-    manager.reset();
-    os::SetTimeSource(nullptr);
 }
 BENCHMARK(BM_MessagesToAWaitingScript)->Unit(benchmark::kMillisecond);
 
-void BM_PlainCoroutineResumes(benchmark::State& state) {
-    lua_State* L = lua_open();
-    luaopen_base(L);
-    lua_State* co = lua_newthread(L);
-    luaL_loadbuffer(co, "while true do coroutine.yield() end", 35, "loop");
-    lua_resume(co, 0);
-    for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) lua_resume(co, 0);
-    }
+void BM_MessagesToTheWindowSystemsWait(benchmark::State& state) {
+    TMessageScene scene(kDirectLoop);
+    for (auto _ : state) scene.Deliver(kMessages);
     state.SetItemsProcessed(state.iterations() * kMessages);
-    lua_close(L);
+}
+BENCHMARK(BM_MessagesToTheWindowSystemsWait)->Unit(benchmark::kMillisecond);
+
+// A bare coroutine that only yields, resumed straight through the interpreter.
+class TPlainCoroutine {
+public:
+    TPlainCoroutine() : mState(lua_open()) {
+        luaopen_base(mState);
+        mThread = lua_newthread(mState);
+        luaL_loadbuffer(mThread, "while true do coroutine.yield() end", 35, "loop");
+        lua_resume(mThread, 0);
+    }
+    ~TPlainCoroutine() { lua_close(mState); }
+    TPlainCoroutine(const TPlainCoroutine&) = delete;
+    TPlainCoroutine& operator=(const TPlainCoroutine&) = delete;
+    void Resume(int times) {
+        for (int i = 0; i < times; ++i) lua_resume(mThread, 0);
+    }
+
+private:
+    lua_State* mState;
+    lua_State* mThread = nullptr;
+};
+
+// The two waits and the plain resumes taken in turns, so that a busy machine slows all three
+// alike: the ratios are the figures the goal is read from. Only one window manager may live at
+// a time, so each wait gets a fresh scene, made and warmed up outside the measured time.
+void BM_MessagesBesidePlainResumes(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kWarmUp = 2000;
+    TPlainCoroutine plain;
+    Clock::duration library{}, direct{}, resumes{};
+    auto deliver = [](const char* loop, Clock::duration& total) {
+        TMessageScene scene(loop);
+        scene.Deliver(kWarmUp);
+        const Clock::time_point start = Clock::now();
+        scene.Deliver(kMessages);
+        total += Clock::now() - start;
+    };
+    for (auto _ : state) {
+        deliver(kLibraryLoop, library);
+        deliver(kDirectLoop, direct);
+        const Clock::time_point start = Clock::now();
+        plain.Resume(kMessages);
+        resumes += Clock::now() - start;
+    }
+    const double count = static_cast<double>(state.iterations()) * kMessages;
+    auto ns = [count](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / count; };
+    state.counters["library_ns"] = ns(library);
+    state.counters["direct_ns"] = ns(direct);
+    state.counters["resume_ns"] = ns(resumes);
+    state.counters["library_resumes"] = ns(library) / ns(resumes);
+    state.counters["direct_resumes"] = ns(direct) / ns(resumes);
+}
+BENCHMARK(BM_MessagesBesidePlainResumes)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCoroutineResumes(benchmark::State& state) {
+    TPlainCoroutine plain;
+    for (auto _ : state) plain.Resume(kMessages);
+    state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_PlainCoroutineResumes)->Unit(benchmark::kMillisecond);
 
