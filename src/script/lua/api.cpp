@@ -851,12 +851,56 @@ int lua_tablelength(lua_State* L, int idx) {
 void lua_pushwindowref(lua_State* L, void* p) {
     guarded(L, [&] {
         gccheck(L);
-        Udata* u = newudata(L, sizeof(void*));
+        Udata* u = newref(L, sizeof(void*), kRefLen);
         std::memcpy(u->data(), &p, sizeof(p));
-        u->len = 1;  // an odd size marks a reference
         setuvalue(L->top, u);
         apiincrtop(L);
     });
+}
+
+void lua_pushownedref(lua_State* L, void* p, lua_Release release) {
+    guarded(L, [&] {
+        gccheck(L);
+        Udata* u = newref(L, sizeof(OwnedRef), kOwnedRefLen);
+        const OwnedRef ref{p, release};
+        std::memcpy(u->data(), &ref, sizeof(ref));
+        // Its kind's metatable comes with it: every message a script gets is one, and a
+        // metatable fetched and set through the interface would cost as much again.
+        for (const global_State::RefKind& kind : G(L)->refkinds) {
+            if (kind.release == release && release != nullptr) {
+                u->metatable = kind.metatable;
+                break;
+            }
+        }
+        setuvalue(L->top, u);
+        apiincrtop(L);
+    });
+}
+
+void* lua_toownedref(lua_State* L, int idx, lua_Release release) {
+    const TValue* o = index2val(L, idx);
+    if (!ttisuserdata(o) || !isownedref(uvalue(o)) || release == nullptr) return nullptr;
+    OwnedRef ref;
+    std::memcpy(&ref, uvalue(o)->data(), sizeof(ref));
+    return ref.release == release ? ref.p : nullptr;
+}
+
+int lua_setrefkind(lua_State* L, lua_Release release) {
+    apichecknelems(L, 1);
+    Table* mt = ttistable(L->top - 1) ? hvalue(L->top - 1) : nullptr;
+    L->top--;
+    if (mt == nullptr || release == nullptr) return 0;
+    global_State::RefKind* free = nullptr;
+    for (global_State::RefKind& kind : G(L)->refkinds) {
+        if (kind.release == release) {
+            kind.metatable = mt;
+            return 1;
+        }
+        if (kind.release == nullptr && free == nullptr) free = &kind;
+    }
+    if (free == nullptr) return 0;
+    *free = {release, mt};
+    return 1;
 }
 
 int lua_pushupvalues(lua_State* L) {

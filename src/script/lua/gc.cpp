@@ -199,8 +199,13 @@ void freeobj(lua_State* L, GCObject* o) {
         case kTTable: freetable(L, reinterpret_cast<Table*>(o)); break;
         case kTThread: freethread(L, reinterpret_cast<lua_State*>(o)); break;
         case kTUserdata: {
-            size_t len = reinterpret_cast<Udata*>(o)->len;
-            freemem(L, o, sizeudata(len == 1 ? sizeof(void*) : len));
+            Udata* u = reinterpret_cast<Udata*>(o);
+            if (isownedref(u)) {
+                OwnedRef ref;
+                std::memcpy(&ref, u->data(), sizeof(ref));
+                if (ref.release) ref.release(ref.p);
+            }
+            freemem(L, o, sizeudata(u));
             break;
         }
         default: break;
@@ -239,8 +244,9 @@ bool anystring(TString*) { return true; }
 void sweepstrings(lua_State* L, bool all) { sweepstringtable(L, all ? anystring : deadstring); }
 
 // Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
-// of them when the state closes. The others are marked as needing none. Returns the bytes of
-// the userdata moved.
+// of them when the state closes. The others are marked as needing none, and so is a reference
+// that owns its object: freeing it releases the object, at no cost of a script call. Returns
+// the bytes of the userdata moved.
 size_t separateudata(lua_State* L, bool all) {
     size_t moved = 0;
     global_State* g = G(L);
@@ -252,7 +258,7 @@ size_t separateudata(lua_State* L, bool all) {
         Udata* u = reinterpret_cast<Udata*>(curr);
         if ((!all && ismarked(curr)) || (curr->marked & kFinalized)) {
             p = &curr->next;
-        } else if (fasttm(L, u->metatable, TM_GC) == nullptr) {
+        } else if (isownedref(u) || fasttm(L, u->metatable, TM_GC) == nullptr) {
             curr->marked |= kFinalized;
             p = &curr->next;
         } else {
@@ -261,7 +267,7 @@ size_t separateudata(lua_State* L, bool all) {
             curr->next = nullptr;
             *lastcollected = curr;
             lastcollected = &curr->next;
-            moved += sizeudata(u->len == 1 ? sizeof(void*) : u->len);
+            moved += sizeudata(u);
         }
     }
     return moved;
@@ -308,6 +314,7 @@ void collectgarbage(lua_State* L) {
     m.markvalue(&g->registry);
     for (const TValue& mt : g->typemt) m.markvalue(&mt);
     if (g->defaultmt) m.markobject(reinterpret_cast<GCObject*>(g->defaultmt));
+    for (const global_State::RefKind& kind : g->refkinds) m.markobject(reinterpret_cast<GCObject*>(kind.metatable));
     // The running thread may be reachable only from the C stack of its resumer.
     m.markobject(reinterpret_cast<GCObject*>(L));
     m.propagate();

@@ -121,6 +121,19 @@ void lua_pushlwstring(lua_State* L, const lua_WChar* s, size_t len);
 void lua_pushwstring(lua_State* L, const lua_WChar* s);  // zero-terminated; NULL pushes nil
 // A full userdata that refers to an engine object: lua_touserdata returns p.
 void lua_pushwindowref(lua_State* L, void* p);
+// The same for an object the reference owns: the collector calls release(p) when it frees
+// the userdata (or the state closes), instead of a finalizer; a "__gc" of its metatable is not
+// called. release runs in the middle of a collection: it must not use the state. The reference
+// gets the metatable of its kind (below), or the one every new userdata gets.
+typedef void (*lua_Release)(void* p);
+void lua_pushownedref(lua_State* L, void* p, lua_Release release);
+// The references owned through release form a kind: the table on the stack top (popped)
+// becomes the metatable each new one of them gets. A state has room for four kinds; 0 when
+// there is none left (the table is popped all the same).
+int lua_setrefkind(lua_State* L, lua_Release release);
+// The object of a reference owned through release; NULL for every other value. It tells a
+// kind of reference by itself, with no metatable to fetch and compare.
+void* lua_toownedref(lua_State* L, int idx, lua_Release release);
 
 // Get functions (script to stack).
 void lua_gettable(lua_State* L, int idx);

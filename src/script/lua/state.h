@@ -111,6 +111,14 @@ struct global_State {
     TValue typemt[kTUpval];
     // What getmetatable reports for a table or userdata that has no metatable.
     Table* defaultmt;
+    // The kinds of references that own their objects (lua_setrefkind): the metatable each
+    // new reference released through the same function gets.
+    struct RefKind {
+        lua_Release release;
+        Table* metatable;
+    };
+    static constexpr int kMaxRefKinds = 4;
+    RefKind refkinds[kMaxRefKinds];
     lua_CFunction panic;
     lua_State* mainthread;
     TString* tmname[TM_N];

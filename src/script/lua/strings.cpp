@@ -206,10 +206,14 @@ Udata* newudata(lua_State* L, size_t size) {
     if (size >= (size_t(1) << 40)) throwerror(L, LUA_ERRMEM);
     // Blocks are recorded with an even size: an odd recorded size marks a reference.
     size += size & 1;
-    Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(size)));
+    return newref(L, size, size);
+}
+
+Udata* newref(lua_State* L, size_t bytes, size_t len) {
+    Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(bytes)));
     u->tt = kTUserdata;
     u->marked = 0;
-    u->len = size;
+    u->len = len;
     const TValue* udmt = &G(L)->typemt[kTUserdata];
     u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
     // Userdata are kept on their own list so the collector can find those with finalizers.

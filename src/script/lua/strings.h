@@ -34,6 +34,23 @@ char* openbuffer(lua_State* L, size_t n);
 Udata* newudata(lua_State* L, size_t size);
 inline size_t sizeudata(size_t len) { return sizeof(Udata) + len; }
 
+// A block is recorded with an even size; an odd one marks a reference, whose block holds the
+// pointer it refers to, followed by its release function when the reference owns the object.
+constexpr size_t kRefLen = 1;
+constexpr size_t kOwnedRefLen = 3;
+struct OwnedRef {
+    void* p;
+    lua_Release release;
+};
+inline size_t udatabytes(size_t len) {
+    return len == kRefLen ? sizeof(void*) : len == kOwnedRefLen ? sizeof(OwnedRef) : len;
+}
+// The userdata's size in the allocator's count.
+inline size_t sizeudata(const Udata* u) { return sizeudata(udatabytes(u->len)); }
+inline bool isownedref(const Udata* u) { return u->len == kOwnedRefLen; }
+// A reference to a pointer that gives no release: the block's size, its recorded length.
+Udata* newref(lua_State* L, size_t bytes, size_t len);
+
 }  // namespace luai
 
 #endif

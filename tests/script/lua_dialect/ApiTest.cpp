@@ -1,7 +1,10 @@
 // The C interface's dialect additions, as a host uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "DialectHarness.h"
 #include "script/lua/lauxlib.h"
@@ -119,6 +122,165 @@ TEST(ApiTest, ReferenceUserdataGiveTheirPointer) {
     static_cast<char*>(block)[5] = 1;  // the size is rounded up to 6
     lua_settop(L, 0);
     lua_setgcthreshold(L, 0);  // both kinds are freed with their recorded sizes
+}
+
+// Objects that owned references hold: each knows how often it was released.
+struct TOwned {
+    int releases = 0;
+};
+template <int N>
+void ReleaseCounting(void* p) {
+    static_cast<TOwned*>(p)->releases += N;
+}
+constexpr lua_Release ReleaseOwned = &ReleaseCounting<1>;
+constexpr lua_Release ReleaseOther = &ReleaseCounting<100>;
+
+int CountFinalizer(lua_State* L) {
+    lua_pushstring(L, "finalized");
+    lua_pushnumber(L, lua_tonumber(L, lua_upvalueindex(1)) + 1);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    return 0;
+}
+
+class OwnedRefTest : public ::testing::Test {
+protected:
+    OwnedRefTest() : L(lua_open()) { luaopen_base(L); }
+    ~OwnedRefTest() override {
+        if (L) lua_close(L);
+    }
+    // Makes the object the global of that name, as a reference owned through release.
+    void Own(const char* name, TOwned* object, lua_Release release = ReleaseOwned) {
+        lua_pushstring(L, name);
+        lua_pushownedref(L, object, release);
+        lua_settable(L, LUA_GLOBALSINDEX);
+    }
+    std::string Run(const char* code) {
+        if (luaL_loadbuffer(L, code, std::strlen(code), code) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+            lua_settop(L, 0);
+            return "error: " + message;
+        }
+        std::string result = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, 0);
+        return result;
+    }
+    lua_State* L;
+};
+
+TEST_F(OwnedRefTest, AReferenceGivesItsObjectAndIsToldByItsRelease) {
+    TOwned object;
+    lua_pushownedref(L, &object, ReleaseOwned);
+    EXPECT_EQ(lua_type(L, 1), LUA_TUSERDATA);
+    EXPECT_EQ(lua_touserdata(L, 1), &object);
+    EXPECT_EQ(lua_toownedref(L, 1, ReleaseOwned), &object);
+    EXPECT_EQ(lua_toownedref(L, 1, ReleaseOther), nullptr);
+    EXPECT_EQ(lua_toownedref(L, 1, nullptr), nullptr);
+    // Nothing else is taken for one.
+    lua_pushwindowref(L, &object);
+    lua_newuserdata(L, 16);
+    lua_pushlightuserdata(L, &object);
+    lua_pushnumber(L, 1);
+    for (int i = 2; i <= 6; ++i) EXPECT_EQ(lua_toownedref(L, i, ReleaseOwned), nullptr) << i;
+    // Without a kind it gets what every new userdata gets.
+    lua_pushtypemetatable(L, LUA_TUSERDATA);
+    ASSERT_EQ(lua_getmetatable(L, 1), 1);
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_settop(L, 0);
+    EXPECT_EQ(object.releases, 0);
+}
+
+TEST_F(OwnedRefTest, TheObjectIsReleasedOnceWhenTheReferenceIsGoneAndNoFinalizerRuns) {
+    // A kind whose metatable has a finalizer: the references of the kind never call it.
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushnumber(L, 0);
+    lua_pushcclosure(L, &CountFinalizer, 1);
+    lua_settable(L, -3);
+    ASSERT_EQ(lua_setrefkind(L, ReleaseOwned), 1);
+    TOwned kept, dropped, weak;
+    Own("kept", &kept);
+    Own("dropped", &dropped);
+    Own("weak", &weak);
+    EXPECT_EQ(Run("holder = setmetatable({}, {__mode = 'v'}); holder[1] = weak; dropped = nil; collectgarbage(); "
+                  "return tostring(holder[1] == weak)"),
+              "true");
+    EXPECT_EQ(kept.releases, 0);
+    EXPECT_EQ(dropped.releases, 1);
+    EXPECT_EQ(weak.releases, 0);
+    // A weak table lets go of it like of any other userdata.
+    EXPECT_EQ(Run("weak = nil; collectgarbage(); collectgarbage(); return tostring(holder[1])"), "nil");
+    EXPECT_EQ(weak.releases, 1);
+    EXPECT_EQ(Run("collectgarbage(); return tostring(finalized)"), "nil");
+    EXPECT_EQ(dropped.releases, 1);
+    // Closing the state releases what is still referred to, once.
+    lua_close(L);
+    L = nullptr;
+    EXPECT_EQ(kept.releases, 1);
+    EXPECT_EQ(dropped.releases, 1);
+    EXPECT_EQ(weak.releases, 1);
+}
+
+TEST_F(OwnedRefTest, AKindGivesItsMetatableToItsNewReferences) {
+    // The kind's table is kept by the kind alone.
+    lua_newtable(L);
+    lua_pushstring(L, "__index");
+    lua_newtable(L);
+    lua_pushstring(L, "field");
+    lua_pushstring(L, "first");
+    lua_settable(L, -3);
+    lua_settable(L, -3);
+    ASSERT_EQ(lua_setrefkind(L, ReleaseOwned), 1);
+    lua_setgcthreshold(L, 0);
+    TOwned a, b, c;
+    Own("a", &a);
+    Own("c", &c, ReleaseOther);
+    EXPECT_EQ(Run("return a.field"), "first");
+    EXPECT_EQ(Run("return tostring(rawequal(getmetatable(a), getmetatable(c)))"), "false");
+    // Set again, the kind's table is replaced for the references made from then on.
+    lua_newtable(L);
+    lua_pushstring(L, "__index");
+    lua_newtable(L);
+    lua_pushstring(L, "field");
+    lua_pushstring(L, "second");
+    lua_settable(L, -3);
+    lua_settable(L, -3);
+    ASSERT_EQ(lua_setrefkind(L, ReleaseOwned), 1);
+    Own("b", &b);
+    EXPECT_EQ(Run("return a.field .. ' ' .. b.field"), "first second");
+    // A state has room for a few kinds; what is not a table makes none.
+    lua_pushnumber(L, 1);
+    EXPECT_EQ(lua_setrefkind(L, ReleaseOther), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+    for (lua_Release release : {ReleaseOther, &ReleaseCounting<2>, &ReleaseCounting<3>}) {
+        lua_newtable(L);
+        EXPECT_EQ(lua_setrefkind(L, release), 1);
+    }
+    lua_newtable(L);
+    EXPECT_EQ(lua_setrefkind(L, &ReleaseCounting<4>), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(OwnedRefTest, ManyDroppedReferencesAreReleasedAsTheyGo) {
+    // A script that is handed reference after reference and keeps none holds only a bounded
+    // number of them at a time, and the state's memory stays bounded too.
+    std::vector<TOwned> objects(100000);
+    int largest = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        lua_pushownedref(L, &objects[i], ReleaseOwned);
+        lua_pop(L, 1);
+        if (i % 1000 == 999) largest = std::max(largest, lua_getgccount(L));
+    }
+    int released = 0;
+    for (const TOwned& object : objects) {
+        EXPECT_LE(object.releases, 1);
+        released += object.releases;
+    }
+    EXPECT_GT(released, 90000);
+    EXPECT_LT(largest, 4 * 1024);  // in kilobytes
+    // The rest go with the state, while their objects are still there.
+    lua_close(L);
+    L = nullptr;
+    for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
 }
 
 TEST(ApiTest, TypeTables) {
