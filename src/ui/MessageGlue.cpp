@@ -13,21 +13,28 @@ void PushMetatable(lua_State* state) {
     lua_rawget(state, LUA_REGISTRYINDEX);
 }
 
-// Only a message reference has the handler (scripts cannot reach the metatable).
+void DeleteMessage(void* message) { delete static_cast<TMessage*>(message); }
+
+// Only a message reference has the handler (scripts cannot reach the metatable). Only a
+// reference to a script message's copy needs it (see PushWindowRef).
 int CollectMessage(lua_State* state) {
     if (lua_type(state, 1) == LUA_TUSERDATA) delete static_cast<TMessage*>(lua_touserdata(state, 1));
     return 0;
 }
 
-// Its upvalues are the message metatable, so telling a message reference needs no registry
-// lookup, and the interned keys "type" and "name", so a key is told by identity: every field
-// read of a message comes here.
+// Its upvalues are the message metatable, so telling a reference to a script message's copy
+// needs no registry lookup (a reference that owns its message is told by its kind alone), and
+// the interned keys "type" and "name", so a key is told by identity: every field read of a
+// message comes here.
 int IndexMessage(lua_State* state) {
-    if (lua_type(state, 1) != LUA_TUSERDATA || !lua_getmetatable(state, 1)) return 0;
-    const bool isMessage = lua_rawequal(state, -1, lua_upvalueindex(1)) != 0;
-    lua_pop(state, 1);
-    if (!isMessage) return 0;
-    const auto* message = static_cast<const TMessage*>(lua_touserdata(state, 1));
+    auto* message = static_cast<const TMessage*>(lua_toownedref(state, 1, &DeleteMessage));
+    if (!message) {
+        if (lua_type(state, 1) != LUA_TUSERDATA || !lua_getmetatable(state, 1)) return 0;
+        const bool isMessage = lua_rawequal(state, -1, lua_upvalueindex(1)) != 0;
+        lua_pop(state, 1);
+        if (!isMessage) return 0;
+        message = static_cast<const TMessage*>(lua_touserdata(state, 1));
+    }
     if (lua_rawequal(state, 2, lua_upvalueindex(2)))
         lua_pushnumber(state, message->GetType());
     else if (lua_rawequal(state, 2, lua_upvalueindex(3)))
@@ -64,10 +71,20 @@ void RegisterMessageMetatable(lua_State* state) {
     lua_pushlightuserdata(state, const_cast<char*>(&kMetatableKey));
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    // References that own their messages get it as they are made.
+    lua_pushvalue(state, -1);
+    lua_setrefkind(state, &DeleteMessage);
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 void PushWindowRef(lua_State* state, TMessage* message) {
+    // A message is deleted by the collector as it frees the reference, which costs no call of
+    // a finalizer: every message that reaches a script is one. The copy of a script's message
+    // lets go of a script value as it goes, which only a finalizer may do.
+    if (!MessageCast<TLuaMessageWrapper>(message)) {
+        lua_pushownedref(state, message, &DeleteMessage);
+        return;
+    }
     lua_pushwindowref(state, message);
     PushMetatable(state);
     lua_setmetatable(state, -2);
@@ -79,6 +96,7 @@ void* OptWindowRefArg(lua_State* state, int position) {
 }
 
 TMessage* ToMessageRef(lua_State* state, int position) {
+    if (void* message = lua_toownedref(state, position, &DeleteMessage)) return static_cast<TMessage*>(message);
     if (lua_type(state, position) != LUA_TUSERDATA || !lua_getmetatable(state, position)) return nullptr;
     PushMetatable(state);
     const bool isMessage = lua_rawequal(state, -1, -2) != 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Messages travel into scripts as references: full userdata holding the message pointer,
 // with the registry metatable "qmMessageMetatable" (fields "type" and "name"; the collector
-// deletes the message the reference holds). A message a script posts is copied into a
+// deletes the message the reference holds, once the reference is unreachable). A message a script posts is copied into a
 // TLuaMessageWrapper, which keeps the script's message alive until the wrapper goes.
 //
 // Only messages carry that metatable, so a value is taken for a message only when it has it:

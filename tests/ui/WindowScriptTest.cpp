@@ -132,6 +132,44 @@ TEST_F(WindowScriptTest, MessagesFromScriptsAreCheckedAndComeBackAsTheScriptMade
     EXPECT_EQ(String("mt"), "message");
 }
 
+// A message that counts its deletions.
+class TCountedMessage : public TMessage {
+public:
+    explicit TCountedMessage(int* deleted) : TMessage(kButtonPress, "counted", nullptr), mDeleted(deleted) {}
+    ~TCountedMessage() override { ++*mDeleted; }
+
+private:
+    int* mDeleted;
+};
+
+TEST_F(WindowScriptTest, DeliveredMessagesAreDeletedOnceTheScriptLetsGoOfThem) {
+    // The script keeps the first few it gets and lets the others go.
+    Run("kept = {}; return function() while true do local m = WaitForMessage(); "
+        "if table.getn(kept) < 10 then table.insert(kept, m) end; got = m.type .. ' ' .. m.name end end");
+    constexpr int kMessages = 20000;
+    int deleted = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        manager->PostMessage(new TCountedMessage(&deleted));
+        manager->ProcessMessages();
+    }
+    EXPECT_EQ(String("got"), "3 counted");
+    // Deleted as the collector goes: the script never holds many at a time.
+    EXPECT_GT(deleted, kMessages / 2);
+    lua_setgcthreshold(L, 0);
+    EXPECT_EQ(deleted, kMessages - 10);
+    // The ones it kept are whole.
+    lua_pushstring(L, "kept");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    for (int i = 1; i <= 10; ++i) {
+        lua_rawgeti(L, -1, i);
+        TMessage* message = ToMessageRef(L, -1);
+        ASSERT_NE(message, nullptr) << i;
+        EXPECT_EQ(message->GetName(), "counted");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
 TEST_F(WindowScriptTest, AScriptMessageOfferedToTheFocusWindowIsDeletedOnce) {
     TModalWindow* dialog = PushDialog("dialog");
     TProbeWindow* focus = Probe(dialog, "focus", 0, 0, 10, 10);
