@@ -693,6 +693,9 @@ int lua_dump(lua_State* L, lua_Chunkwriter writer, void* data) {
 
 int lua_resume(lua_State* L, int nargs) {
     if (nargs < 0 || nargs > L->top - L->base) return LUA_ERRRUN;
+    // The run protects itself: only a refusal, whose message is a new string, needs a
+    // protected region around it.
+    if (canresume(L, nargs)) return resume(L, nargs);
     int status = LUA_ERRRUN;
     guarded(L, [&] { status = resume(L, nargs); });
     return status;

@@ -337,21 +337,22 @@ static void resumebody(lua_State* L, void* ud) {
     execute(L);
 }
 
-int resume(lua_State* L, int nargs) {
-    if (L->running) {
-        setsvalue(L->top, newliteral(L, "cannot resume non-suspended coroutine"));
-        incr_top(L);
-        return LUA_ERRRUN;
-    }
+// Why the thread cannot be resumed with nargs values, null when it can.
+static const char* resumerefusal(lua_State* L, int nargs) {
+    if (L->running) return "cannot resume non-suspended coroutine";
     // A thread is dead only by its shape: no call running and no function waiting. One whose
     // body returned or failed takes a new body pushed onto it, as the host's script states do.
-    if (L->status == kThreadOk && (L->ci != L->base_ci || L->top - L->base < nargs + 1)) {
-        setsvalue(L->top, newliteral(L, "cannot resume dead coroutine"));
-        incr_top(L);
-        return LUA_ERRRUN;
-    }
-    if (G(L)->nCcalls >= kMaxCalls) {
-        setsvalue(L->top, newliteral(L, "C stack overflow"));
+    if (L->status == kThreadOk && (L->ci != L->base_ci || L->top - L->base < nargs + 1))
+        return "cannot resume dead coroutine";
+    if (G(L)->nCcalls >= kMaxCalls) return "C stack overflow";
+    return nullptr;
+}
+
+bool canresume(lua_State* L, int nargs) { return resumerefusal(L, nargs) == nullptr; }
+
+int resume(lua_State* L, int nargs) {
+    if (const char* refusal = resumerefusal(L, nargs)) {
+        setsvalue(L->top, newstr(L, refusal));
         incr_top(L);
         return LUA_ERRRUN;
     }
@@ -368,7 +369,15 @@ int resume(lua_State* L, int nargs) {
         TValue* err = L->top - 1;
         TValue msg = *err;
         if (status == LUA_ERRMEM) setsvalue(&msg, G(L)->memerrmsg);
-        if (status == LUA_ERRERR) setsvalue(&msg, newliteral(L, "error in error handling"));
+        if (status == LUA_ERRERR) {
+            // Past the protected run nothing may raise: without room for the message, the
+            // failure is reported as the memory error it then is.
+            try {
+                setsvalue(&msg, newliteral(L, "error in error handling"));
+            } catch (const LuaThrow&) {
+                setsvalue(&msg, G(L)->memerrmsg);
+            }
+        }
         closeupvals(L, L->stack);
         L->ci = L->base_ci;
         L->base = L->ci->base;

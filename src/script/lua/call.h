@@ -74,7 +74,10 @@ int rawrunprotected(lua_State* L, Pfunc f, void* ud);
 
 void seterrorobj(lua_State* L, int status, TValue* oldtop);
 
+// Runs the thread on from its yield (or starts its body) with the nargs values on its top.
+// Raises only when it refuses to (canresume false); a run that fails returns its status.
 int resume(lua_State* L, int nargs);
+bool canresume(lua_State* L, int nargs);
 
 // Calls the state's count hook at the instruction being run (its pc saved).
 void callcounthook(lua_State* L);
