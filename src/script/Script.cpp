@@ -261,7 +261,7 @@ int TScript::Resume(int nvalues) {
         LogPrintf("TScript::Resume: %d values asked of a stack of %d", nvalues, lua_gettop(mState));
         return LUA_ERRRUN;
     }
-    if (MayReleaseOwned()) ReleaseOwned();
+    if (!mOwned.empty() && MayReleaseOwned()) ReleaseOwned();
     THostCall call;
     return ResumeState(nvalues, "lua_resume ERROR: %s");
 }

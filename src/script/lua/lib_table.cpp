@@ -16,9 +16,12 @@ namespace {
 
 using namespace luai;
 
+// Read straight from the frame: every wait of a script for a message asks the sizes of two
+// queues. Anything else raises the usual argument error.
 Table* checkedTable(lua_State* L, int narg) {
-    luaL_checktype(L, narg, LUA_TTABLE);
-    return hvalue(indexvalue(L, narg));
+    const TValue* o = indexvalue(L, narg);
+    if (!ttistable(o)) luaL_checktype(L, narg, LUA_TTABLE);
+    return hvalue(o);
 }
 
 int checkedSize(lua_State* L, int t) { return getn(L, checkedTable(L, t)); }
