@@ -256,7 +256,9 @@ int lua_isuserdata(lua_State* L, int idx) {
 int lua_rawequal(lua_State* L, int index1, int index2) {
     const TValue* o1 = index2adr(L, index1);
     const TValue* o2 = index2adr(L, index2);
-    return o1 && o2 && rawequalobj(o1, o2);
+    if (!o1 || !o2 || o1->tt != o2->tt) return 0;
+    // Bindings tell keys and kinds apart by identity all the time: objects compare inline.
+    return iscollectable(o1) || o1->tt == kTLightUserdata ? o1->v.p == o2->v.p : rawequalobj(o1, o2);
 }
 
 int lua_equal(lua_State* L, int index1, int index2) {

@@ -141,27 +141,32 @@ static TValue* tryfuncTM(lua_State* L, TValue* func) {
     return func;
 }
 
+// The frame of a script function, kept apart from the call of a C function: the virtual machine
+// enters the frames of most script calls itself and leaves precall mostly C functions, which
+// then do not pay for the registers this path needs.
+[[gnu::noinline]] static PrecallResult precallLua(lua_State* L, TValue* func, int nresults) {
+    Proto* p = clvalue(func)->l.p;
+    ptrdiff_t funcr = savestack(L, func);
+    checkstack(L, p->maxstacksize + p->numparams + 1);
+    func = restorestack(L, funcr);
+    TValue* base;
+    if (!p->is_vararg) {
+        base = func + 1;
+        if (L->top > base + p->numparams) L->top = base + p->numparams;
+    } else {
+        adjustvarargs(L, p->numparams, func + 1);
+        func = restorestack(L, funcr);
+        base = func + 1;
+    }
+    if (L->ci == L->end_ci) growCI(L);
+    enterluaframe(L, func, base, p, nresults);
+    return kPrecallLua;
+}
+
 PrecallResult precall(lua_State* L, TValue* func, int nresults) {
     if (!ttisfunction(func)) func = tryfuncTM(L, func);
     Closure* cl = clvalue(func);
-    if (!cl->c.isC) {
-        Proto* p = cl->l.p;
-        ptrdiff_t funcr = savestack(L, func);
-        checkstack(L, p->maxstacksize + p->numparams + 1);
-        func = restorestack(L, funcr);
-        TValue* base;
-        if (!p->is_vararg) {
-            base = func + 1;
-            if (L->top > base + p->numparams) L->top = base + p->numparams;
-        } else {
-            adjustvarargs(L, p->numparams, func + 1);
-            func = restorestack(L, funcr);
-            base = func + 1;
-        }
-        if (L->ci == L->end_ci) growCI(L);
-        enterluaframe(L, func, base, p, nresults);
-        return kPrecallLua;
-    }
+    if (!cl->c.isC) return precallLua(L, func, nresults);
     ptrdiff_t funcr = savestack(L, func);
     checkstack(L, LUA_MINSTACK);
     CallInfo* ci = nextCI(L);

@@ -83,7 +83,9 @@ int tab_foreach(lua_State* L) {
 }
 
 int tab_getn(lua_State* L) {
-    lua_pushnumber(L, checkedSize(L, 1));
+    const int n = checkedSize(L, 1);
+    setnvalue(L->top, n);
+    incr_top(L);
     return 1;
 }
 
