@@ -117,22 +117,33 @@ void* resize(BlockPool& pool, void* block, size_t oldsize, size_t size) {
 
 }  // namespace
 
-void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
+// Requests beyond what a 32-bit count can describe are refused outright: no chunk, string or
+// table of the language can need them.
+constexpr size_t kMaxRequest = size_t(1) << 40;
+
+void* newblock(lua_State* L, size_t size) {
     global_State* g = G(L);
-    if (size == 0) {
-        if (block == nullptr) return nullptr;
-        if (g && pooled(oldsize)) {
-            poolfree(g->pool, block, oldsize);
-        } else {
-            std::free(block);
-        }
-        if (g) g->nblocks -= oldsize;
-        return nullptr;
-    }
-    // Requests beyond what a 32-bit count can describe are refused outright: no chunk,
-    // string or table of the language can need them.
     void* result = nullptr;
-    if (size < (size_t(1) << 40)) result = g ? resize(g->pool, block, oldsize, size) : std::realloc(block, size);
+    if (size < kMaxRequest) result = g && pooled(size) ? poolalloc(g->pool, size) : std::malloc(size);
+    if (result == nullptr) throwerror(L, LUA_ERRMEM);
+    if (g) g->nblocks += size;
+    return result;
+}
+
+void freeblock(lua_State* L, void* block, size_t size) {
+    global_State* g = G(L);
+    if (g && pooled(size)) {
+        poolfree(g->pool, block, size);
+    } else {
+        std::free(block);
+    }
+    if (g) g->nblocks -= size;
+}
+
+void* resizeblock(lua_State* L, void* block, size_t oldsize, size_t size) {
+    global_State* g = G(L);
+    void* result = nullptr;
+    if (size < kMaxRequest) result = g ? resize(g->pool, block, oldsize, size) : std::realloc(block, size);
     if (result == nullptr) throwerror(L, LUA_ERRMEM);
     if (g) g->nblocks += size - oldsize;
     return result;

@@ -10,9 +10,21 @@
 
 namespace luai {
 
+// Most blocks are made and freed whole (strings, tables, closures, userdata by the thousand):
+// those take paths of their own, which do not pay for the registers of resizing.
+void* newblock(lua_State* L, size_t size);
+void freeblock(lua_State* L, void* block, size_t size);
+void* resizeblock(lua_State* L, void* block, size_t oldsize, size_t size);
+
 // Resizes a block (size 0 frees it) and keeps the count of bytes in use. Raises a memory
 // error when the system refuses.
-void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size);
+inline void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
+    if (size == 0) {
+        if (block != nullptr) freeblock(L, block, oldsize);
+        return nullptr;
+    }
+    return block == nullptr ? newblock(L, size) : resizeblock(L, block, oldsize, size);
+}
 // Gives back the arenas of the small-block pool, once every block is freed.
 void freepool(global_State* g);
 
