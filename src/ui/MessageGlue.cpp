@@ -15,8 +15,8 @@ void PushMetatable(lua_State* state) {
 
 void DeleteMessage(void* message) { delete static_cast<TMessage*>(message); }
 
-// Only a message reference has the handler (scripts cannot reach the metatable). Only a
-// reference to a script message's copy needs it (see PushWindowRef).
+// Only a message reference has the handler (scripts cannot reach the metatable), and only a
+// reference to a script message's copy calls it (see PushWindowRef).
 int CollectMessage(lua_State* state) {
     if (lua_type(state, 1) == LUA_TUSERDATA) delete static_cast<TMessage*>(lua_touserdata(state, 1));
     return 0;
@@ -78,8 +78,8 @@ void RegisterMessageMetatable(lua_State* state) {
 }
 
 void PushWindowRef(lua_State* state, TMessage* message) {
-    // A message is deleted by the collector as it frees the reference, which costs no call of
-    // a finalizer: every message that reaches a script is one. The copy of a script's message
+    // The collector deletes the message as it frees the reference, with no finalizer to call:
+    // a script is handed one for every message it waits for. The copy of a script's message
     // lets go of a script value as it goes, which only a finalizer may do.
     if (!MessageCast<TLuaMessageWrapper>(message)) {
         lua_pushownedref(state, message, &DeleteMessage);

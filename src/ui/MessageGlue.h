@@ -1,8 +1,10 @@
 #pragma once
 // Messages travel into scripts as references: full userdata holding the message pointer,
-// with the registry metatable "qmMessageMetatable" (fields "type" and "name"; the collector
-// deletes the message the reference holds, once the reference is unreachable). A message a script posts is copied into a
-// TLuaMessageWrapper, which keeps the script's message alive until the wrapper goes.
+// with the registry metatable "qmMessageMetatable" (fields "type" and "name"). The collector
+// deletes the message as it frees a reference nothing reaches any more, in the middle of a
+// collection: a message's destructor must not use a script state. A message a script posts is
+// copied into a TLuaMessageWrapper, which keeps the script's message alive until the wrapper
+// goes (a reference to one is deleted by the metatable's finalizer instead).
 //
 // Only messages carry that metatable, so a value is taken for a message only when it has it:
 // nothing else a script passes is ever read as a TMessage.

@@ -125,5 +125,40 @@ TEST_F(WindowStyleTest, MessageReferencesAreKnownByTheirMetatable) {
     EXPECT_EQ(empty.GetReferencedMessage(), nullptr);
 }
 
+// A copy of a script's message that says when it goes.
+class TWatchedWrapper : public TLuaMessageWrapper {
+public:
+    TWatchedWrapper(lua_State* state, int* deleted) : TLuaMessageWrapper(state), mDeleted(deleted) {}
+    ~TWatchedWrapper() override { ++*mDeleted; }
+
+private:
+    int* mDeleted;
+};
+
+TEST_F(WindowStyleTest, AReferenceToAScriptMessagesCopyIsAMessageAndGoesOnce) {
+    lua_State* L = styles.GetState();
+    RegisterMessageMetatable(L);
+    bool inner = false;
+    int wrappers = 0;
+    PushWindowRef(L, new TWatchedMessage(kButtonPress, "inner", &inner));
+    auto* wrapper = new TWatchedWrapper(L, &wrappers);
+    // Its reference is a message like any other, though its collector is the finalizer: the
+    // copy lets go of the script's message as it goes.
+    PushWindowRef(L, wrapper);
+    EXPECT_EQ(ToMessageRef(L, -1), wrapper);
+    lua_pushstring(L, "outer");
+    lua_insert(L, -2);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    styles.Run("outerType = outer.type; outerName = outer.name");
+    EXPECT_EQ(GlobalNumber(L, "outerType"), kButtonPress);
+    EXPECT_EQ(GlobalString(L, "outerName"), "inner");
+    styles.Run("collectgarbage()");
+    EXPECT_EQ(wrappers, 0);
+    EXPECT_FALSE(inner);
+    styles.Run("outer = nil; collectgarbage(); collectgarbage()");
+    EXPECT_EQ(wrappers, 1);
+    EXPECT_TRUE(inner);
+}
+
 }  // namespace
 }  // namespace uitest
