@@ -38,9 +38,7 @@ void guarded(lua_State* L, F&& f) {
     // protected region and let errors travel here.
     ptrdiff_t oldtop = savestack(L, L->top);
     ptrdiff_t oldci = L->ci - L->base_ci;
-    using Body = std::remove_reference_t<F>;
-    int status = rawrunprotected(
-        L, [](lua_State*, void* ud) { (*static_cast<Body*>(ud))(); }, &f);
+    int status = runprotected(L, f);
     if (status == 0) return;
     TValue* top = restorestack(L, oldtop);
     if (top > L->top) top = L->top;

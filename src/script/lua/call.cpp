@@ -234,28 +234,23 @@ static int foreignerror(lua_State* L, const char* what) {
     }
 }
 
-// The one place where exceptions stop: a script error keeps its status, a refused allocation
-// is the memory error, and any other C++ exception of a binding becomes a script error.
-int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
-    int oldnCcalls = G(L)->nCcalls;
-    int oldnny = L->nny;
-    int status = 0;
-    G(L)->protectDepth++;
+// The one place where exceptions are told apart.
+int caughtstatus(lua_State* L) {
     try {
-        f(L, ud);
+        throw;
     } catch (const LuaThrow& e) {
-        status = e.status;
+        return e.status;
     } catch (const std::bad_alloc&) {
-        status = LUA_ERRMEM;
+        return LUA_ERRMEM;
     } catch (const std::exception& e) {
-        status = foreignerror(L, e.what());
+        return foreignerror(L, e.what());
     } catch (...) {
-        status = foreignerror(L, "unknown C++ exception");
+        return foreignerror(L, "unknown C++ exception");
     }
-    G(L)->protectDepth--;
-    G(L)->nCcalls = oldnCcalls;
-    L->nny = oldnny;
-    return status;
+}
+
+int rawrunprotected(lua_State* L, Pfunc f, void* ud) {
+    return runprotected(L, [&] { f(L, ud); });
 }
 
 // After an overflow is caught, the stack and the call records give back their emergency

@@ -68,8 +68,31 @@ void call(lua_State* L, TValue* func, int nresults);
 typedef void (*Pfunc)(lua_State* L, void* ud);
 // Runs f; on an error restores the stack to oldtop and puts the error value there.
 int pcall(lua_State* L, Pfunc f, void* ud, ptrdiff_t oldtop, ptrdiff_t errfunc);
+// The status of the exception being handled (called inside a catch block): a script error
+// keeps its status, a refused allocation is the memory error, and any other C++ exception of
+// a binding becomes a script error with its text as the message.
+int caughtstatus(lua_State* L);
+
 // Runs f catching every error and exception, and returns its status; the stack is left as
-// the error left it (the callers restore it).
+// the error left it (the callers restore it). Inline, so that the entries of the interface
+// that the host calls from outside every protected call pay no call through a pointer.
+template <typename F>
+inline int runprotected(lua_State* L, F&& f) {
+    global_State* g = G(L);
+    const int oldnCcalls = g->nCcalls;
+    const int oldnny = L->nny;
+    int status = 0;
+    g->protectDepth++;
+    try {
+        f();
+    } catch (...) {
+        status = caughtstatus(L);
+    }
+    g->protectDepth--;
+    g->nCcalls = oldnCcalls;
+    L->nny = oldnny;
+    return status;
+}
 int rawrunprotected(lua_State* L, Pfunc f, void* ud);
 
 void seterrorobj(lua_State* L, int status, TValue* oldtop);
