@@ -164,6 +164,11 @@ protected:
         lua_settop(L, 0);
         return result;
     }
+    // Closing releases what is still referred to: the objects must still be there.
+    void Close() {
+        lua_close(L);
+        L = nullptr;
+    }
     lua_State* L;
 };
 
@@ -187,6 +192,8 @@ TEST_F(OwnedRefTest, AReferenceGivesItsObjectAndIsToldByItsRelease) {
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     lua_settop(L, 0);
     EXPECT_EQ(object.releases, 0);
+    Close();
+    EXPECT_EQ(object.releases, 1);
 }
 
 TEST_F(OwnedRefTest, TheObjectIsReleasedOnceWhenTheReferenceIsGoneAndNoFinalizerRuns) {
@@ -213,8 +220,7 @@ TEST_F(OwnedRefTest, TheObjectIsReleasedOnceWhenTheReferenceIsGoneAndNoFinalizer
     EXPECT_EQ(Run("collectgarbage(); return tostring(finalized)"), "nil");
     EXPECT_EQ(dropped.releases, 1);
     // Closing the state releases what is still referred to, once.
-    lua_close(L);
-    L = nullptr;
+    Close();
     EXPECT_EQ(kept.releases, 1);
     EXPECT_EQ(dropped.releases, 1);
     EXPECT_EQ(weak.releases, 1);
@@ -258,6 +264,8 @@ TEST_F(OwnedRefTest, AKindGivesItsMetatableToItsNewReferences) {
     lua_newtable(L);
     EXPECT_EQ(lua_setrefkind(L, &ReleaseCounting<4>), 0);
     EXPECT_EQ(lua_gettop(L), 0);
+    Close();
+    EXPECT_EQ(a.releases + b.releases + c.releases, 102);
 }
 
 TEST_F(OwnedRefTest, ManyDroppedReferencesAreReleasedAsTheyGo) {
@@ -277,9 +285,7 @@ TEST_F(OwnedRefTest, ManyDroppedReferencesAreReleasedAsTheyGo) {
     }
     EXPECT_GT(released, 90000);
     EXPECT_LT(largest, 4 * 1024);  // in kilobytes
-    // The rest go with the state, while their objects are still there.
-    lua_close(L);
-    L = nullptr;
+    Close();
     for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
 }
 
