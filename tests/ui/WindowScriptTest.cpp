@@ -132,14 +132,13 @@ TEST_F(WindowScriptTest, MessagesFromScriptsAreCheckedAndComeBackAsTheScriptMade
     EXPECT_EQ(String("mt"), "message");
 }
 
-// A message that counts its deletions.
+// A message that counts its deletions; the count outlives the test, since the messages a script
+// keeps go with the script when the fixture ends.
+int gCountedDeletions = 0;
 class TCountedMessage : public TMessage {
 public:
-    explicit TCountedMessage(int* deleted) : TMessage(kButtonPress, "counted", nullptr), mDeleted(deleted) {}
-    ~TCountedMessage() override { ++*mDeleted; }
-
-private:
-    int* mDeleted;
+    TCountedMessage() : TMessage(kButtonPress, "counted", nullptr) {}
+    ~TCountedMessage() override { ++gCountedDeletions; }
 };
 
 TEST_F(WindowScriptTest, DeliveredMessagesAreDeletedOnceTheScriptLetsGoOfThem) {
@@ -147,16 +146,16 @@ TEST_F(WindowScriptTest, DeliveredMessagesAreDeletedOnceTheScriptLetsGoOfThem) {
     Run("kept = {}; return function() while true do local m = WaitForMessage(); "
         "if table.getn(kept) < 10 then table.insert(kept, m) end; got = m.type .. ' ' .. m.name end end");
     constexpr int kMessages = 20000;
-    int deleted = 0;
+    gCountedDeletions = 0;
     for (int i = 0; i < kMessages; ++i) {
-        manager->PostMessage(new TCountedMessage(&deleted));
+        manager->PostMessage(new TCountedMessage);
         manager->ProcessMessages();
     }
     EXPECT_EQ(String("got"), "3 counted");
     // Deleted as the collector goes: the script never holds many at a time.
-    EXPECT_GT(deleted, kMessages / 2);
+    EXPECT_GT(gCountedDeletions, kMessages / 2);
     lua_setgcthreshold(L, 0);
-    EXPECT_EQ(deleted, kMessages - 10);
+    EXPECT_EQ(gCountedDeletions, kMessages - 10);
     // The ones it kept are whole.
     lua_pushstring(L, "kept");
     lua_gettable(L, LUA_GLOBALSINDEX);
