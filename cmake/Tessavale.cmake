@@ -96,15 +96,24 @@ function(tessavale_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
-# tessavale_embed_script(TARGET SYMBOL SOURCE): compiles the Lua source at build time and
-# adds the chunk to the target as the byte array SYMBOL (with SYMBOL##Size).
+# tessavale_embed_script(TARGET SYMBOL SOURCE [CHUNKNAME NAME]): compiles the Lua source at
+# build time and adds the chunk to the target as the byte array SYMBOL (with SYMBOL##Size).
+# The chunk is compiled under NAME when one is given, else under the source's path.
 function(tessavale_embed_script target symbol source)
+  cmake_parse_arguments(E "" "CHUNKNAME" "" ${ARGN})
+  if(E_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tessavale_embed_script(${symbol}): unknown arguments ${E_UNPARSED_ARGUMENTS}")
+  endif()
+  set(name_option)
+  if(E_CHUNKNAME)
+    set(name_option -n ${E_CHUNKNAME})
+  endif()
   get_filename_component(stem ${source} NAME_WE)
   set(chunk ${CMAKE_CURRENT_BINARY_DIR}/generated/${stem}.luac)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cpp)
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/generated)
   add_custom_command(OUTPUT ${output}
-    COMMAND tessavale-luac -o ${chunk} ${source}
+    COMMAND tessavale-luac ${name_option} -o ${chunk} ${source}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${chunk} -DOUTPUT=${output} -DSYMBOL=${symbol}
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
     DEPENDS tessavale-luac ${source} ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake

@@ -36,12 +36,13 @@ void DebugOut(TString text) { (void)text; }
 
 void PopTop(lua_State* state, int n) { lua_settop(state, std::max(0, lua_gettop(state) - n)); }
 
-// Runs host source from memory with _ALERT as error handler.
-void RunHostChunk(lua_State* state, const char* text, const char* name) {
+// Runs host code from memory (source, or a chunk compiled under `name`) with _ALERT as
+// error handler.
+void RunHostChunk(lua_State* state, const char* code, size_t size, const char* name) {
     TLuaStackGuard guard(state);
     PushAlertHandler(state);
     int handler = lua_gettop(state);
-    if (luaL_loadbuffer(state, text, std::strlen(text), name) != 0) {
+    if (luaL_loadbuffer(state, code, size, name) != 0) {
         LogPrintf("Lua error: %s", ErrorText(state, -1).CStr());
         return;
     }
@@ -85,7 +86,7 @@ void TScript::SetUp() {
     luaopen_table(mState);
     lua_register(mState, "_ALERT", Alert);
     RegisterFunction(mState, "DebugOut", &DebugOut);
-    RunHostChunk(mState, kDumpTableChunk, "DumpTable");
+    RunHostChunk(mState, reinterpret_cast<const char*>(kDumpTableChunk), kDumpTableChunkSize, "DumpTable");
     lua_pushstring(mState, "_SCRIPT");
     lua_pushlightuserdata(mState, this);
     lua_settable(mState, LUA_GLOBALSINDEX);
@@ -233,7 +234,7 @@ void TScript::PushGetClosure() {
     lua_gettable(mState, LUA_GLOBALSINDEX);
     if (!lua_isnil(mState, -1)) return;
     lua_pop(mState, 1);
-    RunHostChunk(mState, kGetClosureChunk, kGetClosureChunk);
+    RunHostChunk(mState, kGetClosureChunk, std::strlen(kGetClosureChunk), kGetClosureChunk);
     lua_pushstring(mState, "GetClosure");
     lua_gettable(mState, LUA_GLOBALSINDEX);
 }

@@ -1,11 +1,15 @@
-// tessavale-luac -o OUT FILE: compiles a script to a binary chunk. OUT is replaced whole, so a
-// failed run never leaves half a file.
+// tessavale-luac [-n NAME] -o OUT FILE: compiles a script to a binary chunk. OUT is replaced
+// whole, so a failed run never leaves half a file. With -n the chunk is compiled under NAME
+// instead of the file's path: a script the engine runs from memory under a name of its own
+// keeps that name (in its error messages) when it is carried precompiled.
 #include "os/system/AtomicWrite.h"
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -17,11 +21,33 @@ int collectChunk(lua_State*, const void* p, size_t size, void* ud) {
     return 0;
 }
 
+// Loads the script under the chunk name `name`, or under its path when there is none.
+int loadScript(lua_State* L, const char* input, const char* name) {
+    if (!name) return luaL_loadfile(L, input);
+    std::ifstream file(input, std::ios::binary);
+    if (!file) {
+        lua_pushfstring(L, "cannot read %s", input);
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        lua_pushfstring(L, "cannot read %s", input);
+        return 1;
+    }
+    return luaL_loadbuffer(L, text.data(), text.size(), name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* name = nullptr;
+    if (argc == 6 && std::strcmp(argv[1], "-n") == 0) {
+        name = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 4 || std::strcmp(argv[1], "-o") != 0) {
-        std::fprintf(stderr, "usage: %s -o OUT FILE\n", kProgram);
+        std::fprintf(stderr, "usage: %s [-n NAME] -o OUT FILE\n", kProgram);
         return 1;
     }
     const char* output = argv[2];
@@ -32,7 +58,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot create a state\n", kProgram);
         return 1;
     }
-    if (luaL_loadfile(L, input) != 0) {
+    if (loadScript(L, input, name) != 0) {
         const char* msg = lua_tostring(L, -1);
         std::fprintf(stderr, "%s: %s\n", kProgram, msg ? msg : "cannot load the file");
         lua_close(L);

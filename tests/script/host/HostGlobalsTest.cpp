@@ -69,4 +69,32 @@ TEST_F(HostGlobalsTest, DumpTableWritesNestedEntries) {
     EXPECT_EQ(GlobalString(script.GetState(), "deep"), "            ...\n");
 }
 
+// Errors raised inside the DumpTable functions name the chunk "DumpTable", the line and the
+// variable, as a script would see them from any chunk of its own.
+TEST_F(HostGlobalsTest, DumpTableErrorsNameTheirChunkLineAndVariable) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ok, message = pcall(_Internal_DumpTable, {}, {})",
+         "[string \"DumpTable\"]:12: attempt to compare number with table"},
+        {"DebugOut = nil; ok, message = pcall(DumpTable, {})",
+         "[string \"DumpTable\"]:21: attempt to call global `DebugOut' (a nil value)"},
+        {"_Internal_DumpTable = 5; ok, message = pcall(_Internal_DumpEntry, 1, {}, 0)",
+         "[string \"DumpTable\"]:5: attempt to call global `_Internal_DumpTable' (a number value)"},
+        // The function handed to table.foreach, and the upvalue it appends to.
+        {"_Internal_DumpEntry = nil; ok, message = pcall(_Internal_DumpTable, {1}, 0)",
+         "[string \"DumpTable\"]:16: attempt to call global `_Internal_DumpEntry' (a nil value)"},
+        {"_Internal_DumpEntry = function() return {} end; ok, message = pcall(_Internal_DumpTable, {1}, 0)",
+         "[string \"DumpTable\"]:16: attempt to concatenate a table value"},
+    };
+    for (const Case& c : cases) {
+        TScript script;
+        script.DoLuaString((std::string(c.script) + "; ok = tostring(ok)").c_str());
+        EXPECT_EQ(GlobalString(script.GetState(), "ok"), "false") << c.script;
+        EXPECT_EQ(GlobalString(script.GetState(), "message"), c.message) << c.script;
+    }
+}
+
 }  // namespace
