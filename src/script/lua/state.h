@@ -41,6 +41,10 @@ struct StringSlot {
     static uint64_t tag(uint32_t hash) { return uint64_t(hash >> 16) << kTagShift; }
     static StringSlot make(TString* ts, uint32_t hash) { return {reinterpret_cast<uintptr_t>(ts) | tag(hash)}; }
     bool empty() const { return bits == 0; }
+    // A slot whose string the collector has just freed, while it closes the holes; never
+    // seen outside the sweep.
+    static StringSlot removed() { return {kAddressMask}; }
+    bool isremoved() const { return bits == kAddressMask; }
     // Whether the slot may hold a string of this hash.
     bool maymatch(uint32_t hash) const { return (bits & ~kAddressMask) == tag(hash); }
     TString* s() const { return reinterpret_cast<TString*>(static_cast<uintptr_t>(bits & kAddressMask)); }

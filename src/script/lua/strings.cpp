@@ -27,33 +27,65 @@ void resizestrtab(lua_State* L, int newsize) {
     tb->slots = slots;
 }
 
+// Places again, in order, the strings of the run of occupied slots from `first`: each lands at
+// the first free slot from its home, which is never past its old slot (every string lies in
+// the run of its home slot). Returns the run's length.
+static uint32_t replacerun(StringSlot* slots, int size, uint32_t first) {
+    uint32_t mask = static_cast<uint32_t>(size - 1);
+    uint32_t length = 0;
+    for (; !slots[(first + length) & mask].empty(); length++) {
+        uint32_t i = (first + length) & mask;
+        StringSlot slot = slots[i];
+        slots[i].bits = 0;
+        if (!slot.isremoved()) placeslot(slots, size, slot);
+    }
+    return length;
+}
+
 void sweepstringtable(lua_State* L, bool (*dead)(TString*)) {
     StringTable* tb = &G(L)->strt;
     int size = tb->size;
     if (size == 0) return;
     StringSlot* slots = tb->slots;
-    bool removed = false;
+    // A collection frees few strings as a rule: where they were is kept to close the holes.
+    constexpr int kNoted = 16;
+    uint32_t noted[kNoted];
+    int removed = 0;
     for (int i = 0; i < size; i++) {
         TString* ts = slots[i].s();
         if (ts != nullptr && dead(ts)) {
-            slots[i].bits = 0;
+            slots[i] = StringSlot::removed();
+            if (removed < kNoted) noted[removed] = static_cast<uint32_t>(i);
+            removed++;
             tb->nuse--;
             freemem(L, ts, ts->tt == kTWString ? sizewstring(ts->len) : sizestring(ts->len));
-            removed = true;
         }
     }
-    if (!removed) return;
-    // The holes would cut probe sequences short: every string is placed again, walking from
-    // an empty slot once around, so each lands at the first free slot from its home.
+    if (removed == 0) return;
+    // A hole would cut short the probe sequences through it: only the runs of occupied slots
+    // that held a freed string can have such a sequence, and only they are placed again.
     uint32_t mask = static_cast<uint32_t>(size - 1);
+    if (removed <= kNoted) {
+        for (int r = 0; r < removed; r++) {
+            if (!slots[noted[r]].isremoved()) continue;  // its run is done
+            uint32_t first = noted[r];
+            while (!slots[(first - 1) & mask].empty()) first = (first - 1) & mask;
+            replacerun(slots, size, first);
+        }
+        return;
+    }
     uint32_t start = 0;
     while (!slots[start].empty()) start++;
-    for (int k = 1; k <= size; k++) {
-        uint32_t i = (start + static_cast<uint32_t>(k)) & mask;
-        if (slots[i].empty()) continue;
-        StringSlot slot = slots[i];
-        slots[i].bits = 0;
-        placeslot(slots, size, slot);
+    for (uint32_t k = 1; k <= static_cast<uint32_t>(size);) {
+        uint32_t first = (start + k) & mask;
+        if (slots[first].empty()) {
+            k++;
+            continue;
+        }
+        uint32_t length = 0;
+        bool holes = false;
+        for (; !slots[(first + length) & mask].empty(); length++) holes |= slots[(first + length) & mask].isremoved();
+        k += holes ? replacerun(slots, size, first) : length;
     }
 }
 

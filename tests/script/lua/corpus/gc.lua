@@ -99,3 +99,34 @@ for i = 1, 300000 do
   end
 end
 print(peak - base < 8192)
+
+-- strings stay found after a collection frees the strings made between them: a fresh copy of
+-- each kept text is the same key, never a second string with the same characters (the string
+-- table is filled close to its limit first, so the freed strings lie among the kept ones)
+local keys = {}
+local lost = 0
+for round = 1, 3 do
+  local scrap = {}
+  for i = 1, 1400 do
+    keys["key" .. i] = i
+    scrap[i] = "scrap" .. round .. "." .. i
+  end
+  scrap = nil
+  collectgarbage()
+  for i = 1, 1400 do
+    if keys["key" .. i] ~= i then lost = lost + 1 end
+  end
+end
+print(lost, countPairs(keys))
+-- and when a collection frees only a few strings among many
+for i = 1401, 2800 do keys["key" .. i] = i end
+for round = 1, 20 do
+  local scrap = {}
+  for i = 1, 8 do scrap[i] = "few" .. round .. "." .. i end
+  scrap = nil
+  collectgarbage()
+  for i = 1, 2800 do
+    if keys["key" .. i] ~= i then lost = lost + 1 end
+  end
+end
+print(lost, countPairs(keys))
