@@ -6,7 +6,8 @@
 
 namespace luai {
 
-inline size_t sizeCclosure(int n) { return sizeof(CClosure) + sizeof(TValue) * (n > 0 ? n - 1 : 0); }
+// Only the upvalues in use are allocated: most library functions have none.
+inline size_t sizeCclosure(int n) { return offsetof(CClosure, upvalue) + sizeof(TValue) * static_cast<size_t>(n); }
 inline size_t sizeLclosure(int n) { return sizeof(LClosure) + sizeof(UpVal*) * (n > 0 ? n - 1 : 0); }
 
 Proto* newproto(lua_State* L);
