@@ -82,8 +82,13 @@ float ScriptRandomFloat() { return gRandom->RandomFloat(); }
 }  // namespace
 
 void TLuaParticleSystem::InitScript() {
-    mScript = std::make_unique<TScript>();
-    lua_State* state = mScript->GetState();
+    // The set-up leaves a few KB of garbage, which the first statement's collection takes
+    // (see CollectStatementGarbage): a collection before then would walk the libraries for
+    // nothing, and one would come at a quarter of the way in.
+    lua_State* state = lua_open();
+    if (state) lua_setgcthreshold(state, kSetUpGarbageKb);
+    mScript = std::make_unique<TScript>(state);
+    state = mScript->GetState();
     TLuaStackGuard guard(state);
     luaopen_math(state);
     mFloatsPerParticle = 0;

@@ -131,7 +131,9 @@ private:
     float mAlpha = 1.0f;
     bool mDone = false;
     float mSpawnAccumulator = 0;
+    // The script's heap size (KB) up to which the set-up runs without a collection.
+    static constexpr int kSetUpGarbageKb = 64;
     // The script's heap size (KB) at which the garbage of compiled statements is collected.
-    static constexpr int kStatementGarbageKb = 2;
+    static constexpr int kStatementGarbageKb = 4;
     int mCollectAtKb = 0;
 };
