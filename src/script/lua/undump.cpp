@@ -1,6 +1,7 @@
 #include "script/lua/undump.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -66,7 +67,7 @@ public:
         f->is_vararg = static_cast<uint8_t>(byte());
         f->maxstacksize = static_cast<uint8_t>(byte());
 
-        load(f->lineinfo, f->sizelineinfo, count(), 0, [&] { return integer(); });
+        words(f->lineinfo, f->sizelineinfo, count());
         load(f->locvars, f->sizelocvars, count(), LocVar{}, [&] {
             LocVar v;
             v.varname = string();
@@ -102,7 +103,7 @@ public:
             return o;
         });
         load(f->p, f->sizep, count(), static_cast<Proto*>(nullptr), [&] { return function(f->source, depth + 1); });
-        load(f->code, f->sizecode, count(), Instruction{0}, [&] { return u32(); });
+        words(f->code, f->sizecode, count());
 
         verify(f);
         specialize(f);
@@ -224,6 +225,22 @@ private:
         std::fill(out, out + n, blank);
         size = static_cast<int>(n);
         for (uint32_t i = 0; i < n; i++) out[i] = read();
+    }
+
+    // n 32-bit words (code, line numbers) into a new array: copied whole when they are in the
+    // reader's piece in this machine's order, else read one by one.
+    template <typename T>
+    void words(T*& out, int& size, uint32_t n) {
+        static_assert(sizeof(T) == 4);
+        if (std::endian::native == std::endian::little && !swap_ && n <= kCountBelieved && z_->n >= n * 4) {
+            out = newvector<T>(L_, n);
+            size = static_cast<int>(n);
+            std::memcpy(out, z_->p, n * 4);
+            z_->p += n * 4;
+            z_->n -= n * 4;
+            return;
+        }
+        load(out, size, n, T{0}, [&] { return static_cast<T>(u32()); });
     }
 
     // Every register, constant, upvalue and prototype index within range, every jump inside
