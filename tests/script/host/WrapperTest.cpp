@@ -30,8 +30,11 @@ TEST_F(WrapperTest, AnchorsKeepValuesAliveUntilTheyGo) {
     TScript script;
     lua_State* L = script.GetState();
     script.DoLuaString(kWeak);
+    // `held` keeps the values until the wrappers hold them: a collection may come at any
+    // allocation in between.
     script.DoLuaString(
-        "weak[1] = function() called = true end; weak[2] = {}; weak[3] = coroutine.create(function() end)");
+        "held = {function() called = true end, {}, coroutine.create(function() end)}\n"
+        "weak[1], weak[2], weak[3] = held[1], held[2], held[3]");
     lua_pushstring(L, "weak");
     lua_gettable(L, LUA_GLOBALSINDEX);
     lua_rawgeti(L, -1, 1);
@@ -41,6 +44,7 @@ TEST_F(WrapperTest, AnchorsKeepValuesAliveUntilTheyGo) {
     lua_rawgeti(L, -1, 3);
     auto* plain = new TLuaObjectWrapper(L);
     lua_pop(L, 1);
+    script.DoLuaString("held = nil");
 
     for (int key = 1; key <= 3; ++key) EXPECT_TRUE(WeakEntryAlive(L, key)) << key;
     EXPECT_EQ(function->Call(), 0);
