@@ -6,10 +6,9 @@
 #include "script/lua/lauxlib.h"
 #include "script/lua/lua.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -24,14 +23,16 @@ int collectChunk(lua_State*, const void* p, size_t size, void* ud) {
 // Loads the script under the chunk name `name`, or under its path when there is none.
 int loadScript(lua_State* L, const char* input, const char* name) {
     if (!name) return luaL_loadfile(L, input);
-    std::ifstream file(input, std::ios::binary);
-    if (!file) {
-        lua_pushfstring(L, "cannot read %s", input);
-        return 1;
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        lua_pushfstring(L, "cannot read %s", input);
+    std::FILE* file = std::fopen(input, "rb");
+    std::string text;
+    char piece[4096];
+    size_t n = 0;
+    while (file && (n = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, n);
+    const bool failed = !file || std::ferror(file);
+    const char* why = std::strerror(errno);
+    if (file) std::fclose(file);
+    if (failed) {
+        lua_pushfstring(L, "cannot read %s: %s", input, why);
         return 1;
     }
     return luaL_loadbuffer(L, text.data(), text.size(), name);
