@@ -12,6 +12,7 @@
 #include "script/LuaObjectWrapper.h"
 #include "script/Script.h"
 #include "script/ScriptBinding.h"
+#include "script/lua/lauxlib.h"
 
 namespace {
 
@@ -35,6 +36,18 @@ std::shared_ptr<TParticleFunction> VectorConstant(const float* v, int n) {
 }
 
 }  // namespace
+
+void TLuaParticleSystem::KeepCompilerNames(lua_State* state) {
+    static constexpr const char* kNames[kCompilerNames] = {"cmd", "params", "CompileParameters"};
+    for (int i = 0; i < kCompilerNames; ++i) {
+        lua_pushstring(state, kNames[i]);
+        mCompilerNameRefs[i] = luaL_ref(state, LUA_REGISTRYINDEX);
+    }
+}
+
+void TLuaParticleSystem::PushCompilerName(lua_State* state, TCompilerName name) const {
+    lua_rawgeti(state, LUA_REGISTRYINDEX, mCompilerNameRefs[name]);
+}
 
 int TLuaParticleSystem::CompileParam(lua_State* state) {
     // A script error part-way (a failing metamethod, nesting too deep) abandons the
@@ -93,7 +106,7 @@ bool TLuaParticleSystem::CompileTable(lua_State* state, int index, uint8_t* size
         lua_pop(state, 1);
         if (!isNumber) break;
     }
-    lua_pushstring(state, "cmd");
+    PushCompilerName(state, kNameCmd);
     lua_gettable(state, index);
     const int cmd = lua_gettop(state);
     if (lua_isnil(state, cmd) && leading == n) {
@@ -108,7 +121,7 @@ bool TLuaParticleSystem::CompileTable(lua_State* state, int index, uint8_t* size
     }
     const char* name = lua_tostring(state, cmd);
     if (name && *name) {
-        lua_pushstring(state, "params");
+        PushCompilerName(state, kNameParams);
         lua_gettable(state, index);
         const int params = lua_gettop(state);
         const int argCount = lua_istable(state, params) ? lua_tablelength(state, params) : 0;
@@ -128,7 +141,7 @@ bool TLuaParticleSystem::CompileCommand(lua_State* state, const TString& name, i
     TParticleStreamEntry entry;
     entry.mArgCount = static_cast<uint8_t>(argCount);
     if (lua_istable(state, params)) {
-        lua_pushstring(state, "CompileParameters");
+        PushCompilerName(state, kNameCompileParameters);
         lua_gettable(state, LUA_GLOBALSINDEX);
         lua_pushvalue(state, params);
         lua_call(state, 1, 1);

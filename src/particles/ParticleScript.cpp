@@ -91,6 +91,7 @@ void TLuaParticleSystem::InitScript() {
     state = mScript->GetState();
     TLuaStackGuard guard(state);
     luaopen_math(state);
+    KeepCompilerNames(state);
     mFloatsPerParticle = 0;
 
     // The engine's own commands are found in one table shared by every system; only the

@@ -94,6 +94,12 @@ private:
     void AccumulateAnimStream();
     void Done();
 
+    // The names the compiler looks up for every value, kept in the registry from the set-up
+    // on, so that they are pushed without being hashed and found in the string table again.
+    enum TCompilerName { kNameCmd, kNameParams, kNameCompileParameters, kCompilerNames };
+    void KeepCompilerNames(lua_State* state);
+    void PushCompilerName(lua_State* state, TCompilerName name) const;
+
     void PushMember(lua_State* state, TParticleMember member);
     bool ReadMember(lua_State* state, int index, TParticleMember* member);
     // Appends the value's entries to the statement being compiled; false (and the statement
@@ -128,6 +134,8 @@ private:
     bool mStatementRefused = false;
     // CompileParam calls in progress: values nest.
     int mCompileDepth = 0;
+    // The registry references of the compiler's names.
+    int mCompilerNameRefs[kCompilerNames] = {};
     float mAlpha = 1.0f;
     bool mDone = false;
     float mSpawnAccumulator = 0;
