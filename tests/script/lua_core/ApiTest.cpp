@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "CoreHarness.h"
 
@@ -173,6 +174,36 @@ TEST(ApiTest, CClosuresKeepTheirUpvalues) {
     lua_settable(L, LUA_GLOBALSINDEX);
     ASSERT_EQ(h.Run("print(up(), up(), up())"), 0) << h.Error();
     EXPECT_EQ(h.Output(), "15\t16\t17\n");
+}
+
+// The types of the first three upvalue slots, as digits: "0" for a slot the closure does not
+// have (its block holds only the upvalues it was made with).
+int UpvalueTypes(lua_State* L) {
+    char types[4] = {};
+    for (int i = 0; i < 3; i++) types[i] = static_cast<char>('0' + lua_type(L, lua_upvalueindex(i + 1)) + 1);
+    lua_pushstring(L, types);
+    return 1;
+}
+
+TEST(ApiTest, CClosuresHaveOnlyTheUpvaluesTheyWereMadeWith) {
+    struct Case {
+        int upvalues;
+        const char* types;  // LUA_TNONE + 1 = 0, LUA_TNUMBER + 1 = 4
+    };
+    const Case cases[] = {{0, "000"}, {1, "400"}, {2, "440"}, {3, "444"}};
+    for (const Case& c : cases) {
+        TCoreHarness h;
+        lua_State* L = h.State();
+        for (int i = 0; i < c.upvalues; i++) lua_pushnumber(L, i);
+        lua_pushcclosure(L, UpvalueTypes, c.upvalues);
+        lua_pushstring(L, "types");
+        lua_insert(L, -2);
+        lua_settable(L, LUA_GLOBALSINDEX);
+        // Read after a collection, among closures made since.
+        lua_setgcthreshold(L, 0);
+        ASSERT_EQ(h.Run("for i = 1, 50 do local f = function() end end print(types())"), 0) << h.Error();
+        EXPECT_EQ(h.Output(), std::string(c.types) + "\n") << c.upvalues;
+    }
 }
 
 TEST(ApiTest, FunctionEnvironments) {
