@@ -444,6 +444,11 @@ void lua_gettable(lua_State* L, int idx) {
     });
 }
 
+int lua_readsraw(lua_State* L, int idx) {
+    const TValue* o = index2val(L, idx);
+    return ttistable(o) && fasttm(L, hvalue(o)->metatable, TM_INDEX) == nullptr ? 1 : 0;
+}
+
 void lua_rawget(lua_State* L, int idx) {
     apichecknelems(L, 1);
     const TValue* t = index2val(L, idx);

@@ -137,6 +137,10 @@ void* lua_toownedref(lua_State* L, int idx, lua_Release release);
 
 // Get functions (script to stack).
 void lua_gettable(lua_State* L, int idx);
+// 1 when the value at idx is a table whose missing fields read as nil with no "__index" to
+// run: a read of it then has no effect a script could see, and a caller that drops the value
+// may leave the read out.
+int lua_readsraw(lua_State* L, int idx);
 void lua_rawget(lua_State* L, int idx);
 void lua_rawgeti(lua_State* L, int idx, int n);
 void lua_newtable(lua_State* L);

@@ -18,6 +18,16 @@ std::u16string Units(lua_State* L, int idx) {
     return w ? std::u16string(w, lua_strlen(L, idx)) : u"(null)";
 }
 
+// Runs check on a fresh state with the value of the expression on its top.
+template <class F>
+void WithValueOf(const char* expression, F check) {
+    TDialectHarness h;
+    lua_State* L = h.State();
+    ASSERT_EQ(h.Load(std::string("return ") + expression), 0) << expression;
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << expression;
+    check(L);
+}
+
 TEST(ApiTest, WideStringsThroughTheStack) {
     TDialectHarness h;
     lua_State* L = h.State();
@@ -92,16 +102,35 @@ TEST(ApiTest, TableLength) {
         {"{[-3] = 1}", 0},
         {"{1, 2, [100] = 1, [200] = nil}", 100},
     };
-    for (const auto& c : cases) {
-        TDialectHarness h;
-        lua_State* L = h.State();
-        ASSERT_EQ(h.Load(std::string("return ") + c.table), 0);
-        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
-        EXPECT_EQ(lua_tablelength(L, -1), c.length) << c.table;
-    }
+    for (const auto& c : cases)
+        WithValueOf(c.table, [&](lua_State* L) { EXPECT_EQ(lua_tablelength(L, -1), c.length) << c.table; });
     TDialectHarness h;
     lua_pushnumber(h.State(), 3);
     EXPECT_EQ(lua_tablelength(h.State(), -1), 0);
+}
+
+TEST(ApiTest, ATableReadsRawUnlessItsMetatableHasAnIndex) {
+    const struct {
+        const char* value;
+        int raw;
+    } cases[] = {
+        {"{}", 1},
+        {"setmetatable({}, {__newindex = function() end})", 1},
+        {"setmetatable({}, {__index = function() end})", 0},
+        {"setmetatable({}, {__index = {}})", 0},
+        // An event taken away is gone also for a metatable that was asked before.
+        {"(function() local mt = {__index = function() end}; local t = setmetatable({}, mt); local _ = t.x; "
+         "mt.__index = nil; return t end)()",
+         1},
+        {"3", 0},
+        {"'text'", 0},
+        {"nil", 0},
+    };
+    for (const auto& c : cases)
+        WithValueOf(c.value, [&](lua_State* L) { EXPECT_EQ(lua_readsraw(L, -1), c.raw) << c.value; });
+    TDialectHarness h;
+    EXPECT_EQ(lua_readsraw(h.State(), LUA_GLOBALSINDEX), 1);
+    EXPECT_EQ(lua_readsraw(h.State(), 5), 0);  // no value there
 }
 
 TEST(ApiTest, ReferenceUserdataGiveTheirPointer) {
