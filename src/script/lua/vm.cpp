@@ -569,8 +569,16 @@ L_GETTABLE : {
     DISPATCH();
 }
 L_SETGLOBAL : {
+    // A global that is there already (or a table with no "__newindex") is set in place.
+    Table* env = ci->cl->env;
+    TValue* field = const_cast<TValue*>(getstr(env, tsvalue(KBx())));
+    if (field != &kNilObject && (!ttisnil(field) || fasttm(L, env->metatable, TM_NEWINDEX) == nullptr)) {
+        env->flags = 0;  // the key may name an event of a metatable
+        setobj(field, RA());
+        DISPATCH();
+    }
     TValue g;
-    sethvalue(&g, ci->cl->env);
+    sethvalue(&g, env);
     PROTECT(vsettable(L, &g, KBx(), RA()));
     DISPATCH();
 }

@@ -120,3 +120,26 @@ print(inheritor.a)
 for i = 1, 100 do imt["key" .. i] = nil end
 imt.__index = {a = 4}
 print(inheritor.a, inheritor.key7)
+
+-- the same rules hold for assignments to globals: __newindex of the globals' metatable sees
+-- only names that are absent, and a globals table that serves as a metatable is read afresh
+local seenNames = {}
+existing = 1
+setmetatable(_G, {__newindex = function(t, k, v)
+  table.insert(seenNames, k)
+  rawset(t, k, v)
+end})
+existing = 2
+fresh = 1
+fresh = 2
+existing = nil
+existing = 3
+print(existing, fresh, table.concat(seenNames, " "))
+setmetatable(_G, nil)
+local globalsInheritor = setmetatable({}, _G)
+__index = function(t, k) return "first " .. k end
+print(globalsInheritor.x)
+__index = function(t, k) return "second " .. k end
+print(globalsInheritor.x)
+__index = nil
+print(globalsInheritor.x)
