@@ -40,6 +40,9 @@ TWindowAnim::~TWindowAnim() {
 bool TWindowAnim::Animate() { return mWindow ? mWindow->OnTimer() : false; }
 
 TWindow* TWindow::FindLive(int32_t id) {
+    // Ids count up from 0: a negative one names no window (a dialog with no focus asks so on
+    // every message it passes on).
+    if (id < 0) return nullptr;
     auto it = LiveWindows().find(id);
     return it == LiveWindows().end() ? nullptr : it->second;
 }

@@ -116,6 +116,17 @@ void TWindowScript::LeaveWait() {
     SetPeriod(0, true, true, false);
 }
 
+// Nothing the coroutine runs looks at the task's period, so it is set after the run, and only
+// when the run stopped elsewhere than in a new wait, which sets its own: a script that takes
+// one message after another pays for none.
+bool TWindowScript::ResumeFromWait(int values) {
+    mWaitState = kRunning;
+    const bool resumed = Resume(values) == 0;
+    if (mWaitState != kWaitingForMessage) SetPeriod(0, true, true, false);
+    if (!resumed) mWaitState = kResumeFailed;
+    return resumed;
+}
+
 bool TWindowScript::Step() {
     if (mWaitState == kWaitingForMessage && IsYielded()) LeaveWait();
     return TScript::Step();
@@ -129,12 +140,9 @@ bool TWindowScript::PostFunction() {
         lua_pop(state, 1);
         return false;
     }
-    LeaveWait();
     lua_pushnil(state);
     lua_insert(state, -2);
-    const bool resumed = Resume(2) == 0;
-    if (!resumed) mWaitState = kResumeFailed;
-    return resumed;
+    return ResumeFromWait(2);
 }
 
 void TWindowScript::PushMessageValue(TMessage* message) {
@@ -179,14 +187,13 @@ bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
     }
     if (mWaitState == kWaitingForMessage) {
         mLoggedDead = false;
-        LeaveWait();
         PushMessageValue(owned ? owned.release() : new TMessage(kLuaAction, "", nullptr));
         int values = 1;
         if (command) {
             command->Push();
             ++values;
         }
-        if (Resume(values) != 0) mWaitState = kResumeFailed;
+        ResumeFromWait(values);
         return true;
     }
     // Suspended in some other yield: the command runs now, the message is not for it.
@@ -206,13 +213,16 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
         mLoggedWaitOutside = true;
         return luaL_error(state, "a wait for messages outside the window script's coroutine");
     }
-    if (!lua_isnoneornil(state, 1))
+    if (lua_gettop(state) > 0 && !lua_isnil(state, 1))
         SetPeriod(luaL_numbertoint(lua_tonumber(state, 1)), true, true, false);
     else
         Stop();
     mWaitState = kWaitingForMessage;
     mHasWaited = true;
     lua_settop(state, 0);
+    // The yielded "gYieldResult" goes to the code that resumes the coroutine, which drops it:
+    // the read matters only where an "__index" of the globals would see it.
+    if (lua_readsraw(state, LUA_GLOBALSINDEX)) return lua_yield(state, 0);
     lua_rawgeti(state, LUA_REGISTRYINDEX, mYieldResultKey);
     lua_gettable(state, LUA_GLOBALSINDEX);
     return lua_yield(state, 1);

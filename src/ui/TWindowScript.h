@@ -116,6 +116,8 @@ private:
     // The top dialog's descendant of that name.
     TWindow* FindNamed(const TString& name) const;
     void LeaveWait();
+    // Resumes the coroutine out of its wait for a message with the values on the top.
+    bool ResumeFromWait(int values);
     bool IsCoroutineDead() const;
     // The script value of a message that goes to the script.
     void PushMessageValue(TMessage* message);

@@ -95,6 +95,25 @@ TEST_F(WindowScriptTest, TheCoroutineWaitsForMessagesNoWindowTakes) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// Nothing uses the value a wait yields, but an "__index" of the globals sees it read.
+TEST_F(WindowScriptTest, EveryWaitReadsTheYieldResultThroughAnIndexOfTheGlobals) {
+    Run("reads = 0; setmetatable(_G, { __index = function(t, k) if k == 'gYieldResult' then "
+        "reads = reads + 1 end end })");
+    Run(kMessageLoop);
+    EXPECT_EQ(Number("reads"), 1);
+    Deliver(kButtonPress, "now");
+    EXPECT_EQ(String("got"), "3 now");
+    EXPECT_EQ(Number("reads"), 2);
+    // Without the metatable (taken away inside the coroutine, before its next wait) the waits
+    // go on alike, and nothing more is seen.
+    Run("setmetatable(_G, nil)");
+    for (const char* name : {"later", "last"}) {
+        Deliver(kButtonPress, name);
+        EXPECT_EQ(String("got"), std::string("3 ") + name);
+    }
+    EXPECT_EQ(Number("reads"), 2);
+}
+
 TEST_F(WindowScriptTest, AWaitWithATimeOutEndsWithNothing) {
     Run("gTimeout = 100");
     Run(kMessageLoop);
