@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Assert.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "script/HostCall.h"
@@ -252,26 +253,32 @@ void TScript::StartBody() {
     lua_Debug record;
     bool idle = lua_getstack(mState, 0, &record) == 0;
     if (idle && IsStopped()) SetPeriod(0, true, true, false);
-    ResumeState(0, "lua_resume error: %s");
+    ResumeState(0, "lua_resume error: %s", IsYielded());
     if (idle && !IsYielded()) Stop();
     lua_pushnil(mState);
 }
 
-int TScript::Resume(int nvalues) {
+int TScript::Resume(int nvalues) { return ResumeChecked(nvalues, IsYielded()); }
+
+int TScript::ResumeYielded(int nvalues) {
+    TV_ASSERT(IsYielded());
+    return ResumeChecked(nvalues, true);
+}
+
+int TScript::ResumeChecked(int nvalues, bool resuming) {
     if (nvalues < 0 || nvalues > lua_gettop(mState)) {
         LogPrintf("TScript::Resume: %d values asked of a stack of %d", nvalues, lua_gettop(mState));
         return LUA_ERRRUN;
     }
     if (!mOwned.empty() && MayReleaseOwned()) ReleaseOwned();
     THostCall call;
-    return ResumeState(nvalues, "lua_resume ERROR: %s");
+    return ResumeState(nvalues, "lua_resume ERROR: %s", resuming);
 }
 
 // Whatever the coroutine yields or returns is dropped, and the stack goes back to where it
 // stood below the body (or, while the coroutine is suspended, to its yield), so resuming
 // never grows the stack.
-int TScript::ResumeState(int nvalues, const char* failureFormat) {
-    bool resuming = IsYielded();
+int TScript::ResumeState(int nvalues, const char* failureFormat, bool resuming) {
     // Without a body below the values there is nothing to start; the interpreter would try
     // to run the value below them and give up the state's coroutine for good.
     if (!resuming && !lua_isfunction(mState, lua_gettop(mState) - nvalues)) {

@@ -55,6 +55,9 @@ public:
     // Resumes the coroutine with the nvalues values on the stack top; whatever the
     // coroutine yields or returns is dropped.
     int Resume(int nvalues);
+    // The same for a caller that has just seen the coroutine suspended (IsYielded): it is
+    // not asked again.
+    int ResumeYielded(int nvalues);
     // The task's work: resumes the coroutine, and stops the task once it has failed or ended.
     bool Animate() override { return Step(); }
     virtual bool Step();
@@ -91,7 +94,8 @@ private:
     int PostCall(int nargs, int nresults);
     void PushGetClosure();
     void StartBody();
-    int ResumeState(int nvalues, const char* failureFormat);
+    int ResumeChecked(int nvalues, bool resuming);
+    int ResumeState(int nvalues, const char* failureFormat, bool resuming);
     void ReportError(const char* stage, const TString& code);
 
     lua_State* mState;

@@ -116,12 +116,12 @@ void TWindowScript::LeaveWait() {
     SetPeriod(0, true, true, false);
 }
 
-// Nothing the coroutine runs looks at the task's period, so it is set after the run, and only
+// Called with the coroutine suspended in its wait. Nothing the coroutine runs looks at the task's period, so it is set after the run, and only
 // when the run stopped elsewhere than in a new wait, which sets its own: a script that takes
 // one message after another pays for none.
 bool TWindowScript::ResumeFromWait(int values) {
     mWaitState = kRunning;
-    const bool resumed = Resume(values) == 0;
+    const bool resumed = ResumeYielded(values) == 0;
     if (mWaitState != kWaitingForMessage) SetPeriod(0, true, true, false);
     if (!resumed) mWaitState = kResumeFailed;
     return resumed;
