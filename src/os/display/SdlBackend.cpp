@@ -1,11 +1,13 @@
 #include "os/display/SdlBackend.h"
 
+#include "os/display/FrameToSurface.h"
 #include "os/display/SdlRendererChoice.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace os::display {
 
@@ -45,12 +47,16 @@ void TSdlBackend::SetFullScreen(bool) {
     // the window shows.
 }
 
-bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
+bool TSdlBackend::ChooseOutput() {
     if (!mWindow) return false;
-    if (!mRenderer) {
+    if (!mOutputChosen) {
         mRenderer = CreateFrameRenderer(mWindow);
-        if (!mRenderer) return false;
+        mOutputChosen = true;
     }
+    return true;
+}
+
+bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
     if (mTexture && mTextureWidth == width && mTextureHeight == height) return true;
     if (mTexture) SDL_DestroyTexture(mTexture);
     mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -59,17 +65,47 @@ bool TSdlBackend::EnsureTexture(int32_t width, int32_t height) {
     return mTexture != nullptr;
 }
 
-void TSdlBackend::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) {
-    if (width <= 0 || height <= 0 || !EnsureTexture(width, height)) return;
+bool TSdlBackend::PresentThroughRenderer(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
+                                         int32_t& outW, int32_t& outH, TFramePlacement& placement) {
+    if (!EnsureTexture(width, height)) return false;
     SDL_UpdateTexture(mTexture, nullptr, pixels, pitchBytes);
-    int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
-    const TFramePlacement placement = PlaceFrame(width, height, outW, outH);
+    placement = PlaceFrame(width, height, outW, outH);
     const SDL_Rect dest{placement.left, placement.top, placement.width, placement.height};
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, &dest);
     SDL_RenderPresent(mRenderer);
+    return true;
+}
+
+bool TSdlBackend::PresentThroughSurface(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
+                                        int32_t& outW, int32_t& outH, TFramePlacement& placement) {
+    // Asked for at every frame: a window that changed its size has a new surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
+    if (!surface) return SurfaceFailed("the window has no surface");
+    outW = surface->w;
+    outH = surface->h;
+    placement = PlaceFrame(width, height, outW, outH);
+    if (!PutFrame(*surface, pixels, width, height, pitchBytes, placement)) return SurfaceFailed("no frame put");
+    if (SDL_UpdateWindowSurface(mWindow) != 0) return SurfaceFailed("no frame shown");
+    return true;
+}
+
+bool TSdlBackend::SurfaceFailed(const char* what) {
+    // Said once: a window that cannot show one frame most likely cannot show the next either.
+    if (!mSurfaceFailureLogged) std::fprintf(stderr, "Display: %s: %s\n", what, SDL_GetError());
+    mSurfaceFailureLogged = true;
+    return false;
+}
+
+void TSdlBackend::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) {
+    if (width <= 0 || height <= 0 || !ChooseOutput()) return;
+    int32_t outW = 0, outH = 0;
+    TFramePlacement placement;
+    const bool shown = mRenderer ? PresentThroughRenderer(pixels, width, height, pitchBytes, outW, outH, placement)
+                                 : PresentThroughSurface(pixels, width, height, pitchBytes, outW, outH, placement);
+    if (!shown) return;
 
     int winW = 0, winH = 0;
     SDL_GetWindowSize(mWindow, &winW, &winH);

@@ -1,6 +1,7 @@
 #pragma once
-// Frames shown in an SDL window through a streaming texture. The window belongs to the
-// window layer; this backend only draws into it, on the main thread.
+// Frames shown in an SDL window: through a streaming texture where GL runs on graphics
+// hardware, else put into the window's own surface. The window belongs to the window layer;
+// this backend only draws into it, on the main thread.
 
 #include "os/display/Backend.h"
 #include "os/display/FramePlacement.h"
@@ -28,10 +29,20 @@ public:
     void WindowToFrame(int32_t windowX, int32_t windowY, int32_t& frameX, int32_t& frameY) const override;
 
 private:
+    // Both give the renderer's or surface's size and where the frame went on it; false when
+    // nothing could be shown.
+    bool PresentThroughRenderer(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
+                                int32_t& outW, int32_t& outH, TFramePlacement& placement);
+    bool PresentThroughSurface(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes, int32_t& outW,
+                               int32_t& outH, TFramePlacement& placement);
+    bool SurfaceFailed(const char* what);
+    bool ChooseOutput();
     bool EnsureTexture(int32_t width, int32_t height);
 
     SDL_Window* mWindow;
-    SDL_Renderer* mRenderer = nullptr;
+    bool mOutputChosen = false;
+    SDL_Renderer* mRenderer = nullptr;  // null once chosen: the window's surface
+    bool mSurfaceFailureLogged = false;
     SDL_Texture* mTexture = nullptr;
     int32_t mTextureWidth = 0, mTextureHeight = 0;
 

@@ -19,21 +19,20 @@ bool HardwareGlLikely(SDL_Window* window) {
 #else
     (void)window;
 #endif
-    // Other window systems (and the dummy driver, which has no GL) choose as SDL does.
+    // Other window systems try GL; the dummy driver, which has none, fails and uses the surface.
     return true;
 }
 
 }  // namespace
 
 SDL_Renderer* CreateFrameRenderer(SDL_Window* window) {
-    if (!HardwareGlLikely(window)) {
-        // Set before the renderer makes the window's surface: SDL would otherwise back that
-        // surface with a GL texture of its own.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return renderer;
+    if (HardwareGlLikely(window)) {
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return renderer;
     }
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return renderer;
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // Set before the window's surface is first asked for: SDL would otherwise back that
+    // surface with a GL texture of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return nullptr;
 }
 
 }  // namespace os::display

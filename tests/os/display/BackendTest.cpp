@@ -169,6 +169,74 @@ TEST_F(TSdlBackendTest, FramesAreScaledToFitAndTheMouseMapsBack) {
     }
 }
 
+// What SDL's software renderer shows for a frame sent through a streaming texture over a
+// cleared target of the window surface's size and format: the general path out.
+std::vector<uint32_t> RendererPicture(const std::vector<uint32_t>& frame, int32_t width, int32_t height,
+                                      const SDL_Surface& window) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, window.w, window.h, 32, window.format->format);
+    SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
+                 : nullptr;
+    std::vector<uint32_t> pixels;
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, frame.data(), width * 4);
+        const TFramePlacement place = PlaceFrame(width, height, window.w, window.h);
+        const SDL_Rect dest{place.left, place.top, place.width, place.height};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &dest);
+        SDL_RenderPresent(renderer);
+        for (int y = 0; y < target->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(target->pixels) +
+                                                                static_cast<ptrdiff_t>(y) * target->pitch);
+            pixels.insert(pixels.end(), row, row + target->w);
+        }
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (target) SDL_FreeSurface(target);
+    return pixels;
+}
+
+// Where the window's own surface takes the frames (no GL: the dummy driver, an X server
+// without direct rendering), each frame must look as SDL's software renderer would show it:
+// at its own size, scaled up and down, letterboxed either way, in windows of every shape.
+TEST_F(TSdlBackendTest, FramesInTheWindowSurfaceLookAsTheSoftwareRendererShowsThem) {
+    auto backend = std::make_shared<TSdlBackend>(mWindow);
+    struct TCase {
+        int32_t windowWidth, windowHeight, frameWidth, frameHeight;
+    };
+    const TCase cases[] = {
+        {800, 600, 800, 600}, {1024, 768, 800, 600}, {800, 600, 400, 300}, {800, 600, 400, 200}, {800, 600, 333, 257},
+        {640, 480, 800, 600}, {1000, 600, 800, 600}, {800, 900, 800, 600}, {801, 601, 800, 600},
+    };
+    for (const TCase& c : cases) {
+        SDL_SetWindowSize(mWindow, c.windowWidth, c.windowHeight);
+        std::vector<uint32_t> frame(static_cast<size_t>(c.frameWidth) * c.frameHeight);
+        // Every pixel its own, alpha included, so a pixel taken from the wrong place shows.
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u);
+        backend->Present(frame.data(), c.frameWidth, c.frameHeight, c.frameWidth * 4);
+        SDL_Surface* shown = SDL_GetWindowSurface(mWindow);
+        ASSERT_NE(shown, nullptr) << SDL_GetError();
+        ASSERT_EQ(shown->w, c.windowWidth);
+        const std::vector<uint32_t> expected = RendererPicture(frame, c.frameWidth, c.frameHeight, *shown);
+        ASSERT_EQ(expected.size(), static_cast<size_t>(shown->w) * shown->h);
+        const uint32_t shownBits = shown->format->Rmask | shown->format->Gmask | shown->format->Bmask;
+        int32_t wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < shown->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
+                                                                static_cast<ptrdiff_t>(y) * shown->pitch);
+            for (int x = 0; x < shown->w; ++x) {
+                if (((row[x] ^ expected[static_cast<size_t>(y) * shown->w + x]) & shownBits) == 0) continue;
+                if (wrong++ == 0) firstX = x, firstY = y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.frameWidth << "x" << c.frameHeight << " in " << c.windowWidth << "x" << c.windowHeight
+                            << ", first at " << firstX << "," << firstY;
+    }
+}
+
 TEST_F(TSdlBackendTest, DisplayObjectsPresentThroughTheWindow) {
     TDisplaySystem system(std::make_shared<TSdlBackend>(mWindow));
     std::shared_ptr<TDirectDraw> dd;
