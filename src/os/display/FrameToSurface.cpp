@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace os::display {
 namespace {
@@ -13,6 +14,42 @@ namespace {
 bool SameLayout(const SDL_PixelFormat& format) {
     return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
            format.Bmask == 0x000000FFu;
+}
+
+// Scaled to the nearest texel as SDL's blitters scale between these layouts: 16.16 steps of
+// source size over destination size, each pixel sampled half a step in, the byte above the
+// colours cleared. A row of the destination that samples the same source row as the one
+// above it (about one in four where 600 rows fill 768) is a copy of that row.
+void ScaleNearest(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes, SDL_Surface& surface,
+                  const SDL_Rect& dest, std::vector<uint32_t>& columns) {
+    const int64_t stepX = (int64_t{width} << 16) / dest.w, stepY = (int64_t{height} << 16) / dest.h;
+    columns.resize(static_cast<size_t>(dest.w));
+    for (int32_t x = 0, at = static_cast<int32_t>(stepX / 2); x < dest.w; ++x, at += static_cast<int32_t>(stepX))
+        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(at >> 16);
+    auto* base = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(dest.y) * surface.pitch + dest.x * 4;
+    int64_t at = stepY / 2;
+    int64_t previous = -1;
+    for (int32_t y = 0; y < dest.h; ++y, at += stepY) {
+        auto* to = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * surface.pitch);
+        const int64_t sourceRow = at >> 16;
+        if (sourceRow == previous) {
+            std::memcpy(to, base + static_cast<ptrdiff_t>(y - 1) * surface.pitch, static_cast<size_t>(dest.w) * 4);
+            continue;
+        }
+        previous = sourceRow;
+        const auto* from = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                             static_cast<ptrdiff_t>(sourceRow) * pitchBytes);
+        for (int32_t x = 0; x < dest.w; ++x) to[x] = from[columns[static_cast<size_t>(x)]] & 0x00FFFFFFu;
+    }
+}
+
+void CopyRows(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes, SDL_Surface& surface,
+              const SDL_Rect& dest) {
+    const auto* from = reinterpret_cast<const uint8_t*>(pixels);
+    auto* to = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(dest.y) * surface.pitch + dest.x * 4;
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(to + static_cast<ptrdiff_t>(y) * surface.pitch, from + static_cast<ptrdiff_t>(y) * pitchBytes,
+                    static_cast<size_t>(width) * 4);
 }
 
 void FillBars(SDL_Surface& surface, const SDL_Rect& frame) {
@@ -28,19 +65,20 @@ void FillBars(SDL_Surface& surface, const SDL_Rect& frame) {
 
 }  // namespace
 
-bool PutFrame(SDL_Surface& surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
-              const TFramePlacement& placement) {
+bool TFrameToSurface::Put(SDL_Surface& surface, const uint32_t* pixels, int32_t width, int32_t height,
+                          int32_t pitchBytes, const TFramePlacement& placement) {
     SDL_Rect dest{placement.left, placement.top, placement.width, placement.height};
     FillBars(surface, dest);
     const bool unscaled = dest.w == width && dest.h == height;
-    const bool inside = dest.x >= 0 && dest.y >= 0 && dest.x + dest.w <= surface.w && dest.y + dest.h <= surface.h;
-    if (unscaled && inside && SameLayout(*surface.format)) {
+    const bool inside = dest.x >= 0 && dest.y >= 0 && dest.w > 0 && dest.h > 0 && dest.x + dest.w <= surface.w &&
+                        dest.y + dest.h <= surface.h;
+    const SDL_PixelFormat& format = *surface.format;
+    if (inside && (unscaled ? SameLayout(format) : format.format == SDL_PIXELFORMAT_RGB888)) {
         if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return false;
-        const auto* from = reinterpret_cast<const uint8_t*>(pixels);
-        auto* to = static_cast<uint8_t*>(surface.pixels) + static_cast<ptrdiff_t>(dest.y) * surface.pitch + dest.x * 4;
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(to + static_cast<ptrdiff_t>(y) * surface.pitch, from + static_cast<ptrdiff_t>(y) * pitchBytes,
-                        static_cast<size_t>(width) * 4);
+        if (unscaled)
+            CopyRows(pixels, width, height, pitchBytes, surface, dest);
+        else
+            ScaleNearest(pixels, width, height, pitchBytes, surface, dest, mColumns);
         if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
         return true;
     }

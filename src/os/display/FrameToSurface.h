@@ -7,13 +7,20 @@
 #include "os/display/FramePlacement.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Surface;
 
 namespace os::display {
 
-// `pixels` are 0xAARRGGBB words, alpha ignored. False (with SDL's error) when SDL fails.
-bool PutFrame(SDL_Surface& surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
-              const TFramePlacement& placement);
+class TFrameToSurface {
+public:
+    // `pixels` are 0xAARRGGBB words, alpha ignored. False (with SDL's error) when SDL fails.
+    bool Put(SDL_Surface& surface, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
+             const TFramePlacement& placement);
+
+private:
+    std::vector<uint32_t> mColumns;  // the source column of each column of a scaled frame
+};
 
 }  // namespace os::display

@@ -87,7 +87,8 @@ bool TSdlBackend::PresentThroughSurface(const uint32_t* pixels, int32_t width, i
     outW = surface->w;
     outH = surface->h;
     placement = PlaceFrame(width, height, outW, outH);
-    if (!PutFrame(*surface, pixels, width, height, pitchBytes, placement)) return SurfaceFailed("no frame put");
+    if (!mFrameToSurface.Put(*surface, pixels, width, height, pitchBytes, placement))
+        return SurfaceFailed("no frame put");
     if (SDL_UpdateWindowSurface(mWindow) != 0) return SurfaceFailed("no frame shown");
     return true;
 }

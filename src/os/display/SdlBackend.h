@@ -5,6 +5,7 @@
 
 #include "os/display/Backend.h"
 #include "os/display/FramePlacement.h"
+#include "os/display/FrameToSurface.h"
 
 #include <mutex>
 
@@ -43,6 +44,7 @@ private:
     bool mOutputChosen = false;
     SDL_Renderer* mRenderer = nullptr;  // null once chosen: the window's surface
     bool mSurfaceFailureLogged = false;
+    TFrameToSurface mFrameToSurface;
     SDL_Texture* mTexture = nullptr;
     int32_t mTextureWidth = 0, mTextureHeight = 0;
 

@@ -220,6 +220,8 @@ TEST_F(TSdlBackendTest, FramesInTheWindowSurfaceLookAsTheSoftwareRendererShowsTh
         SDL_Surface* shown = SDL_GetWindowSurface(mWindow);
         ASSERT_NE(shown, nullptr) << SDL_GetError();
         ASSERT_EQ(shown->w, c.windowWidth);
+        // The dummy driver's surface has the layout of an X server's 24-bit screen.
+        ASSERT_EQ(shown->format->format, SDL_PIXELFORMAT_RGB888);
         const std::vector<uint32_t> expected = RendererPicture(frame, c.frameWidth, c.frameHeight, *shown);
         ASSERT_EQ(expected.size(), static_cast<size_t>(shown->w) * shown->h);
         const uint32_t shownBits = shown->format->Rmask | shown->format->Gmask | shown->format->Bmask;
