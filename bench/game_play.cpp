@@ -6,9 +6,10 @@
 // play. The machine's cores and load are printed beside the figures: on a shared machine
 // they move with the load.
 //
-// Run on SDL's dummy drivers, and on Xvfb through the X server when one can start: once with
-// the renderer SDL picks (on Xvfb, OpenGL drawn in software by the GL library, which costs
-// memory and processor time of its own) and once with SDL's software renderer.
+// Run on SDL's dummy drivers (the first start's full screen kept: the frame scaled to the
+// dummy desktop), and on Xvfb through the X server when one can start (in a window, the frame
+// at its own size). Neither has GL on graphics hardware, so on both the frames go into the
+// window's own surface.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "BoardPlayer.h"
 #include "Process.h"
@@ -84,8 +84,7 @@ struct TFigures {
 
 class TMeasuredRun {
 public:
-    TMeasuredRun(std::string xDisplay, std::vector<std::string> environment)
-        : mInstall(mFolder.Path() + "/run"), mDisplay(std::move(xDisplay)), mEnvironment(std::move(environment)) {}
+    explicit TMeasuredRun(std::string xDisplay) : mInstall(mFolder.Path() + "/run"), mDisplay(std::move(xDisplay)) {}
 
     // False with the reason in Error().
     bool Measure(TFigures& figures) {
@@ -100,7 +99,6 @@ private:
         harness::TSessionOptions options;
         options.xDisplay = mDisplay;
         options.watchedWindow = watched;
-        options.environment = mEnvironment;
         mSession = std::make_unique<harness::TGameSession>();
         if (!mInstall.Prepare(&why) || !mSession->Start(mInstall, options, &why)) return Fail(why);
         mPlayer = std::make_unique<harness::TPlayer>(*mSession);
@@ -189,16 +187,14 @@ private:
     TScratchFolder mFolder;
     harness::TGameInstall mInstall;
     std::string mDisplay;
-    std::vector<std::string> mEnvironment;
     std::unique_ptr<harness::TGameSession> mSession;
     std::unique_ptr<harness::TPlayer> mPlayer;
     std::string mError;
 };
 
 void PlayedGame(benchmark::State& state) {
-    // 0: the dummy drivers; 1: Xvfb; 2: Xvfb with SDL's software renderer.
-    const bool onXServer = state.range(0) >= 1;
-    const bool softwareRenderer = state.range(0) == 2;
+    // 0: the dummy drivers; 1: Xvfb.
+    const bool onXServer = state.range(0) == 1;
     std::unique_ptr<harness::TXvfb> server;
     if (onXServer) {
         server = std::make_unique<harness::TXvfb>();
@@ -209,9 +205,7 @@ void PlayedGame(benchmark::State& state) {
     }
     for (auto _ : state) {
         TFigures figures;
-        TMeasuredRun run(
-            onXServer ? server->Display() : std::string(),
-            softwareRenderer ? std::vector<std::string>{"SDL_RENDER_DRIVER=software"} : std::vector<std::string>{});
+        TMeasuredRun run(onXServer ? server->Display() : std::string());
         if (!run.Measure(figures)) {
             state.SkipWithError(run.Error().c_str());
             return;
@@ -233,12 +227,9 @@ void PlayedGame(benchmark::State& state) {
             "%s: first frame %.0f ms (goal < 300), menu %.0f ms with the splash passed at once; in %.0f s of play: "
             "peak %.1f MB resident (goal < 100), %.1f%% of one core (goal < 25%%), %.0f frames, between frames p50 "
             "%.1f ms p99 %.1f ms, drawing p50 %.1f ms p99 %.1f ms; nproc %ld, load %.2f\n",
-            softwareRenderer ? "Xvfb, SDL's software renderer"
-            : onXServer      ? "Xvfb"
-                             : "dummy drivers",
-            figures.firstFrameMs, figures.menuMs, static_cast<double>(kPlayTime.count()), figures.peakMegabytes,
-            figures.cpuPercent, figures.frames, figures.interval50Ms, figures.interval99Ms, figures.draw50Ms,
-            figures.draw99Ms, cores, load);
+            onXServer ? "Xvfb" : "dummy drivers", figures.firstFrameMs, figures.menuMs,
+            static_cast<double>(kPlayTime.count()), figures.peakMegabytes, figures.cpuPercent, figures.frames,
+            figures.interval50Ms, figures.interval99Ms, figures.draw50Ms, figures.draw99Ms, cores, load);
     }
 }
 
@@ -248,7 +239,6 @@ BENCHMARK(PlayedGame)
     ->ArgName("display")
     ->Arg(0)
     ->Arg(1)
-    ->Arg(2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
