@@ -128,20 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytes in(data, size);
     // A texture of 1 to 16 texels each way, some of them transparent; the high bits of the
     // width choose runs of opaque, transparent and translucent texels instead, which the loops
-    // copy, skip and blend by turns. The high bits of the height choose the blending.
+    // copy, skip and blend by turns, or opaque texels only, as the sampler is then told. The
+    // high bits of the height choose the blending.
     const uint8_t widthByte = in.Byte(), heightByte = in.Byte();
     const int32_t width = 1 + widthByte % 16, height = 1 + heightByte % 16;
-    const bool runs = widthByte & 0x10;
+    const bool runs = widthByte & 0x10, opaque = widthByte & 0x20;
     std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < texels.size(); ++i) {
         const uint32_t r = static_cast<uint32_t>(i) * 2654435761u;
         const size_t run = (i / 5 + i / static_cast<size_t>(width)) % 3;
         const uint32_t alpha = runs ? (run == 0 ? 0xFF000000u : (run == 1 ? 0u : (r & 0xFF000000u)))
                                     : (i % 5 == 0 ? 0u : (r & 0xFF000000u));
-        texels[i] = alpha | (r >> 8 & 0xFFFFFFu);
+        texels[i] = (opaque ? 0xFF000000u : alpha) | (r >> 8 & 0xFFFFFFu);
     }
     const bool opaqueTarget = in.Byte() & 1;
     TRasterState st = State(in, texels, width, height, heightByte >> 4);
+    st.mSampler.mOpaque = opaque && st.mSampler.mWords;
     const TCall call = Call(in);
     if (opaqueTarget) st.mStoreMask = 0x00FFFFFFu;
     const TFormatCodec codec = TFormatCodec::For(opaqueTarget ? FormatX8R8G8B8() : FormatA8R8G8B8());

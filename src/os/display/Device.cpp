@@ -273,6 +273,9 @@ TResult TDevice::Draw(TPrimitiveType type, uint32_t fvf, const void* vertices, u
     st.mAlphaFunc = rs(TRenderState::kAlphaFunc);
     st.mAlphaRef = std::min<uint32_t>(rs(TRenderState::kAlphaRef), 256);
     st.mGouraud = rs(TRenderState::kShadeMode) != kShadeFlat;
+    if (st.mSampler.mWords && !mips.Active() && st.mBlend && st.mSourceBlend == kBlendSourceAlpha &&
+        st.mDestBlend == kBlendInvSourceAlpha)
+        st.mSampler.mOpaque = TSurfaceAccess::AllOpaque(*mTexture);
     st.mCull = rs(TRenderState::kCullMode);
 
     TVertexTransform transform;

@@ -77,6 +77,10 @@ struct TSurfaceAccess {
         int32_t mHeight = 0;
     };
     static TTexels SampleTexels(TSurface& s);
+    // Whether every texel of a texture is opaque. Worked out once after each change of its
+    // pixels, on the first draw that asks (a texel that is not opaque ends the look early), so
+    // a picture loaded once is looked at once. Caller holds no lock.
+    static bool AllOpaque(TSurface& s);
 };
 
 }  // namespace os::display

@@ -23,6 +23,8 @@ struct TSampler {
     int32_t mWidth = 1, mHeight = 1, mPitchWords = 1;
     uint32_t mAddressU = kAddressClamp, mAddressV = kAddressClamp;
     bool mLinearMag = true, mLinearMin = true;
+    // Every texel is opaque; set only where a loop can use it (drawing over the target).
+    bool mOpaque = false;
 };
 
 struct TRasterState {

@@ -114,7 +114,17 @@ bool UnitStepSpan(const TRasterState& st, const TSpan& s) {
     const uint32_t* texels = sampler.mWords + y * sampler.mPitchWords + x;
     // Rows are drawn downwards: the next span most likely reads the row below.
     const uint32_t* ahead = y + 1 < sampler.mHeight ? texels + sampler.mPitchWords : texels;
-    UnitStepRun<kBlend, kAlphaFactor>(st, texels, ahead, reinterpret_cast<uint32_t*>(s.mDest), s.mCount, Diffuse(s.mC));
+    uint32_t* const dest = reinterpret_cast<uint32_t*>(s.mDest);
+    const uint32_t diffuse = Diffuse(s.mC);
+    // Opaque texels under an opaque diffuse colour are opaque pixels, and drawn over the
+    // target they replace it: the loop that stores them needs no look at their alpha.
+    if constexpr (kBlend == TFastBlend::kOver && !kAlphaFactor) {
+        if (sampler.mOpaque && diffuse >> 24 == 0xFF) {
+            UnitStepRun<TFastBlend::kNone, false>(st, texels, ahead, dest, s.mCount, diffuse);
+            return true;
+        }
+    }
+    UnitStepRun<kBlend, kAlphaFactor>(st, texels, ahead, dest, s.mCount, diffuse);
     return true;
 }
 

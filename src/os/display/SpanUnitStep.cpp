@@ -13,12 +13,35 @@ using sse2::Ag;
 using sse2::Div255;
 using sse2::Rb;
 
+// Texels stored as they are, but for the bits the target does not keep: a picture drawn at
+// its own size without blending, tint or test.
+void CopyRun(const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int32_t count, uint32_t mask) {
+    const __m128i storeMask = _mm_set1_epi32(static_cast<int>(mask));
+    auto copy = [&](int32_t n) __attribute__((always_inline)) {
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_and_si128(colour, storeMask));
+    };
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
+        copy(n);
+        copy(n + 4);
+        copy(n + 8);
+        copy(n + 12);
+    }
+    for (; n + 4 <= count; n += 4) copy(n);
+    for (; n < count; ++n) dest[n] = texels[n] & mask;
+}
+
 // kWhite: the diffuse colour leaves the texels as they are (all of it white, or white but for
 // the alpha that the texture factor replaces), so there is nothing to modulate.
 template <TFastBlend kBlend, bool kAlphaFactor, bool kWhite>
 void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int32_t count,
          uint32_t diffuse) {
     const uint32_t mask = st.mStoreMask, ref = st.mAlphaTest ? st.mAlphaRef : 0;
+    if constexpr (kBlend == TFastBlend::kNone && !kAlphaFactor && kWhite) {
+        if (ref == 0) return CopyRun(texels, ahead, dest, count, mask);
+    }
     const uint32_t factorAlpha = st.mTextureFactor & 0xFF000000u;
     const __m128i storeMask = _mm_set1_epi32(static_cast<int>(mask));
     const __m128i keepMask = _mm_set1_epi32(static_cast<int>(~mask));

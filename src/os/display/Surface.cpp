@@ -89,6 +89,30 @@ TSurfaceAccess::TTexels TSurfaceAccess::SampleTexels(TSurface& s) {
     return t;
 }
 
+bool TSurfaceAccess::AllOpaque(TSurface& s) {
+    if (!s.mCodec.mHasAlpha) return true;
+    std::lock_guard<std::mutex> sampleLock(s.mSampleMutex);
+    const uint32_t version = s.mVersion.load(std::memory_order_relaxed);
+    if (s.mOpaqueVersion == version) return s.mOpaque;
+    std::lock_guard<std::mutex> lock(s.mMutex);
+    bool opaque = true;
+    for (int32_t y = 0; y < s.mHeight && opaque; ++y) {
+        const uint8_t* row = s.mPixels.data() + static_cast<size_t>(y) * s.mPitch;
+        if (s.mCodec.mIsArgb32) {
+            const auto* words = reinterpret_cast<const uint32_t*>(row);
+            uint32_t all = 0xFF000000u;
+            for (int32_t x = 0; x < s.mWidth; ++x) all &= words[x];
+            opaque = all == 0xFF000000u;
+        } else {
+            for (int32_t x = 0; x < s.mWidth && opaque; ++x)
+                opaque = s.mCodec.Decode(s.mCodec.Load(row + x * s.mCodec.mBytes)) >> 24 == 0xFF;
+        }
+    }
+    s.mOpaque = opaque;
+    s.mOpaqueVersion = version;
+    return opaque;
+}
+
 TSurface::~TSurface() {
     std::lock_guard<std::mutex> lock(mShared->mMutex);
     auto& list = mShared->mSurfaces;

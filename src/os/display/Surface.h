@@ -109,6 +109,9 @@ private:
     std::mutex mSampleMutex;
     std::vector<uint32_t> mSampleCopy;
     uint32_t mSampleVersion = ~0u;
+    // Whether every texel is opaque, as found for mOpaqueVersion (under mSampleMutex).
+    bool mOpaque = false;
+    uint32_t mOpaqueVersion = ~0u;
 };
 
 }  // namespace os::display

@@ -646,14 +646,8 @@ TEST_F(TRasterFixture, TrianglePairsDrawAsEachTriangleOnItsOwn) {
     }
 }
 
-// Pictures drawn at their own size have a loop of their own, which copies groups of opaque
-// texels and skips groups of transparent ones. Over every state, and every diffuse colour,
-// texture factor alpha and alpha reference that change which groups those are, it must leave
-// the general loop's pixels.
-TEST_F(TRasterFixture, UnitStepSpansMatchTheGeneralOne) {
-    const auto texels = Pattern(16, 16, TAlphas::kRuns);
-    auto texture = MakeTexture(16, 16, texels);
-    const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+// The unit-step loop against the general one for one texture (`opaque`: known to be so).
+void UnitStepSpansMatchTheGeneralOneFor(TDisplayFixture& fixture, const TSurfaceAccess::TTexels& t, bool opaque) {
     struct TDiffuse {
         const char* name;
         float b, g, r, a;
@@ -684,22 +678,77 @@ TEST_F(TRasterFixture, UnitStepSpansMatchTheGeneralOne) {
                 for (const int bits : StateBits()) {
                     if (!(bits & 1)) continue;
                     TRasterState state = StateFor(bits, t);
+                    state.mSampler.mOpaque = opaque;
                     state.mTextureFactor = (state.mTextureFactor & 0xFFFFFFu) | tweak.factorAlpha << 24;
                     state.mAlphaRef = tweak.ref;
-                    const auto fast = DrawnPixels(*this, state, [&](const TRasterState& st) {
+                    const auto fast = DrawnPixels(fixture, state, [&](const TRasterState& st) {
                         RasterTrianglePair(st, SelectSpanFunction(st), SelectRowSpansFunction(st), {&a, &b, &c, &b},
                                            {&a, &c, &e, &c});
                     });
-                    const auto general = DrawnPixels(*this, state, [&](const TRasterState& st) {
+                    const auto general = DrawnPixels(fixture, state, [&](const TRasterState& st) {
                         RasterTriangle(st, GeneralSpan, a, b, c, b);
                         RasterTriangle(st, GeneralSpan, a, c, e, c);
                     });
                     ASSERT_EQ(fast, general) << d.name << " " << p.name << " factor " << tweak.factorAlpha << " ref "
-                                             << tweak.ref << " bits " << bits;
+                                             << tweak.ref << " bits " << bits << (opaque ? " opaque" : "");
                 }
             }
         }
     }
+}
+
+// Pictures drawn at their own size have a loop of their own, which copies groups of opaque
+// texels and skips groups of transparent ones; a picture known to be opaque all over is
+// stored without a look at its alpha. Over every state, and every diffuse colour, texture
+// factor alpha and alpha reference that change which groups those are, it must leave the
+// general loop's pixels.
+TEST_F(TRasterFixture, UnitStepSpansMatchTheGeneralOne) {
+    for (const TAlphas alphas : {TAlphas::kRuns, TAlphas::kOpaque}) {
+        auto texture = MakeTexture(16, 16, Pattern(16, 16, alphas));
+        const TSurfaceAccess::TTexels t = TSurfaceAccess::SampleTexels(*texture);
+        const bool opaque = TSurfaceAccess::AllOpaque(*texture);
+        ASSERT_EQ(opaque, alphas == TAlphas::kOpaque);
+        UnitStepSpansMatchTheGeneralOneFor(*this, t, opaque);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Whether a texture is opaque all over follows its pixels through every way of writing them.
+TEST_F(TRasterFixture, TexturesKnowWhetherEveryTexelIsOpaque) {
+    std::vector<uint32_t> opaque = Pattern(8, 8);
+    std::vector<uint32_t> oneBelow = opaque;
+    oneBelow[63] = (oneBelow[63] & 0xFFFFFFu) | 0xFE000000u;
+    struct TCase {
+        const char* name;
+        TPixelFormat format;
+        const std::vector<uint32_t>* texels;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"opaque", FormatA8R8G8B8(), &opaque, true},
+        {"last texel short of opaque", FormatA8R8G8B8(), &oneBelow, false},
+        {"16-bit, alpha in four bits", FormatA4R4G4B4(), &opaque, true},
+        {"16-bit, one texel below", FormatA4R4G4B4(), &oneBelow, true},  // 0xFE keeps the top four bits
+        {"no alpha stored", FormatX8R8G8B8(), &oneBelow, true},
+        {"five-six-five", FormatR5G6B5(), &oneBelow, true},
+    };
+    for (const TCase& c : cases) {
+        auto texture = MakeTexture(8, 8, *c.texels, c.format);
+        EXPECT_EQ(TSurfaceAccess::AllOpaque(*texture), c.expected) << c.name;
+    }
+    // Asked again after a change of pixels: by a lock, a fill, a draw into it.
+    auto texture = MakeTexture(8, 8, opaque);
+    ASSERT_TRUE(TSurfaceAccess::AllOpaque(*texture));
+    TSurfaceDesc desc;
+    ASSERT_EQ(texture->Lock(nullptr, desc, kLockWait), kDisplayOk);
+    // One texel in the middle of the second row.
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.mSurface) + desc.mPitch)[4] = 0x80FFFFFFu;
+    ASSERT_EQ(texture->Unlock(nullptr), kDisplayOk);
+    EXPECT_FALSE(TSurfaceAccess::AllOpaque(*texture)) << "after a lock";
+    Fill(*texture, 0xFF102030u);
+    EXPECT_TRUE(TSurfaceAccess::AllOpaque(*texture)) << "after a fill";
+    Fill(*texture, 0x00102030u);
+    EXPECT_FALSE(TSurfaceAccess::AllOpaque(*texture)) << "after a transparent fill";
 }
 
 // The loops add by source alpha as a saturated sum of the target and the source's share,
