@@ -13,6 +13,23 @@ using sse2::Ag;
 using sse2::Div255;
 using sse2::Rb;
 
+// A run's pixels by groups of four from n, sixteen pixels (a cache line of texels) for each
+// line fetched ahead, and the last few one by one.
+template <typename TGroup, typename TPixel>
+__attribute__((always_inline)) inline void ForEachGroup(const uint32_t* ahead, int32_t count, TGroup&& group,
+                                                        TPixel&& pixel) {
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
+        group(n);
+        group(n + 4);
+        group(n + 8);
+        group(n + 12);
+    }
+    for (; n + 4 <= count; n += 4) group(n);
+    for (; n < count; ++n) pixel(n);
+}
+
 // Texels stored as they are, but for the bits the target does not keep: a picture drawn at
 // its own size without blending, tint or test.
 void CopyRun(const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int32_t count, uint32_t mask) {
@@ -21,16 +38,7 @@ void CopyRun(const uint32_t* texels, const uint32_t* ahead, uint32_t* dest, int3
         const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + n));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + n), _mm_and_si128(colour, storeMask));
     };
-    int32_t n = 0;
-    for (; n + 16 <= count; n += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
-        copy(n);
-        copy(n + 4);
-        copy(n + 8);
-        copy(n + 12);
-    }
-    for (; n + 4 <= count; n += 4) copy(n);
-    for (; n < count; ++n) dest[n] = texels[n] & mask;
+    ForEachGroup(ahead, count, copy, [&](int32_t n) { dest[n] = texels[n] & mask; });
 }
 
 // kWhite: the diffuse colour leaves the texels as they are (all of it white, or white but for
@@ -95,23 +103,13 @@ void Run(const TRasterState& st, const uint32_t* texels, const uint32_t* ahead, 
             sse2::Combine<kBlend>(colourRb, colourAg, alpha, _mm_cmpgt_epi16(alpha, refMinusOne), target);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(combined, storeMask));
     };
-    // Sixteen pixels, a cache line of texels, for each line fetched ahead.
-    int32_t n = 0;
-    for (; n + 16 <= count; n += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + n), _MM_HINT_T0);
-        group(n);
-        group(n + 4);
-        group(n + 8);
-        group(n + 12);
-    }
-    for (; n + 4 <= count; n += 4) group(n);
-    for (; n < count; ++n) {
+    ForEachGroup(ahead, count, group, [&](int32_t n) {
         uint32_t colour = colourOf(texels[n]);
-        if ((colour >> 24) < ref) continue;
+        if ((colour >> 24) < ref) return;
         if constexpr (kBlend == TFastBlend::kOver) colour = BlendOver(colour, dest[n] | ~mask);
         if constexpr (kBlend == TFastBlend::kAdd) colour = BlendAdd(colour, dest[n] | ~mask);
         dest[n] = colour & mask;
-    }
+    });
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TResult TSurface::GetPixelFormat(TPixelFormat& format) const {
     return kDisplayOk;
 }
 
-TResult TSurface::Lock(const TDisplayRect* rect, TSurfaceDesc& desc, uint32_t) {
+TResult TSurface::Lock(const TDisplayRect* rect, TSurfaceDesc& desc, uint32_t flags) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mLost) return kDisplayErrSurfaceLost;
     if (mLocked) return kDisplayErrSurfaceBusy;
@@ -159,6 +159,7 @@ TResult TSurface::Lock(const TDisplayRect* rect, TSurfaceDesc& desc, uint32_t) {
     desc.mSurface =
         mPixels.data() + static_cast<ptrdiff_t>(r.top) * mPitch + static_cast<ptrdiff_t>(r.left) * mCodec.mBytes;
     mLocked = true;
+    mLockedReadOnly = flags & kLockReadOnly;
     return kDisplayOk;
 }
 
@@ -167,6 +168,9 @@ TResult TSurface::Unlock(const TDisplayRect*) {
         std::lock_guard<std::mutex> lock(mMutex);
         if (!mLocked) return kDisplayErrNotLocked;
         mLocked = false;
+        // A lock for reading changed nothing: the pixels keep their version (and what was
+        // worked out from them), and a screen read back is not shown again.
+        if (mLockedReadOnly) return kDisplayOk;
         TSurfaceAccess::Touch(*this);
     }
     if (TSurfaceAccess::IsPrimary(*this)) mShared->PrimaryChanged(*this);

@@ -94,6 +94,7 @@ private:
 
     mutable std::mutex mMutex;
     bool mLocked = false;
+    bool mLockedReadOnly = false;  // the lock held was taken only to read
     std::atomic<bool> mLost{false};
     bool mHasSourceKey = false;
     TColorKey mSourceKey;

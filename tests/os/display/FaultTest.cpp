@@ -204,6 +204,28 @@ TEST_F(TFaultFixture, WindowedPresentationCopiesTheBackBufferOntoThePrimary) {
     EXPECT_EQ(primary->Flip(nullptr, 0), kDisplayErrNotFlippable);
 }
 
+// The screen read back (a lock for reading) is not shown again; a lock that may have written
+// it is.
+TEST_F(TFaultFixture, OnlyLocksThatMayWriteTheScreenShowItAgain) {
+    mBackend->SetWindowSize(8, 8);
+    TSurfaceDesc desc;
+    desc.mFlags = kSdCaps;
+    desc.mCaps.mCaps = kCapsPrimarySurface;
+    std::shared_ptr<TSurface> primary;
+    ASSERT_EQ(mDirectDraw->CreateSurface(desc, primary), kDisplayOk);
+    struct TCase {
+        uint32_t flags;
+        uint32_t presents;
+    };
+    for (const TCase c : {TCase{kLockWait | kLockReadOnly, 0}, TCase{kLockWait, 1}, TCase{0, 1}}) {
+        const uint32_t before = mBackend->GetPresentCount();
+        TSurfaceDesc locked;
+        ASSERT_EQ(primary->Lock(nullptr, locked, c.flags), kDisplayOk);
+        ASSERT_EQ(primary->Unlock(nullptr), kDisplayOk);
+        EXPECT_EQ(mBackend->GetPresentCount(), before + c.presents) << "flags " << c.flags;
+    }
+}
+
 TEST_F(TFaultFixture, DrawingFromAnotherThreadIsShownByTheMainThread) {
     mBackend->SetWindowSize(8, 8);
     TSurfaceDesc desc;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "WindowProbe.h"
 #include "graphics/TDXContext.h"
@@ -111,14 +112,23 @@ bool TFrameWatch::Capture() {
         mFrame.width = desc.mWidth;
         mFrame.height = desc.mHeight;
         mFrame.pixels.resize(static_cast<size_t>(desc.mWidth) * desc.mHeight);
+        // The screen's own layout (eight bits a channel, red to blue from the top) is the frame's
+        // but for alpha: read four times a second by the player, it costs no more than a copy.
+        const bool sameLayout =
+            bytes == 4 && format.mRedMask == 0xFF0000u && format.mGreenMask == 0xFF00u && format.mBlueMask == 0xFFu;
         for (int y = 0; y < desc.mHeight; ++y) {
             const auto* row = static_cast<const uint8_t*>(desc.mSurface) + static_cast<ptrdiff_t>(y) * desc.mPitch;
+            uint32_t* out = mFrame.pixels.data() + static_cast<size_t>(y) * desc.mWidth;
+            if (sameLayout) {
+                std::memcpy(out, row, static_cast<size_t>(desc.mWidth) * 4);
+                for (int x = 0; x < desc.mWidth; ++x) out[x] |= 0xFF000000u;
+                continue;
+            }
             for (int x = 0; x < desc.mWidth; ++x) {
                 uint32_t pixel = 0;
                 for (int b = bytes - 1; b >= 0; --b) pixel = pixel << 8 | row[x * bytes + b];
-                mFrame.pixels[static_cast<size_t>(y) * desc.mWidth + x] =
-                    0xFF000000u | Channel(pixel, format.mRedMask) << 16 | Channel(pixel, format.mGreenMask) << 8 |
-                    Channel(pixel, format.mBlueMask);
+                out[x] = 0xFF000000u | Channel(pixel, format.mRedMask) << 16 | Channel(pixel, format.mGreenMask) << 8 |
+                         Channel(pixel, format.mBlueMask);
             }
         }
     }
