@@ -8,6 +8,17 @@ namespace {
 
 using TFaultFixture = TDisplayFixture;
 
+// The primary surface of an 8x8 window; null when it cannot be made.
+std::shared_ptr<TSurface> WindowPrimary(TDisplayFixture& fixture) {
+    fixture.mBackend->SetWindowSize(8, 8);
+    TSurfaceDesc desc;
+    desc.mFlags = kSdCaps;
+    desc.mCaps.mCaps = kCapsPrimarySurface;
+    std::shared_ptr<TSurface> primary;
+    EXPECT_EQ(fixture.mDirectDraw->CreateSurface(desc, primary), kDisplayOk);
+    return primary;
+}
+
 TEST_F(TFaultFixture, LostSurfacesRefuseWorkUntilRestored) {
     auto texture = MakeSurface(4, 4, FormatA8R8G8B8(), kCapsTexture);
     Fill(*texture, 0xFFFFFFFFu);
@@ -207,12 +218,8 @@ TEST_F(TFaultFixture, WindowedPresentationCopiesTheBackBufferOntoThePrimary) {
 // The screen read back (a lock for reading) is not shown again; a lock that may have written
 // it is.
 TEST_F(TFaultFixture, OnlyLocksThatMayWriteTheScreenShowItAgain) {
-    mBackend->SetWindowSize(8, 8);
-    TSurfaceDesc desc;
-    desc.mFlags = kSdCaps;
-    desc.mCaps.mCaps = kCapsPrimarySurface;
-    std::shared_ptr<TSurface> primary;
-    ASSERT_EQ(mDirectDraw->CreateSurface(desc, primary), kDisplayOk);
+    const std::shared_ptr<TSurface> primary = WindowPrimary(*this);
+    ASSERT_TRUE(primary);
     struct TCase {
         uint32_t flags;
         uint32_t presents;
@@ -227,12 +234,8 @@ TEST_F(TFaultFixture, OnlyLocksThatMayWriteTheScreenShowItAgain) {
 }
 
 TEST_F(TFaultFixture, DrawingFromAnotherThreadIsShownByTheMainThread) {
-    mBackend->SetWindowSize(8, 8);
-    TSurfaceDesc desc;
-    desc.mFlags = kSdCaps;
-    desc.mCaps.mCaps = kCapsPrimarySurface;
-    std::shared_ptr<TSurface> primary;
-    ASSERT_EQ(mDirectDraw->CreateSurface(desc, primary), kDisplayOk);
+    const std::shared_ptr<TSurface> primary = WindowPrimary(*this);
+    ASSERT_TRUE(primary);
     const uint32_t before = mBackend->GetPresentCount();
     std::thread cursor([&] {
         TBltFx fx;
