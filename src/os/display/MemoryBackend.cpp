@@ -3,6 +3,8 @@
 #include "os/display/FramePlacement.h"
 #include "os/display/PngFile.h"
 
+#include <cstring>
+
 namespace os::display {
 
 TMemoryBackend::TMemoryBackend(int32_t desktopWidth, int32_t desktopHeight, int32_t desktopBits) {
@@ -31,10 +33,13 @@ void TMemoryBackend::SetFullScreen(bool fullScreen) {
 void TMemoryBackend::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes) {
     std::lock_guard<std::mutex> lock(mMutex);
     mFrame.resize(static_cast<size_t>(width) * height);
+    // Copied first and made opaque in place: reading the frame while writing the copy, the
+    // compiler cannot rule out that they overlap, and would set alpha one pixel at a time.
     for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                                static_cast<size_t>(y) * pitchBytes);
-        for (int32_t x = 0; x < width; ++x) mFrame[static_cast<size_t>(y) * width + x] = row[x] | 0xFF000000u;
+        uint32_t* out = mFrame.data() + static_cast<size_t>(y) * width;
+        std::memcpy(out, reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitchBytes,
+                    static_cast<size_t>(width) * 4);
+        for (int32_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
     }
     mFrameWidth = width;
     mFrameHeight = height;
