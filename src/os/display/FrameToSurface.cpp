@@ -10,10 +10,11 @@ namespace os::display {
 namespace {
 
 // Whether a row of frame words is a row of the surface's pixels: 32-bit with red, green and
-// blue where the frame has them (the byte above them is not shown).
+// blue where the frame has them and no alpha (the byte above them is not shown; the frame's
+// alpha means nothing and must not make a window with alpha see-through).
 bool SameLayout(const SDL_PixelFormat& format) {
     return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
-           format.Bmask == 0x000000FFu;
+           format.Bmask == 0x000000FFu && format.Amask == 0;
 }
 
 // Scaled to the nearest texel as SDL's blitters scale between these layouts: 16.16 steps of
