@@ -27,6 +27,8 @@
 #include "particles/TParticleFunction.h"
 #include "particles/ParticleStack.h"
 #include "particles/ParticleStream.h"
+#include "script/Script.h"
+#include "script/lua/lua.h"
 
 namespace {
 
@@ -120,9 +122,12 @@ size_t HeapInUse() {
 // MB and KB_per_system are the growth of the resident anonymous memory across the creation:
 // what a player's process pays. Each creation starts from a heap that has given its free pages
 // back (malloc_trim), so pages freed by the iteration before neither hide the cost nor add to
-// it. heap_KB_per_system is the growth of the blocks in use by the C library's count.
+// it. heap_KB_per_system is the growth of the blocks in use by the C library's count;
+// script_KB_per_system what each state's collector counts as in use once its Load is done
+// (whole KB, as the interpreter reports it): the rest of the resident growth is the C++ side
+// and the small-block pool's free and untouched space.
 void BM_CreateExplosionSystems(benchmark::State& state) {
-    size_t resident = 0, heap = 0;
+    size_t resident = 0, heap = 0, script = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto explosions = std::make_unique<TExplosions>("fRange(400, 800)");
@@ -134,12 +139,16 @@ void BM_CreateExplosionSystems(benchmark::State& state) {
         state.PauseTiming();
         resident = ResidentAnonymousBytes() - residentBefore;
         heap = HeapInUse() - heapBefore;
+        script = 0;
+        for (const auto& system : explosions->mSystems)
+            script += static_cast<size_t>(lua_getgccount(system->GetScript().GetState()));
         explosions.reset();
         state.ResumeTiming();
     }
     state.counters["MB"] = static_cast<double>(resident) / (1024.0 * 1024.0);
     state.counters["KB_per_system"] = static_cast<double>(resident) / 1024.0 / kSystems;
     state.counters["heap_KB_per_system"] = static_cast<double>(heap) / 1024.0 / kSystems;
+    state.counters["script_KB_per_system"] = static_cast<double>(script) / kSystems;
 }
 BENCHMARK(BM_CreateExplosionSystems)->Unit(benchmark::kMillisecond);
 
