@@ -317,8 +317,9 @@ lua_CFunction lua_tocfunction(lua_State* L, int idx) {
     return ttisfunction(o) && clvalue(o)->c.isC ? clvalue(o)->c.f : nullptr;
 }
 
-void* lua_touserdata(lua_State* L, int idx) {
-    const TValue* o = index2val(L, idx);
+namespace {
+
+void* userdataof(const TValue* o) {
     switch (o->tt) {
         case kTUserdata: {
             Udata* u = uvalue(o);
@@ -333,6 +334,18 @@ void* lua_touserdata(lua_State* L, int idx) {
         case kTLightUserdata: return o->v.p;
         default: return nullptr;
     }
+}
+
+}  // namespace
+
+void* lua_touserdata(lua_State* L, int idx) { return userdataof(index2val(L, idx)); }
+
+void* lua_touserdataupvalue(lua_State* L, int n) {
+    const CallInfo* ci = L->ci;
+    if (ci == L->base_ci || !ttisfunction(ci->func)) return nullptr;
+    const Closure* func = clvalue(ci->func);
+    if (!func->c.isC || n < 1 || n > func->c.nupvalues) return nullptr;
+    return userdataof(&func->c.upvalue[n - 1]);
 }
 
 const lua_WChar* lua_towstring(lua_State* L, int idx) {

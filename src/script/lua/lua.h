@@ -103,6 +103,9 @@ size_t lua_strlen(lua_State* L, int idx);  // in units for a wide string
 lua_CFunction lua_tocfunction(lua_State* L, int idx);
 // A reference (lua_pushwindowref) gives the pointer it holds.
 void* lua_touserdata(lua_State* L, int idx);
+// lua_touserdata(L, lua_upvalueindex(n)) of the running C closure, read with no index to
+// decode: every binding reads its record so on every call.
+void* lua_touserdataupvalue(lua_State* L, int n);
 lua_State* lua_tothread(lua_State* L, int idx);
 const void* lua_topointer(lua_State* L, int idx);
 

@@ -153,6 +153,43 @@ TEST(ApiTest, ReferenceUserdataGiveTheirPointer) {
     lua_setgcthreshold(L, 0);  // both kinds are freed with their recorded sizes
 }
 
+// Each of the closure's first three upvalues read both ways, and whether the two agree.
+int UpvalueBlocksAgree(lua_State* L) {
+    bool agree = lua_touserdataupvalue(L, 0) == nullptr && lua_touserdataupvalue(L, 4) == nullptr;
+    for (int i = 1; i <= 3; i++) agree = agree && lua_touserdataupvalue(L, i) == lua_touserdata(L, lua_upvalueindex(i));
+    lua_pushboolean(L, agree);
+    lua_pushboolean(L, lua_touserdataupvalue(L, 1) != nullptr);
+    return 2;
+}
+
+TEST(ApiTest, AClosureReadsTheBlockOfAnUpvalueAsThroughItsIndex) {
+    int object = 0;
+    const struct {
+        const char* name;
+        void (*push)(lua_State* L, int* object);
+        int upvalues;
+        bool block;  // the first upvalue has one
+    } cases[] = {
+        {"full userdata", [](lua_State* L, int*) { lua_newuserdata(L, 8); }, 1, true},
+        {"reference", [](lua_State* L, int* o) { lua_pushwindowref(L, o); }, 2, true},
+        {"light userdata", [](lua_State* L, int* o) { lua_pushlightuserdata(L, o); }, 3, true},
+        {"number", [](lua_State* L, int*) { lua_pushnumber(L, 1); }, 1, false},
+        {"no upvalues", [](lua_State*, int*) {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        TDialectHarness h;
+        lua_State* L = h.State();
+        for (int i = 0; i < c.upvalues; i++) c.push(L, &object);
+        lua_pushcclosure(L, UpvalueBlocksAgree, c.upvalues);
+        ASSERT_EQ(lua_pcall(L, 0, 2, 0), 0) << c.name;
+        EXPECT_TRUE(lua_toboolean(L, 1)) << c.name;
+        EXPECT_EQ(lua_toboolean(L, 2) != 0, c.block) << c.name;
+        lua_settop(L, 0);
+    }
+    TDialectHarness h;
+    EXPECT_EQ(lua_touserdataupvalue(h.State(), 1), nullptr);  // no C function is running
+}
+
 // Objects that owned references hold: each knows how often it was released.
 struct TOwned {
     int releases = 0;
