@@ -128,8 +128,6 @@ void TScript::GiveToOwner(lua_State* state, TLuaObjectWrapper* wrapper) {
     owner->AddOwned(wrapper);
 }
 
-bool TScript::IsYielded() const { return lua_isyielded(mState) != 0; }
-
 TScript* TScript::NewThread() {
     auto* thread = new TLuaThread(mState);
     return new TScript(thread->GetState(), thread);

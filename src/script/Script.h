@@ -65,7 +65,7 @@ public:
     // coroutine; false tells the caller to call it itself.
     virtual bool PostFunction();
     // True when the state is a coroutine suspended in a yield.
-    bool IsYielded() const;
+    bool IsYielded() const { return lua_isyielded(mState) != 0; }
 
     // A new script on a new coroutine of this state; it owns the coroutine.
     TScript* NewThread();

@@ -98,7 +98,7 @@ int CallWithArgs(lua_State* state, Callee&& callee, std::index_sequence<I...>) {
 template <class Record>
 Record ReadRecord(lua_State* state) {
     Record record;
-    std::memcpy(&record, lua_touserdata(state, lua_upvalueindex(1)), sizeof record);
+    std::memcpy(&record, lua_touserdataupvalue(state, 1), sizeof record);
     return record;
 }
 

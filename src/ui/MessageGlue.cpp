@@ -1,5 +1,6 @@
 #include "ui/MessageGlue.h"
 
+#include "core/Assert.h"
 #include "script/LuaObjectWrapper.h"
 
 namespace {
@@ -82,12 +83,17 @@ void PushWindowRef(lua_State* state, TMessage* message) {
     // a script is handed one for every message it waits for. The copy of a script's message
     // lets go of a script value as it goes, which only a finalizer may do.
     if (!MessageCast<TLuaMessageWrapper>(message)) {
-        lua_pushownedref(state, message, &DeleteMessage);
+        PushOwnedMessageRef(state, message);
         return;
     }
     lua_pushwindowref(state, message);
     PushMetatable(state);
     lua_setmetatable(state, -2);
+}
+
+void PushOwnedMessageRef(lua_State* state, TMessage* message) {
+    TV_ASSERT(!MessageCast<TLuaMessageWrapper>(message));
+    lua_pushownedref(state, message, &DeleteMessage);
 }
 
 void* OptWindowRefArg(lua_State* state, int position) {

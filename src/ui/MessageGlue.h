@@ -20,6 +20,8 @@ inline constexpr const char kMessageMetatable[] = "qmMessageMetatable";
 void RegisterMessageMetatable(lua_State* state);
 // Pushes a reference to the message; the script's collector owns the message from then on.
 void PushWindowRef(lua_State* state, TMessage* message);
+// The same for a message that is known to be no TLuaMessageWrapper (the caller has looked).
+void PushOwnedMessageRef(lua_State* state, TMessage* message);
 // The pointer a reference (or light userdata) at that position holds; null for nil and other
 // types. It says nothing about what the pointer points to.
 void* OptWindowRefArg(lua_State* state, int position);

@@ -152,7 +152,7 @@ void TWindowScript::PushMessageValue(TMessage* message) {
         delete wrapper;
         return;
     }
-    PushWindowRef(GetState(), message);
+    PushOwnedMessageRef(GetState(), message);
 }
 
 void TWindowScript::QueueForLater(TMessage* message, TLuaFunction* command) {
