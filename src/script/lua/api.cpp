@@ -100,6 +100,19 @@ inline void apiincrtop(lua_State* L) {
     TV_ASSERT(L->top <= L->stack_last);
 }
 
+// A push that must grow the stack first (pushslot). Out of line, so that a push into a stack
+// with room saves none of the registers the protected region needs.
+template <typename F>
+[[gnu::noinline]] bool pushgrowing(lua_State* L, F&& set) {
+    bool pushed = false;
+    guarded(L, [&] {
+        set(L->top);
+        apiincrtop(L);
+        pushed = true;
+    });
+    return pushed;
+}
+
 // Pushes the value `set` writes into the top slot. Only growing the stack can fail, so a push
 // into a stack with room left needs no protected region: bindings push results all the time.
 // False when the stack could not grow (the error went to the panic function).
@@ -110,13 +123,7 @@ bool pushslot(lua_State* L, F&& set) {
         L->top++;
         return true;
     }
-    bool pushed = false;
-    guarded(L, [&] {
-        set(L->top);
-        apiincrtop(L);
-        pushed = true;
-    });
-    return pushed;
+    return pushgrowing(L, set);
 }
 
 Table* getcurrenv(lua_State* L) {
