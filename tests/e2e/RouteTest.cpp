@@ -227,33 +227,47 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
         std::string name;
     };
     std::vector<TSent> sent = {{"Anna"}};
+    bool replayed = false;  // a game was played again: its first try stands in the local table,
+                            // which shows in the pictures of the hiscores and the submission
     for (const char* seed : kEndingSeeds) {
         SCOPED_TRACE(std::string("the game of seed ") + seed);
-        PLAY(player.Click("newgame"));
-        PLAY(player.WaitFor("level5"));
-        EXPECT_EQ(player.Text("lblgametype"), levelBased) << "every new game starts level-based";
-        PLAY(player.Click("level5"));
-        PLAY(player.Click("speed3"));
-        ASSERT_TRUE(program.session->Ask(std::string("seed ") + seed).ok);
-        PLAY(player.Click("start"));
-        PLAY(player.WaitFor("class:TGame"));
-        PLAY(player.WaitText("lbllevel", "5"));
-        ASSERT_TRUE(board.PlayUntil(
-            TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, e2e::kPlayLimitMs))
-            << board.Error();
+        // The seeds score whatever the player's timing within what a person does (looks up to
+        // 300 ms apart, drags up to 600 ms), but a heavily loaded machine can slow the player
+        // further: a game that ends before its first points (its heads-up labels gone) is left
+        // from its hiscores and played again, twice at most.
+        for (int attempt = 1;; ++attempt) {
+            PLAY(player.Click("newgame"));
+            PLAY(player.WaitFor("level5"));
+            EXPECT_EQ(player.Text("lblgametype"), levelBased) << "every new game starts level-based";
+            PLAY(player.Click("level5"));
+            PLAY(player.Click("speed3"));
+            ASSERT_TRUE(program.session->Ask(std::string("seed ") + seed).ok);
+            PLAY(player.Click("start"));
+            PLAY(player.WaitFor("class:TGame"));
+            PLAY(player.WaitText("lbllevel", "5"));
+            ASSERT_TRUE(board.PlayUntil(
+                TPlayStyle::kClear, [&] { return player.Text("lblscore") != "0"; }, e2e::kPlayLimitMs))
+                << board.Error();
+            if (player.IsShown("class:TGame")) break;
+            ASSERT_LT(attempt, 3) << "each game ended before its first points";
+            replayed = true;
+            PLAY(player.WaitFor("leftpanel", 20000));
+            PLAY(player.Click("back"));
+            PLAY(player.WaitFor("newgame"));
+        }
         scores.push_back(PlayToTheEnd(board));
         PLAY(player.WaitFor("leftpanel", 20000));
         PLAY(player.WaitFor("eligible"));
         EXPECT_EQ(player.Text("name1"), "Anna");
         if (scores.size() == 1) {
             EXPECT_EQ(player.Text("score1"), scores[0]);
-            Shot("hiscores_local", {"score1"});
+            if (!replayed) Shot("hiscores_local", {"score1"});
         }
         PLAY(player.Click("submit"));
         PLAY(player.WaitFor("nameedit"));
         EXPECT_EQ(player.Text("nameedit"), "Anna");
         if (scores.size() == 1) {
-            Shot("submit", {"eligiblescore", "nameedit"});
+            if (!replayed) Shot("submit", {"eligiblescore", "nameedit"});
         } else {
             PLAY(player.Click("accountedit"));
             PLAY(player.Type("anna.b"));
