@@ -116,9 +116,9 @@ void TWindowScript::LeaveWait() {
     SetPeriod(0, true, true, false);
 }
 
-// Called with the coroutine suspended in its wait. Nothing the coroutine runs looks at the task's period, so it is set after the run, and only
-// when the run stopped elsewhere than in a new wait, which sets its own: a script that takes
-// one message after another pays for none.
+// Called with the coroutine suspended in its wait. Nothing the coroutine runs looks at the
+// task's period, so it is set after the run, and only when the run stopped elsewhere than in a
+// new wait, which sets its own: a script that takes one message after another pays for none.
 bool TWindowScript::ResumeFromWait(int values) {
     mWaitState = kRunning;
     const bool resumed = ResumeYielded(values) == 0;
