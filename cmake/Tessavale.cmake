@@ -63,12 +63,12 @@ function(tessavale_library name)
   set_property(GLOBAL APPEND PROPERTY tessavale_libraries ${name})
 endfunction()
 
-# tessavale_test(NAME SOURCES... [LIBS lib...] [LABELS label...]): one GoogleTest executable
+# tessavale_test(NAME SOURCES... [LIBS lib...] [LABELS label...] [TIMEOUT s]): one GoogleTest executable
 # of a subsystem, its cases registered with CTest. Tests run from their own folder so that
 # fixtures under data/ are found by relative path. The label "threads" puts a suite under
 # `make tsan`.
 function(tessavale_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tessavale_test_main)
   # Helpers shared by several suites live in tests/support/.
@@ -87,11 +87,16 @@ function(tessavale_test name)
   # list is split into separate arguments), so they are set by a script that CTest runs
   # after the discovered tests are defined.
   set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  # TIMEOUT (seconds) replaces the presets' limit for a suite whose cases run longer.
+  set(timeout "")
+  if(T_TIMEOUT)
+    set(timeout "\n    TIMEOUT ${T_TIMEOUT}")
+  endif()
   file(WRITE ${properties_file}
     "foreach(test IN LISTS ${name}_TESTS)\n"
     "  set_tests_properties(\"\${test}\" PROPERTIES\n"
     "    ENVIRONMENT \"SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy\"\n"
-    "    LABELS \"${T_LABELS}\")\n"
+    "    LABELS \"${T_LABELS}\"${timeout})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

@@ -32,6 +32,8 @@ using harness::TPlayStyle;
 // which it moves (RouteSeedsTest plays the board's rules with the same player to show it).
 constexpr const char* kClearingSeed = "1285";
 constexpr const char* kEndingSeeds[] = {"372", "1370"};
+// How long one try at clearing the first level may take in real time (see the route).
+constexpr int kClearingTryMs = 90000;
 
 class GameRoute : public ::testing::TestWithParam<TDisplay> {
 protected:
@@ -159,26 +161,41 @@ TEST_P(GameRoute, TheGameFromItsFirstStartToItsEndAndAgain) {
     PLAY(player.WaitFor("start"));
     const std::string levelBased = player.Text("lblgametype");
     Shot("newgame");
-    ASSERT_TRUE(program.session->Ask(std::string("seed ") + kClearingSeed).ok);
-    PLAY(player.Click("start"));
-    PLAY(player.WaitFor("class:TGame"));
-    PLAY(player.WaitText("lblgamemode", levelBased));
-    Shot("game_start", {"class:TGame", "lbltime"});
     harness::TBoardPlayer board(player, looks);
     // The docs' picture of a game shows the board as the first points come, with blocks on it.
     bool pictured = false;
-    ASSERT_TRUE(board.PlayUntil(
-        TPlayStyle::kClear,
-        [&] {
-            if (!pictured && player.Text("lblscore") != "0") {
-                harness::TFrame playing;
-                pictured = player.Screenshot(playing);
-                e2e::KeepScreenshot(playing, "game");
-            }
-            return player.Text("lbllevel") == "2" && player.Text("lblconnections") != "0";
-        },
-        e2e::kPlayLimitMs))
-        << board.Error();
+    // The seed clears the level within 20 s of the game's time whatever the player's timing
+    // within what a person does (looks up to 300 ms apart, drags up to 600 ms). A heavily
+    // loaded machine slows the player further, and a board it has let run away from the plan
+    // seldom clears at all: such a game is left through the pause after a while and started
+    // again from the same seed, three tries at most.
+    for (int attempt = 1;; ++attempt) {
+        ASSERT_TRUE(program.session->Ask(std::string("seed ") + kClearingSeed).ok);
+        PLAY(player.Click("start"));
+        PLAY(player.WaitFor("class:TGame"));
+        PLAY(player.WaitText("lblgamemode", levelBased));
+        if (attempt == 1) Shot("game_start", {"class:TGame", "lbltime"});
+        const bool cleared = board.PlayUntil(
+            TPlayStyle::kClear,
+            [&] {
+                if (!pictured && player.Text("lblscore") != "0") {
+                    harness::TFrame playing;
+                    pictured = player.Screenshot(playing);
+                    e2e::KeepScreenshot(playing, "game");
+                }
+                return player.Text("lbllevel") == "2" && player.Text("lblconnections") != "0";
+            },
+            kClearingTryMs);
+        if (cleared) break;
+        ASSERT_TRUE(board.TimedOut() && attempt < 3) << board.Error();
+        std::printf("The level was not cleared in try %d (%s); the game starts again\n", attempt,
+                    board.Error().c_str());
+        PLAY(player.Press("Escape"));
+        PLAY(player.Click("quitgame"));
+        PLAY(player.WaitFor("newgame"));
+        PLAY(player.Click("newgame"));
+        PLAY(player.WaitFor("start"));
+    }
     {
         harness::TFrame cleared;
         PLAY(player.Screenshot(cleared));

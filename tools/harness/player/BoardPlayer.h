@@ -8,6 +8,7 @@
 // targets, keep the bottom blocks uncovered), and to build one tall tower and end the game.
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     TBoardPlayer(TPlayer& player, const TBlockLooks& looks) : mPlayer(player), mLooks(looks) {}
 
     // Plays until `done` says so (it is asked between moves) or `timeoutMs` passes; false
-    // with the player's error when an action failed or time ran out.
+    // with the player's error when an action failed or time ran out (TimedOut then says which).
     template <class TDone>
     bool PlayUntil(TPlayStyle style, TDone done, int timeoutMs);
     // One look at the board and at most one move.
@@ -77,6 +78,7 @@ public:
     bool Release();
     const TSeenBoard& LastSeen() const { return mSeen; }
     const std::string& Error() const { return mError; }
+    bool TimedOut() const { return mTimedOut; }
 
 private:
     bool Fail(const std::string& why);
@@ -86,15 +88,18 @@ private:
     TBox mBoard;
     TSeenBoard mSeen;
     bool mHolding = false;
+    bool mTimedOut = false;
     std::string mError;
 };
 
 template <class TDone>
 bool TBoardPlayer::PlayUntil(TPlayStyle style, TDone done, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    mTimedOut = false;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             Release();
+            mTimedOut = true;
             return Fail("the game did not get there in " + std::to_string(timeoutMs) + " ms; the board was " +
                         mSeen.Describe());
         }

@@ -101,49 +101,63 @@ bool TPlayer::Click(const std::string& name, int timeoutMs) {
     return ClickAt(box.CentreX(), box.CentreY());
 }
 
-bool TPlayer::ToScreen(int frameX, int frameY, int& screenX, int& screenY) {
+bool TPlayer::ReadPlacement(TScreenPlacement& placement) {
     const TReply reply = mSession.Ask("placement");
     if (!Check(reply, "the window's place")) return false;
-    const int windowX = std::atoi(reply.Word(0).c_str());
-    const int windowY = std::atoi(reply.Word(1).c_str());
-    const double scale = std::atof(reply.Word(6).c_str());
-    const double offsetX = std::atof(reply.Word(7).c_str());
-    const double offsetY = std::atof(reply.Word(8).c_str());
+    placement.windowX = std::atoi(reply.Word(0).c_str());
+    placement.windowY = std::atoi(reply.Word(1).c_str());
+    placement.scale = std::atof(reply.Word(6).c_str());
+    placement.offsetX = std::atof(reply.Word(7).c_str());
+    placement.offsetY = std::atof(reply.Word(8).c_str());
+    return true;
+}
+
+void TPlayer::TScreenPlacement::ToScreen(int frameX, int frameY, int& screenX, int& screenY) const {
     screenX = windowX + static_cast<int>(std::floor(offsetX + (frameX + 0.5) * scale));
     screenY = windowY + static_cast<int>(std::floor(offsetY + (frameY + 0.5) * scale));
-    return true;
 }
 
 bool TPlayer::AgentInput(const std::string& request) {
     return Check(mSession.Ask("input " + request), "input " + request);
 }
 
-bool TPlayer::MoveOnce(int x, int y) {
+bool TPlayer::MoveOnce(int x, int y, const TScreenPlacement& placement) {
+    const std::string reached = "pointer " + std::to_string(x) + " " + std::to_string(y);
+    const std::string what = "moving the pointer to " + std::to_string(x) + "," + std::to_string(y);
     if (!mSession.OnXServer()) {
         if (!AgentInput("move " + std::to_string(x) + " " + std::to_string(y))) return false;
-    } else {
-        int sx = 0, sy = 0;
-        if (!ToScreen(x, y, sx, sy)) return false;
-        if (!mX.Move(sx, sy)) return Fail("xdotool could not move the pointer");
+        // The window layer keeps only the latest of the moves still queued; each one is let
+        // through before the next, as a hand's moves come one at a time.
+        return Check(mSession.Ask(reached + " 10000", 40000), what);
     }
-    // The window layer keeps only the latest of the moves still queued; each one is let
-    // through before the next, as a hand's moves come one at a time.
-    return Check(mSession.Ask("pointer " + std::to_string(x) + " " + std::to_string(y) + " 10000", 40000),
-                 "moving the pointer to " + std::to_string(x) + "," + std::to_string(y));
+    int sx = 0, sy = 0;
+    placement.ToScreen(x, y, sx, sy);
+    if (!mX.Move(sx, sy)) return Fail("xdotool could not move the pointer");
+    if (mSession.Ask(reached + " 5000", 35000).ok) return true;
+    // On a loaded machine a move has been seen never to reach the program. The server's
+    // pointer is already where it was sent, so sending it there again would tell nobody: it
+    // travels a pixel aside and back.
+    if (!mX.Move(sx + 1, sy) || !mX.Move(sx, sy)) return Fail("xdotool could not move the pointer");
+    return Check(mSession.Ask(reached + " 10000", 40000),
+                 what + " (screen " + std::to_string(sx) + "," + std::to_string(sy) + ", sent twice)");
 }
 
 bool TPlayer::MoveTo(int x, int y) {
     // A hand travels: the program hears a few moves on the way. Each move event carries the
     // pointer as the program last saw it, so the one before the last lands a pixel short of
     // the target and the last one puts the pointer on it.
+    // The window stays where it is for the length of one hand's travel, so its place on the
+    // X screen is asked once (each question waits for one of the program's frames).
+    TScreenPlacement placement;
+    if (mSession.OnXServer() && !ReadPlacement(placement)) return false;
     const int fromX = mX0, fromY = mY0;
     mX0 = x;
     mY0 = y;
     if (fromX != x || fromY != y) {
-        if (!MoveOnce((fromX + x) / 2, (fromY + y) / 2)) return false;
-        if (!MoveOnce(x > 0 ? x - 1 : x + 1, y)) return false;
+        if (!MoveOnce((fromX + x) / 2, (fromY + y) / 2, placement)) return false;
+        if (!MoveOnce(x > 0 ? x - 1 : x + 1, y, placement)) return false;
     }
-    return MoveOnce(x, y);
+    return MoveOnce(x, y, placement);
 }
 
 bool TPlayer::ButtonDown(const std::string& button) {

@@ -79,8 +79,14 @@ private:
     bool Fail(std::string why);
     bool Check(const TReply& reply, const std::string& what);
     bool AgentInput(const std::string& request);
-    bool MoveOnce(int x, int y);
-    bool ToScreen(int frameX, int frameY, int& screenX, int& screenY);
+    // Where the program's frame stands on the X screen.
+    struct TScreenPlacement {
+        int windowX = 0, windowY = 0;
+        double scale = 1, offsetX = 0, offsetY = 0;
+        void ToScreen(int frameX, int frameY, int& screenX, int& screenY) const;
+    };
+    bool ReadPlacement(TScreenPlacement& placement);
+    bool MoveOnce(int x, int y, const TScreenPlacement& placement);
 
     TGameSession& mSession;
     TXInput mX;
