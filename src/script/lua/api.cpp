@@ -886,23 +886,47 @@ void lua_pushwindowref(lua_State* L, void* p) {
     });
 }
 
-void lua_pushownedref(lua_State* L, void* p, lua_Release release) {
+namespace {
+
+// Fills in a new owned reference; its kind's metatable comes with it: every message a script
+// gets is one, and a metatable fetched and set through the interface would cost as much again.
+void setownedref(lua_State* L, Udata* u, void* p, lua_Release release) {
+    const OwnedRef ref{p, release};
+    std::memcpy(u->data(), &ref, sizeof(ref));
+    for (const global_State::RefKind& kind : G(L)->refkinds) {
+        if (kind.release == release && release != nullptr) {
+            u->metatable = kind.metatable;
+            break;
+        }
+    }
+    setuvalue(L->top, u);
+}
+
+// The general push: it may collect, allocate from the system or grow the stack, any of
+// which can raise. Out of line, so the push that cannot raise saves no registers.
+[[gnu::noinline]] void pushownedrefguarded(lua_State* L, void* p, lua_Release release) {
     guarded(L, [&] {
         gccheck(L);
-        Udata* u = newref(L, sizeof(OwnedRef), kOwnedRefLen);
-        const OwnedRef ref{p, release};
-        std::memcpy(u->data(), &ref, sizeof(ref));
-        // Its kind's metatable comes with it: every message a script gets is one, and a
-        // metatable fetched and set through the interface would cost as much again.
-        for (const global_State::RefKind& kind : G(L)->refkinds) {
-            if (kind.release == release && release != nullptr) {
-                u->metatable = kind.metatable;
-                break;
-            }
-        }
-        setuvalue(L->top, u);
+        setownedref(L, newref(L, sizeof(OwnedRef), kOwnedRefLen), p, release);
         apiincrtop(L);
     });
+}
+
+}  // namespace
+
+void lua_pushownedref(lua_State* L, void* p, lua_Release release) {
+    // A script is handed one for every message it waits for, from outside every protected
+    // call. When no collection is due, the stack has room and a freed block of the size is
+    // there to take, nothing of the push can raise, and it needs no protected region.
+    global_State* g = G(L);
+    if (g->nblocks < g->GCthreshold && L->top < L->stack_last) {
+        if (void* block = takefreeblock(L, sizeudata(sizeof(OwnedRef)))) {
+            setownedref(L, initref(L, block, kOwnedRefLen), p, release);
+            L->top++;
+            return;
+        }
+    }
+    pushownedrefguarded(L, p, release);
 }
 
 void* lua_toownedref(lua_State* L, int idx, lua_Release release) {

@@ -244,9 +244,9 @@ bool anystring(TString*) { return true; }
 void sweepstrings(lua_State* L, bool all) { sweepstringtable(L, all ? anystring : deadstring); }
 
 // Moves userdata that have a finalizer to the waiting list: the unreachable ones, or all
-// of them when the state closes. The others are marked as needing none, and so is a reference
-// that owns its object: freeing it releases the object, at no cost of a script call. Returns
-// the bytes of the userdata moved.
+// of them when the state closes. The others are marked as needing none. References that own
+// their objects are not on the list (freeing one releases its object, at no cost of a script
+// call). Returns the bytes of the userdata moved.
 size_t separateudata(lua_State* L, bool all) {
     size_t moved = 0;
     global_State* g = G(L);
@@ -258,7 +258,7 @@ size_t separateudata(lua_State* L, bool all) {
         Udata* u = reinterpret_cast<Udata*>(curr);
         if ((!all && ismarked(curr)) || (curr->marked & kFinalized)) {
             p = &curr->next;
-        } else if (isownedref(u) || fasttm(L, u->metatable, TM_GC) == nullptr) {
+        } else if (fasttm(L, u->metatable, TM_GC) == nullptr) {
             curr->marked |= kFinalized;
             p = &curr->next;
         } else {

@@ -130,6 +130,13 @@ void* newblock(lua_State* L, size_t size) {
     return result;
 }
 
+void* takefreeblock(lua_State* L, size_t size) {
+    global_State* g = G(L);
+    if (!pooled(size) || g->pool.free[sizeclass(size)] == nullptr) return nullptr;
+    g->nblocks += size;
+    return poolalloc(g->pool, size);
+}
+
 void freeblock(lua_State* L, void* block, size_t size) {
     global_State* g = G(L);
     if (g && pooled(size)) {

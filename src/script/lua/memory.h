@@ -15,6 +15,10 @@ namespace luai {
 void* newblock(lua_State* L, size_t size);
 void freeblock(lua_State* L, void* block, size_t size);
 void* resizeblock(lua_State* L, void* block, size_t oldsize, size_t size);
+// A block of a size the pool keeps, taken from the free blocks of its size and counted; null
+// when none is free (the caller then takes newblock). It never raises: a caller that must
+// not (outside every protected call) needs no protected region around it.
+void* takefreeblock(lua_State* L, size_t size);
 
 // Resizes a block (size 0 frees it) and keeps the count of bytes in use. Raises a memory
 // error when the system refuses.

@@ -241,17 +241,6 @@ Udata* newudata(lua_State* L, size_t size) {
     return newref(L, size, size);
 }
 
-Udata* newref(lua_State* L, size_t bytes, size_t len) {
-    Udata* u = static_cast<Udata*>(mrealloc(L, nullptr, 0, sizeudata(bytes)));
-    u->tt = kTUserdata;
-    u->marked = 0;
-    u->len = len;
-    const TValue* udmt = &G(L)->typemt[kTUserdata];
-    u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
-    // Userdata are kept on their own list so the collector can find those with finalizers.
-    u->next = G(L)->rootudata;
-    G(L)->rootudata = reinterpret_cast<GCObject*>(u);
-    return u;
-}
+Udata* newref(lua_State* L, size_t bytes, size_t len) { return initref(L, newblock(L, sizeudata(bytes)), len); }
 
 }  // namespace luai

@@ -50,6 +50,22 @@ inline size_t sizeudata(const Udata* u) { return sizeudata(udatabytes(u->len)); 
 inline bool isownedref(const Udata* u) { return u->len == kOwnedRefLen; }
 // A reference to a pointer that gives no release: the block's size, its recorded length.
 Udata* newref(lua_State* L, size_t bytes, size_t len);
+// The same made in a block the caller has allocated (sizeudata of its bytes); cannot fail.
+inline Udata* initref(lua_State* L, void* block, size_t len) {
+    Udata* u = static_cast<Udata*>(block);
+    u->tt = kTUserdata;
+    u->marked = 0;
+    u->len = len;
+    const TValue* udmt = &G(L)->typemt[kTUserdata];
+    u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
+    // Userdata are kept on their own list so the collector can find those with finalizers; a
+    // reference that owns its object never has one (freeing it releases the object), and goes
+    // with the other objects, where the collector's look for finalizers never walks it.
+    GCObject** list = len == kOwnedRefLen ? &G(L)->rootgc : &G(L)->rootudata;
+    u->next = *list;
+    *list = reinterpret_cast<GCObject*>(u);
+    return u;
+}
 
 }  // namespace luai
 

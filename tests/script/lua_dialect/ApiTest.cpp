@@ -208,6 +208,25 @@ int CountFinalizer(lua_State* L) {
     return 0;
 }
 
+// A new userdata whose finalizer counts in the global "finalized".
+int NewFinalizedUserdata(lua_State* L) {
+    lua_newuserdata(L, 8);
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushcfunction(L, [](lua_State* state) {
+        lua_pushstring(state, "finalized");
+        lua_pushstring(state, "finalized");
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        lua_pushnumber(state, lua_tonumber(state, -1) + 1);
+        lua_remove(state, -2);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+        return 0;
+    });
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
 class OwnedRefTest : public ::testing::Test {
 protected:
     OwnedRefTest() : L(lua_open()) { luaopen_base(L); }
@@ -351,6 +370,27 @@ TEST_F(OwnedRefTest, ManyDroppedReferencesAreReleasedAsTheyGo) {
     }
     EXPECT_GT(released, 90000);
     EXPECT_LT(largest, 4 * 1024);  // in kilobytes
+    Close();
+    for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
+}
+
+TEST_F(OwnedRefTest, ReferencesAndUserdataWithFinalizersGoTheirOwnWaysInOneCollection) {
+    // Userdata with a finalizer and owned references die together, made in turns (the blocks
+    // freed by one collection are made into the next references): each finalizer runs once,
+    // each object is released once, and what is kept survives.
+    lua_pushstring(L, "track");
+    lua_pushcfunction(L, &NewFinalizedUserdata);
+    lua_settable(L, LUA_GLOBALSINDEX);
+    ASSERT_EQ(Run("kept = {}"), "nil");
+    std::vector<TOwned> objects(3000);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Own("last", &objects[i]);
+        ASSERT_EQ(Run(i % 100 == 0 ? "kept[last] = track()" : "local u = track()"), "nil");
+    }
+    EXPECT_EQ(Run("last = nil; collectgarbage(); collectgarbage(); local n = 0; for k, v in pairs(kept) do "
+                  "n = n + 1 end; return n .. ' ' .. finalized"),
+              "30 2970");
+    for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i].releases, i % 100 == 0 ? 0 : 1) << i;
     Close();
     for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
 }
