@@ -258,12 +258,23 @@ void TScript::StartBody() {
 
 int TScript::Resume(int nvalues) { return ResumeChecked(nvalues, IsYielded()); }
 
+// A coroutine resumed from one wait to its next: the window script's path for every message,
+// kept apart from the checks and the failure handling it does not need (out of line, so that
+// their registers and locals cost it nothing).
 int TScript::ResumeYielded(int nvalues) {
     TV_ASSERT(IsYielded());
-    return ResumeChecked(nvalues, true);
+    if (nvalues < 0 || nvalues > lua_gettop(mState) || !mOwned.empty()) return ResumeChecked(nvalues, true);
+    const int target = mBodyBase;
+    THostCall call;
+    const int status = lua_resume(mState, nvalues);
+    if (status == 0 && IsYielded()) {
+        lua_settop(mState, 0);
+        return 0;
+    }
+    return FinishResume(status, "lua_resume ERROR: %s", true, target);
 }
 
-int TScript::ResumeChecked(int nvalues, bool resuming) {
+[[gnu::noinline]] int TScript::ResumeChecked(int nvalues, bool resuming) {
     if (nvalues < 0 || nvalues > lua_gettop(mState)) {
         LogPrintf("TScript::Resume: %d values asked of a stack of %d", nvalues, lua_gettop(mState));
         return LUA_ERRRUN;
@@ -284,8 +295,11 @@ int TScript::ResumeState(int nvalues, const char* failureFormat, bool resuming) 
         lua_pop(mState, nvalues);
         return LUA_ERRRUN;
     }
-    int target = resuming ? mBodyBase : std::max(0, lua_gettop(mState) - nvalues - 1);
-    int status = lua_resume(mState, nvalues);
+    const int target = resuming ? mBodyBase : std::max(0, lua_gettop(mState) - nvalues - 1);
+    return FinishResume(lua_resume(mState, nvalues), failureFormat, resuming, target);
+}
+
+[[gnu::noinline]] int TScript::FinishResume(int status, const char* failureFormat, bool resuming, int target) {
     if (status != 0) LogPrintf(failureFormat, ErrorText(mState, -1).CStr());
     if (IsYielded()) {
         if (!resuming) mBodyBase = target;

@@ -96,6 +96,9 @@ private:
     void StartBody();
     int ResumeChecked(int nvalues, bool resuming);
     int ResumeState(int nvalues, const char* failureFormat, bool resuming);
+    // After a resume: logs a failure and sets the stack back to target (to empty while the
+    // coroutine is suspended).
+    int FinishResume(int status, const char* failureFormat, bool resuming, int target);
     void ReportError(const char* stage, const TString& code);
 
     lua_State* mState;

@@ -213,13 +213,14 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
         mLoggedWaitOutside = true;
         return luaL_error(state, "a wait for messages outside the window script's coroutine");
     }
-    if (lua_gettop(state) > 0 && !lua_isnil(state, 1))
+    const int arguments = lua_gettop(state);
+    if (arguments > 0 && !lua_isnil(state, 1))
         SetPeriod(luaL_numbertoint(lua_tonumber(state, 1)), true, true, false);
     else
         Stop();
     mWaitState = kWaitingForMessage;
     mHasWaited = true;
-    lua_settop(state, 0);
+    if (arguments > 0) lua_settop(state, 0);
     // The yielded "gYieldResult" goes to the code that resumes the coroutine, which drops it:
     // the read matters only where an "__index" of the globals would see it.
     if (lua_readsraw(state, LUA_GLOBALSINDEX)) return lua_yield(state, 0);
