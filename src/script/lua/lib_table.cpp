@@ -16,10 +16,11 @@ namespace {
 
 using namespace luai;
 
-// Read straight from the frame: every wait of a script for a message asks the sizes of two
-// queues. Anything else raises the usual argument error.
+// Read straight from the frame (an argument, narg from 1): every wait of a script for a
+// message asks the sizes of two queues. Anything else raises the usual argument error.
 Table* checkedTable(lua_State* L, int narg) {
-    const TValue* o = indexvalue(L, narg);
+    TV_ASSERT(narg >= 1);
+    const TValue* o = narg <= L->top - L->base ? L->base + (narg - 1) : &kNilObject;
     if (!ttistable(o)) luaL_checktype(L, narg, LUA_TTABLE);
     return hvalue(o);
 }

@@ -334,7 +334,9 @@ int getn(lua_State* L, Table* t) {
     // Count up to the first nil: through the array part directly, then key by key.
     n = 0;
     while (n < t->sizearray && !ttisnil(&t->array[n])) n++;
-    if (n < t->sizearray) return n;
+    // Without a hash part no key past the array is there: an empty queue, asked for its size
+    // at every wait for a message, is told at once.
+    if (n < t->sizearray || t->node == &gDummyNode) return n;
     while (n < 2147483647 && !ttisnil(getnum(t, n + 1))) n++;
     return n;
 }

@@ -83,3 +83,12 @@ __pow = function(a, b) return a .. "^" .. b end
 print(2 ^ 3)
 __pow = savedPow
 print(2 ^ 3)
+
+-- counting goes on from the array part into the hash part, and ends with the array part when
+-- the table has no other keys
+local spill = {1, 2}
+spill[3] = 3
+spill[4] = 4
+local emptied = {1, 2, 3, x = 1}
+emptied.x = nil
+print(table.getn(spill), table.getn({1, 2, 3}), table.getn({1, 2, 3, x = 1}), table.getn(emptied), table.getn({nil}))
