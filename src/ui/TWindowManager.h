@@ -10,12 +10,12 @@
 // over a copy and re-checks membership, and windows die only at the start of the next event.
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "app/TEvent.h"
 #include "core/TString.h"
+#include "ui/TMessageQueue.h"
 #include "ui/TWindow.h"
 
 class TLuaFunction;
@@ -63,7 +63,7 @@ public:
     // command of a button, not owned.
     void DeliverToScript(TMessage* message, TLuaFunction* command);
     // The queue, oldest first (the manager owns the messages).
-    const std::deque<TMessage*>& GetMessageQueue() const { return mQueue; }
+    const TMessageQueue& GetMessageQueue() const { return mQueue; }
 
     void HandleEvent(const TEvent& event);
     // Draws a frame when one is due.
@@ -123,7 +123,7 @@ private:
     std::vector<TWindow*> mTrackers;  // newest first
     TWindow* mFocus = nullptr;
     TWindowScript* mScript = nullptr;
-    std::deque<TMessage*> mQueue;
+    TMessageQueue mQueue;
     // Pending windows are deleted only by the outermost event.
     int mEventDepth = 0;
 };

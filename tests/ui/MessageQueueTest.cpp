@@ -25,6 +25,44 @@ TEST_F(MessageQueueTest, MessagesGoOutInOrderAndLaterOnesInTheSameCall) {
     EXPECT_TRUE(Queued().empty());
 }
 
+// The ring under the queue: it keeps the order while it wraps around its end and while it
+// grows from a wrapped state, however far the takes lag behind the posts.
+TEST(MessageRingTest, KeepsTheOrderThroughWrapsAndGrowth) {
+    struct Case {
+        const char* name;
+        int posts;  // posted before each take
+        int rounds;
+    };
+    const Case cases[] = {
+        {"one in, one out", 1, 100},    // wraps around the first ring again and again
+        {"two in, one out", 2, 40},     // grows while wrapped
+        {"a burst, then one", 50, 3},   // grows twice from empty
+        {"fills, then drains", 16, 2},  // exactly full before it grows
+    };
+    for (const Case& c : cases) {
+        TMessageQueue queue;
+        std::vector<std::unique_ptr<TMessage>> messages;
+        size_t posted = 0, taken = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            for (int i = 0; i < c.posts; ++i) {
+                messages.push_back(std::make_unique<TMessage>(kButtonPress, "m", nullptr));
+                queue.push_back(messages[posted++].get());
+            }
+            ASSERT_EQ(queue.front(), messages[taken].get()) << c.name;
+            queue.pop_front();
+            ++taken;
+            ASSERT_EQ(queue.size(), posted - taken) << c.name;
+            size_t at = taken;
+            for (TMessage* m : queue) EXPECT_EQ(m, messages[at++].get()) << c.name;
+        }
+        while (!queue.empty()) {
+            EXPECT_EQ(queue.front(), messages[taken++].get()) << c.name;
+            queue.pop_front();
+        }
+        EXPECT_EQ(taken, posted) << c.name;
+    }
+}
+
 TEST_F(MessageQueueTest, TargetsAndTheirAncestorsComeFirstThenTheDialogsFocusWindow) {
     TModalWindow* dialog = PushDialog("dialog");
     TProbeWindow* panel = Probe(dialog, "panel", 0, 0, 100, 100);
