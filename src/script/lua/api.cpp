@@ -465,7 +465,8 @@ void lua_gettable(lua_State* L, int idx) {
 }
 
 int lua_readsraw(lua_State* L, int idx) {
-    const TValue* o = index2val(L, idx);
+    // The globals are told first: a script's wait for a message asks about them every time.
+    const TValue* o = idx == LUA_GLOBALSINDEX ? gt(L) : index2val(L, idx);
     return ttistable(o) && fasttm(L, hvalue(o)->metatable, TM_INDEX) == nullptr ? 1 : 0;
 }
 
