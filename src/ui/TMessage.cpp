@@ -79,7 +79,7 @@ void TMessage::operator delete(void* block, size_t size) {
 TMessage::TMessage(int type, const TString& name, TWindow* window)
     : mType(type), mName(name), mWindowId(window ? window->GetId() : -1) {}
 
-TWindow* TMessage::GetWindow() const { return mWindowId < 0 ? nullptr : TWindow::FindLive(mWindowId); }
+TWindow* TMessage::FindWindow() const { return TWindow::FindLive(mWindowId); }
 
 void TMessage::SetWindow(TWindow* window) { mWindowId = window ? window->GetId() : -1; }
 

@@ -45,7 +45,7 @@ public:
     int GetType() const { return mType; }
     const TString& GetName() const { return mName; }
     // The target, null when there is none or it has been destroyed since.
-    TWindow* GetWindow() const;
+    TWindow* GetWindow() const { return mWindowId < 0 ? nullptr : FindWindow(); }
     void SetWindow(TWindow* window);
 
 protected:
@@ -53,6 +53,8 @@ protected:
     void Assign(int type, const TString& name, TWindow* window);
 
 private:
+    TWindow* FindWindow() const;
+
     int mType;
     TString mName;
     int32_t mWindowId;  // -1: no target

@@ -171,34 +171,39 @@ void TWindowScript::QueueForLater(TMessage* message, TLuaFunction* command) {
     }
 }
 
-bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
+// A message while the coroutine runs waits in the script's queue for its next wait; once the
+// coroutine has ended nothing will ever read the queue again. Out of line: the message path of
+// a waiting script does not pay for its look at the coroutine's stack.
+[[gnu::noinline]] bool TWindowScript::DeliverWhileRunning(TMessage* message, TLuaFunction* command) {
     std::unique_ptr<TMessage> owned(message);
-    if (!IsYielded()) {
-        if (IsCoroutineDead()) {
-            // Nothing will ever read the queue again.
-            if (!mLoggedDead) {
-                mLoggedDead = true;
-                LogPrintf("TWindowScript: the script's coroutine has ended; messages for it are dropped");
-            }
-            return false;
+    if (IsCoroutineDead()) {
+        if (!mLoggedDead) {
+            mLoggedDead = true;
+            LogPrintf("TWindowScript: the script's coroutine has ended; messages for it are dropped");
         }
-        QueueForLater(owned.release(), command);
-        return true;
+        return false;
     }
-    if (mWaitState == kWaitingForMessage) {
-        mLoggedDead = false;
-        PushMessageValue(owned ? owned.release() : new TMessage(kLuaAction, "", nullptr));
-        int values = 1;
-        if (command) {
-            command->Push();
-            ++values;
-        }
-        ResumeFromWait(values);
-        return true;
+    QueueForLater(owned.release(), command);
+    return true;
+}
+
+bool TWindowScript::DeliverMessage(TMessage* message, TLuaFunction* command) {
+    if (!IsYielded()) return DeliverWhileRunning(message, command);
+    if (mWaitState != kWaitingForMessage) {
+        // Suspended in some other yield: the command runs now, the message is not for it.
+        std::unique_ptr<TMessage> owned(message);
+        if (command) command->Call();
+        return false;
     }
-    // Suspended in some other yield: the command runs now, the message is not for it.
-    if (command) command->Call();
-    return false;
+    mLoggedDead = false;
+    PushMessageValue(message ? message : new TMessage(kLuaAction, "", nullptr));
+    int values = 1;
+    if (command) {
+        command->Push();
+        ++values;
+    }
+    ResumeFromWait(values);
+    return true;
 }
 
 int TWindowScript::HandleGetMessage(lua_State* state) {

@@ -122,6 +122,7 @@ private:
     // The script value of a message that goes to the script.
     void PushMessageValue(TMessage* message);
     void QueueForLater(TMessage* message, TLuaFunction* command);
+    bool DeliverWhileRunning(TMessage* message, TLuaFunction* command);
     int PostScriptMessage(lua_State* state, bool toParent);
 
     std::vector<TWindow*> mParents;
