@@ -68,6 +68,11 @@ typedef char16_t lua_WChar;
 
 // State handling.
 lua_State* lua_open(void);
+// A state like lua_open's whose small blocks come from one pool with the other states opened
+// this way on the calling thread, so that what one of them frees another reuses: for many
+// small states alive at once. Each still counts its own bytes for its collector. Such a state
+// must be used and closed only on the thread that opened it.
+lua_State* lua_openshared(void);
 void lua_close(lua_State* L);
 lua_State* lua_newthread(lua_State* L);
 lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf);

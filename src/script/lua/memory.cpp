@@ -1,6 +1,7 @@
 #include "script/lua/memory.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "core/Assert.h"
 #include "script/lua/call.h"
@@ -31,17 +32,29 @@ constexpr size_t kGrain = 16;
 constexpr size_t kMaxPooled = BlockPool::kClasses * kGrain;
 constexpr size_t kMaxArenaSize = 8 * 1024;
 #ifdef TESSAVALE_ASSERTS
-// The test build puts each pooled block's size in front of it and checks that the size a
-// block is freed or resized with is the one it was made with.
+// The test build puts each pooled block's size and state in front of it and checks that a
+// block is freed or resized with the size it was made with, by the state that made it: in a
+// shared pool a block freed by the wrong state would be given back twice.
+struct BlockHeader {
+    size_t size;
+    const global_State* owner;
+};
 constexpr size_t kSizeHeader = kGrain;
+static_assert(sizeof(BlockHeader) <= kSizeHeader, "a block's header fits in one grain");
+inline BlockHeader* headerof(void* block) {
+    return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - kSizeHeader);
+}
 #else
 constexpr size_t kSizeHeader = 0;
 #endif
 
+// The pool of the states opened by lua_openshared on this thread, while one of them is open.
+thread_local BlockPool* tSharedPool = nullptr;
+
 inline bool pooled(size_t size) { return size + kSizeHeader <= kMaxPooled; }
 inline int sizeclass(size_t size) { return static_cast<int>((size + kSizeHeader - 1) / kGrain); }
 
-void* poolalloc(BlockPool& pool, size_t size) {
+void* poolalloc(BlockPool& pool, size_t size, [[maybe_unused]] const global_State* owner) {
     int c = sizeclass(size);
     size_t bytes = static_cast<size_t>(c + 1) * kGrain;
     char* block;
@@ -69,16 +82,19 @@ void* poolalloc(BlockPool& pool, size_t size) {
         pool.carveleft -= bytes;
         LUAI_UNPOISON(block, bytes);
     }
-    if constexpr (kSizeHeader != 0) {
-        *reinterpret_cast<size_t*>(block) = size;
-        block += kSizeHeader;
-    }
+    block += kSizeHeader;
+#ifdef TESSAVALE_ASSERTS
+    *headerof(block) = BlockHeader{size, owner};
+#endif
     return block;
 }
 
-void poolfree(BlockPool& pool, void* p, size_t size) {
+void poolfree(BlockPool& pool, void* p, size_t size, [[maybe_unused]] const global_State* owner) {
+#ifdef TESSAVALE_ASSERTS
+    TV_ASSERT(headerof(p)->size == size);
+    TV_ASSERT(headerof(p)->owner == owner);
+#endif
     char* block = static_cast<char*>(p) - kSizeHeader;
-    if constexpr (kSizeHeader != 0) TV_ASSERT(*reinterpret_cast<size_t*>(block) == size);
     int c = sizeclass(size);
     auto* f = reinterpret_cast<BlockPool::FreeBlock*>(block);
     f->next = pool.free[c];
@@ -88,19 +104,22 @@ void poolfree(BlockPool& pool, void* p, size_t size) {
 
 // The block at `block` of oldsize bytes, resized; null when memory runs out (the old block
 // is then still valid).
-void* resize(BlockPool& pool, void* block, size_t oldsize, size_t size) {
+void* resize(BlockPool& pool, void* block, size_t oldsize, size_t size, const global_State* owner) {
     bool oldpooled = block != nullptr && pooled(oldsize);
     if (pooled(size)) {
         if (oldpooled && sizeclass(oldsize) == sizeclass(size)) {
-            if constexpr (kSizeHeader != 0) *reinterpret_cast<size_t*>(static_cast<char*>(block) - kSizeHeader) = size;
+#ifdef TESSAVALE_ASSERTS
+            TV_ASSERT(headerof(block)->size == oldsize && headerof(block)->owner == owner);
+            headerof(block)->size = size;
+#endif
             return block;
         }
-        void* result = poolalloc(pool, size);
+        void* result = poolalloc(pool, size, owner);
         if (result == nullptr) return nullptr;
         if (block != nullptr) {
             std::memcpy(result, block, oldsize < size ? oldsize : size);
             if (oldpooled) {
-                poolfree(pool, block, oldsize);
+                poolfree(pool, block, oldsize, owner);
             } else {
                 std::free(block);
             }
@@ -111,7 +130,7 @@ void* resize(BlockPool& pool, void* block, size_t oldsize, size_t size) {
     void* result = std::malloc(size);
     if (result == nullptr) return nullptr;
     std::memcpy(result, block, oldsize);
-    poolfree(pool, block, oldsize);
+    poolfree(pool, block, oldsize, owner);
     return result;
 }
 
@@ -124,7 +143,7 @@ constexpr size_t kMaxRequest = size_t(1) << 40;
 void* newblock(lua_State* L, size_t size) {
     global_State* g = G(L);
     void* result = nullptr;
-    if (size < kMaxRequest) result = g && pooled(size) ? poolalloc(g->pool, size) : std::malloc(size);
+    if (size < kMaxRequest) result = g && pooled(size) ? poolalloc(*g->pool, size, g) : std::malloc(size);
     if (result == nullptr) throwerror(L, LUA_ERRMEM);
     if (g) g->nblocks += size;
     return result;
@@ -132,15 +151,15 @@ void* newblock(lua_State* L, size_t size) {
 
 void* takefreeblock(lua_State* L, size_t size) {
     global_State* g = G(L);
-    if (!pooled(size) || g->pool.free[sizeclass(size)] == nullptr) return nullptr;
+    if (!pooled(size) || g->pool->free[sizeclass(size)] == nullptr) return nullptr;
     g->nblocks += size;
-    return poolalloc(g->pool, size);
+    return poolalloc(*g->pool, size, g);
 }
 
 void freeblock(lua_State* L, void* block, size_t size) {
     global_State* g = G(L);
     if (g && pooled(size)) {
-        poolfree(g->pool, block, size);
+        poolfree(*g->pool, block, size, g);
     } else {
         std::free(block);
     }
@@ -150,7 +169,7 @@ void freeblock(lua_State* L, void* block, size_t size) {
 void* resizeblock(lua_State* L, void* block, size_t oldsize, size_t size) {
     global_State* g = G(L);
     void* result = nullptr;
-    if (size < kMaxRequest) result = g ? resize(g->pool, block, oldsize, size) : std::realloc(block, size);
+    if (size < kMaxRequest) result = g ? resize(*g->pool, block, oldsize, size, g) : std::realloc(block, size);
     if (result == nullptr) throwerror(L, LUA_ERRMEM);
     if (g) g->nblocks += size - oldsize;
     return result;
@@ -181,15 +200,42 @@ void* mzalloc(lua_State* L, size_t size) {
     return block;
 }
 
-void freepool(global_State* g) {
-    BlockPool& pool = g->pool;
+namespace {
+
+void freearenas(BlockPool& pool) {
     while (pool.arenas != nullptr) {
         BlockPool::Arena* next = pool.arenas->next;
         LUAI_UNPOISON(pool.arenas, pool.arenas->size);
         std::free(pool.arenas);
         pool.arenas = next;
     }
-    pool = BlockPool{};
+}
+
+}  // namespace
+
+BlockPool* joinsharedpool() {
+    if (tSharedPool == nullptr) {
+        tSharedPool = new (std::nothrow) BlockPool();
+        if (tSharedPool == nullptr) return nullptr;
+        tSharedPool->users = 0;
+    }
+    ++tSharedPool->users;
+    return tSharedPool;
+}
+
+void leavepool(global_State* g) {
+    BlockPool* pool = g->pool;
+    if (pool == &g->ownpool) {
+        freearenas(*pool);
+        *pool = BlockPool{};
+        return;
+    }
+    // Only a pool of this thread can be one the thread's other states are not using now.
+    TV_ASSERT(pool == tSharedPool);
+    if (--pool->users > 0) return;
+    freearenas(*pool);
+    if (tSharedPool == pool) tSharedPool = nullptr;
+    delete pool;
 }
 
 }  // namespace luai

@@ -29,8 +29,12 @@ inline void* mrealloc(lua_State* L, void* block, size_t oldsize, size_t size) {
     }
     return block == nullptr ? newblock(L, size) : resizeblock(L, block, oldsize, size);
 }
-// Gives back the arenas of the small-block pool, once every block is freed.
-void freepool(global_State* g);
+// The pool shared by the states lua_openshared opens on this thread, with one more user;
+// null when the system refuses the memory for it.
+BlockPool* joinsharedpool();
+// Called once a state has freed all of its blocks: gives back the arenas of its pool, or of
+// the shared pool once its last user leaves it.
+void leavepool(global_State* g);
 
 // A new block of zero bytes. A large one comes from the system as fresh pages, which costs
 // nothing until they are touched.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/Assert.h"
 #include "script/lua/call.h"
 #include "script/lua/func.h"
 #include "script/lua/gc.h"
@@ -116,21 +117,23 @@ static void closestate(lua_State* L) {
     freearray(L, g->buff, g->buffsize);
     if (L->base_ci) freearray(L, L->base_ci, L->size_ci);
     if (L->stack) freearray(L, L->stack, L->stacksize);
+    // What is left is the two blocks counted at the start: a state sharing its pool must have
+    // given back every block it took.
+    TV_ASSERT(g->nblocks == sizeof(lua_State) + sizeof(global_State));
     std::free(L);
-    freepool(g);
+    leavepool(g);
     delete g;
 }
 
-}  // namespace luai
-
-using namespace luai;
-
-lua_State* lua_open(void) {
-    lua_State* L = static_cast<lua_State*>(std::malloc(sizeof(lua_State)));
-    if (L == nullptr) return nullptr;
+// A state whose small blocks come from `pool`, or from a pool of its own when it is null.
+static lua_State* newstate(BlockPool* pool) {
     global_State* g = new (std::nothrow) global_State();
-    if (g == nullptr) {
-        std::free(L);
+    if (g == nullptr) return nullptr;
+    g->pool = pool ? pool : &g->ownpool;
+    lua_State* L = static_cast<lua_State*>(std::malloc(sizeof(lua_State)));
+    if (L == nullptr) {
+        leavepool(g);
+        delete g;
         return nullptr;
     }
     preinitstate(L, g);
@@ -151,6 +154,17 @@ lua_State* lua_open(void) {
     }
     g->gcblocked = 0;
     return L;
+}
+
+}  // namespace luai
+
+using namespace luai;
+
+lua_State* lua_open(void) { return newstate(nullptr); }
+
+lua_State* lua_openshared(void) {
+    BlockPool* pool = joinsharedpool();
+    return pool ? newstate(pool) : nullptr;
 }
 
 void lua_close(lua_State* L) {

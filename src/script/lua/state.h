@@ -76,7 +76,8 @@ struct CallInfo {
 
 // Small blocks (tables, strings, closures, upvalues...) come from free lists of 16-byte size
 // classes carved out of large arenas: far cheaper than the C library for the many short-lived
-// objects of a script.
+// objects of a script. A state has a pool of its own, or takes its blocks from the pool of
+// its thread (lua_openshared), where the blocks one state frees are made into another's.
 struct BlockPool {
     static constexpr int kClasses = 16;  // blocks of 16, 32, ... 256 bytes
     struct FreeBlock {
@@ -91,11 +92,13 @@ struct BlockPool {
     char* carve = nullptr;  // the unused end of the newest arena
     size_t carveleft = 0;
     size_t nextarena = 4096;  // arenas double up to a limit, so a small state stays small
+    int users = 1;            // the states that take blocks from it
 };
 
 struct global_State {
     StringTable strt;
-    BlockPool pool;
+    BlockPool* pool;  // ownpool or the shared pool of the thread the state was opened on
+    BlockPool ownpool;
     size_t GCthreshold;
     size_t nblocks;  // bytes in use
     GCObject* rootgc;
