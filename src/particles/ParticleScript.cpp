@@ -84,8 +84,10 @@ float ScriptRandomFloat() { return gRandom->RandomFloat(); }
 void TLuaParticleSystem::InitScript() {
     // The set-up leaves a few KB of garbage, which the first statement's collection takes
     // (see CollectStatementGarbage): a collection before then would walk the libraries for
-    // nothing, and one would come at a quarter of the way in.
-    lua_State* state = lua_open();
+    // nothing, and one would come at a quarter of the way in. A game keeps dozens of systems
+    // alive at once, all made on the game's thread: sharing one pool, the blocks each frees
+    // in its set-up are made into the next one's instead of lying free in every state.
+    lua_State* state = lua_openshared();
     if (state) lua_setgcthreshold(state, kSetUpGarbageKb);
     mScript = std::make_unique<TScript>(state);
     state = mScript->GetState();
