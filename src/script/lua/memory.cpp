@@ -48,8 +48,12 @@ inline BlockHeader* headerof(void* block) {
 constexpr size_t kSizeHeader = 0;
 #endif
 
+struct SharedPool : BlockPool {
+    int users = 0;  // the states that take blocks from it
+};
+
 // The pool of the states opened by lua_openshared on this thread, while one of them is open.
-thread_local BlockPool* tSharedPool = nullptr;
+thread_local SharedPool* tSharedPool = nullptr;
 
 inline bool pooled(size_t size) { return size + kSizeHeader <= kMaxPooled; }
 inline int sizeclass(size_t size) { return static_cast<int>((size + kSizeHeader - 1) / kGrain); }
@@ -65,7 +69,7 @@ void* poolalloc(BlockPool& pool, size_t size, [[maybe_unused]] const global_Stat
     } else {
         if (pool.carveleft < bytes) {
             // A new arena; what is left of the old one stays unused.
-            size_t arenasize = pool.nextarena;
+            const uint32_t arenasize = pool.nextarena;
             auto* arena = static_cast<BlockPool::Arena*>(std::malloc(arenasize));
             if (arena == nullptr) return nullptr;
             static_assert(sizeof(BlockPool::Arena) <= kGrain, "an arena's header fits in one grain");
@@ -73,13 +77,13 @@ void* poolalloc(BlockPool& pool, size_t size, [[maybe_unused]] const global_Stat
             arena->size = arenasize;
             pool.arenas = arena;
             pool.carve = reinterpret_cast<char*>(arena) + kGrain;
-            pool.carveleft = arenasize - kGrain;
+            pool.carveleft = arenasize - static_cast<uint32_t>(kGrain);
             if (pool.nextarena < kMaxArenaSize) pool.nextarena *= 2;
             LUAI_POISON(pool.carve, pool.carveleft);
         }
         block = pool.carve;
         pool.carve += bytes;
-        pool.carveleft -= bytes;
+        pool.carveleft -= static_cast<uint32_t>(bytes);
         LUAI_UNPOISON(block, bytes);
     }
     block += kSizeHeader;
@@ -215,21 +219,20 @@ void freearenas(BlockPool& pool) {
 
 BlockPool* joinsharedpool() {
     if (tSharedPool == nullptr) {
-        tSharedPool = new (std::nothrow) BlockPool();
+        tSharedPool = new (std::nothrow) SharedPool();
         if (tSharedPool == nullptr) return nullptr;
-        tSharedPool->users = 0;
     }
     ++tSharedPool->users;
     return tSharedPool;
 }
 
 void leavepool(global_State* g) {
-    BlockPool* pool = g->pool;
-    if (pool == &g->ownpool) {
-        freearenas(*pool);
-        *pool = BlockPool{};
+    if (g->pool == &g->ownpool) {
+        freearenas(g->ownpool);
+        g->ownpool = BlockPool{};
         return;
     }
+    auto* pool = static_cast<SharedPool*>(g->pool);
     // Only a pool of this thread can be one the thread's other states are not using now.
     TV_ASSERT(pool == tSharedPool);
     if (--pool->users > 0) return;

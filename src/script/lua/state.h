@@ -90,9 +90,9 @@ struct BlockPool {
     FreeBlock* free[kClasses] = {};
     Arena* arenas = nullptr;
     char* carve = nullptr;  // the unused end of the newest arena
-    size_t carveleft = 0;
-    size_t nextarena = 4096;  // arenas double up to a limit, so a small state stays small
-    int users = 1;            // the states that take blocks from it
+    // Arenas are a few KB, and every state holds a pool (and counts its own size): 32 bits.
+    uint32_t carveleft = 0;
+    uint32_t nextarena = 4096;  // arenas double up to a limit, so a small state stays small
 };
 
 struct global_State {
