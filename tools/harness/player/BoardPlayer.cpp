@@ -88,8 +88,15 @@ std::string TSeenBoard::Describe() const {
         for (int kind : stacks[c]) text += std::to_string(kind);
         text += "]";
     }
-    for (const TSeenPiece& piece : pieces)
-        text += " " + std::to_string(piece.kind) + "@" + std::to_string(piece.column) + "," + std::to_string(piece.y);
+    for (const TSeenPiece& piece : pieces) {
+        // Appended piece by piece: g++ 12 warns falsely about `" " + std::to_string(...)`.
+        text += ' ';
+        text += std::to_string(piece.kind);
+        text += '@';
+        text += std::to_string(piece.column);
+        text += ',';
+        text += std::to_string(piece.y);
+    }
     return text;
 }
 
