@@ -77,7 +77,7 @@ void TMessage::operator delete(void* block, size_t size) {
 }
 
 TMessage::TMessage(int type, const TString& name, TWindow* window)
-    : mType(type), mName(name), mWindowId(window ? window->GetId() : -1) {}
+    : mType(type), mWindowId(window ? window->GetId() : -1), mName(name) {}
 
 TWindow* TMessage::FindWindow() const { return TWindow::FindLive(mWindowId); }
 

@@ -55,9 +55,11 @@ protected:
 private:
     TWindow* FindWindow() const;
 
+    // The two numbers side by side: a message takes 24 bytes, so the C library keeps it in its
+    // smallest chunk and the messages a script has not let go of yet share cache lines.
     int mType;
-    TString mName;
     int32_t mWindowId;  // -1: no target
+    TString mName;
 };
 
 // The message when it is of the class, else null.
