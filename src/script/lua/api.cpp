@@ -330,6 +330,7 @@ void* userdataof(const TValue* o) {
     switch (o->tt) {
         case kTUserdata: {
             Udata* u = uvalue(o);
+            if (iscompactref(u)) return u->object;
             if (u->len & 1) {
                 // A reference: the block holds the pointer it refers to.
                 void* p;
@@ -889,26 +890,32 @@ void lua_pushwindowref(lua_State* L, void* p) {
 
 namespace {
 
-// Fills in a new owned reference; its kind's metatable comes with it: every message a script
-// gets is one, and a metatable fetched and set through the interface would cost as much again.
-void setownedref(lua_State* L, Udata* u, void* p, lua_Release release) {
-    const OwnedRef ref{p, release};
-    std::memcpy(u->data(), &ref, sizeof(ref));
-    for (const global_State::RefKind& kind : G(L)->refkinds) {
-        if (kind.release == release && release != nullptr) {
-            u->metatable = kind.metatable;
-            break;
-        }
+// The kind of references released through release; -1 when it has none.
+int refkindof(const global_State* g, lua_Release release) {
+    if (release == nullptr) return -1;
+    for (int k = 0; k < global_State::kMaxRefKinds; k++) {
+        if (g->refkinds[k].release == release) return k;
     }
-    setuvalue(L->top, u);
+    return -1;
 }
 
 // The general push: it may collect, allocate from the system or grow the stack, any of
-// which can raise. Out of line, so the push that cannot raise saves no registers.
+// which can raise. Out of line, so the push that cannot raise saves no registers. A reference
+// of a kind gets its kind's metatable as it is made: every message a script gets is one, and
+// a metatable fetched and set through the interface would cost as much again.
 [[gnu::noinline]] void pushownedrefguarded(lua_State* L, void* p, lua_Release release) {
     guarded(L, [&] {
         gccheck(L);
-        setownedref(L, newref(L, sizeof(OwnedRef), kOwnedRefLen), p, release);
+        const int kind = refkindof(G(L), release);
+        Udata* u;
+        if (kind >= 0) {
+            u = initcompactref(L, newblock(L, sizeof(Udata)), kind, p);
+        } else {
+            u = newref(L, sizeof(OwnedRef), kOwnedRefLen);
+            const OwnedRef ref{p, release};
+            std::memcpy(u->data(), &ref, sizeof(ref));
+        }
+        setuvalue(L->top, u);
         apiincrtop(L);
     });
 }
@@ -921,10 +928,13 @@ void lua_pushownedref(lua_State* L, void* p, lua_Release release) {
     // there to take, nothing of the push can raise, and it needs no protected region.
     global_State* g = G(L);
     if (g->nblocks < g->GCthreshold && L->top < L->stack_last) {
-        if (void* block = takefreeblock(L, sizeudata(sizeof(OwnedRef)))) {
-            setownedref(L, initref(L, block, kOwnedRefLen), p, release);
-            L->top++;
-            return;
+        const int kind = refkindof(g, release);
+        if (kind >= 0) {
+            if (void* block = takefreeblock(L, sizeof(Udata))) {
+                setuvalue(L->top, initcompactref(L, block, kind, p));
+                L->top++;
+                return;
+            }
         }
     }
     pushownedrefguarded(L, p, release);
@@ -933,8 +943,7 @@ void lua_pushownedref(lua_State* L, void* p, lua_Release release) {
 void* lua_toownedref(lua_State* L, int idx, lua_Release release) {
     const TValue* o = index2val(L, idx);
     if (!ttisuserdata(o) || !isownedref(uvalue(o)) || release == nullptr) return nullptr;
-    OwnedRef ref;
-    std::memcpy(&ref, uvalue(o)->data(), sizeof(ref));
+    const OwnedRef ref = ownedref(G(L), uvalue(o));
     return ref.release == release ? ref.p : nullptr;
 }
 

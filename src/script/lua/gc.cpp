@@ -201,8 +201,7 @@ void freeobj(lua_State* L, GCObject* o) {
         case kTUserdata: {
             Udata* u = reinterpret_cast<Udata*>(o);
             if (isownedref(u)) {
-                OwnedRef ref;
-                std::memcpy(&ref, u->data(), sizeof(ref));
+                const OwnedRef ref = ownedref(G(L), u);
                 if (ref.release) ref.release(ref.p);
             }
             freemem(L, o, sizeudata(u));

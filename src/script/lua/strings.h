@@ -4,6 +4,7 @@
 #define TESSAVALE_SCRIPT_LUA_STRINGS_H
 
 #include <cstdarg>
+#include <cstring>
 
 #include "script/lua/state.h"
 
@@ -45,9 +46,21 @@ struct OwnedRef {
 inline size_t udatabytes(size_t len) {
     return len == kRefLen ? sizeof(void*) : len == kOwnedRefLen ? sizeof(OwnedRef) : len;
 }
+// An owned reference whose release has a kind (lua_setrefkind) is compact: the kind in the
+// header and the object's pointer in place of the length, so its block is the bare header.
+// A script is handed one for every window message, and the collector frees them by the
+// thousand: the fewer bytes each takes, the fewer cache lines a collection goes through.
+inline bool iscompactref(const Udata* u) { return u->refkind != 0; }
 // The userdata's size in the allocator's count.
-inline size_t sizeudata(const Udata* u) { return sizeudata(udatabytes(u->len)); }
-inline bool isownedref(const Udata* u) { return u->len == kOwnedRefLen; }
+inline size_t sizeudata(const Udata* u) { return iscompactref(u) ? sizeof(Udata) : sizeudata(udatabytes(u->len)); }
+inline bool isownedref(const Udata* u) { return iscompactref(u) || u->len == kOwnedRefLen; }
+// The object and the release of an owned reference.
+inline OwnedRef ownedref(const global_State* g, const Udata* u) {
+    if (iscompactref(u)) return {u->object, g->refkinds[u->refkind - 1].release};
+    OwnedRef ref;
+    std::memcpy(&ref, const_cast<Udata*>(u)->data(), sizeof(ref));
+    return ref;
+}
 // A reference to a pointer that gives no release: the block's size, its recorded length.
 Udata* newref(lua_State* L, size_t bytes, size_t len);
 // The same made in a block the caller has allocated (sizeudata of its bytes); cannot fail.
@@ -55,6 +68,7 @@ inline Udata* initref(lua_State* L, void* block, size_t len) {
     Udata* u = static_cast<Udata*>(block);
     u->tt = kTUserdata;
     u->marked = 0;
+    u->refkind = 0;
     u->len = len;
     const TValue* udmt = &G(L)->typemt[kTUserdata];
     u->metatable = ttistable(udmt) ? hvalue(udmt) : nullptr;
@@ -64,6 +78,20 @@ inline Udata* initref(lua_State* L, void* block, size_t len) {
     GCObject** list = len == kOwnedRefLen ? &G(L)->rootgc : &G(L)->rootudata;
     u->next = *list;
     *list = reinterpret_cast<GCObject*>(u);
+    return u;
+}
+// A compact owned reference to p of the kind at that index, in a block of sizeof(Udata) the
+// caller has allocated; cannot fail.
+inline Udata* initcompactref(lua_State* L, void* block, int kind, void* p) {
+    global_State* g = G(L);
+    Udata* u = static_cast<Udata*>(block);
+    u->tt = kTUserdata;
+    u->marked = 0;
+    u->refkind = static_cast<uint8_t>(kind + 1);
+    u->metatable = g->refkinds[kind].metatable;
+    u->object = p;
+    u->next = g->rootgc;
+    g->rootgc = reinterpret_cast<GCObject*>(u);
     return u;
 }
 

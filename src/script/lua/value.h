@@ -77,8 +77,14 @@ struct TString {
 
 struct Udata {
     GC_HEADER;
+    // 1 + the kind of a compact owned reference (see strings.h), whose object's pointer then
+    // stands in place of the length; 0 for every other userdata.
+    uint8_t refkind;
     Table* metatable;
-    size_t len;
+    union {
+        size_t len;
+        void* object;
+    };
     void* data() { return reinterpret_cast<char*>(this) + sizeof(Udata); }
 };
 static_assert(sizeof(Udata) % 16 == 0, "userdata payload must stay 16-byte aligned");

@@ -374,6 +374,38 @@ TEST_F(OwnedRefTest, ManyDroppedReferencesAreReleasedAsTheyGo) {
     for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
 }
 
+TEST_F(OwnedRefTest, ReferencesMadeBeforeAndAfterTheirKindBothOwnTheirObjects) {
+    // A reference of a kind is made smaller than one without: both forms live side by side
+    // when the kind comes after the first references, and tell their objects alike.
+    std::vector<TOwned> objects(20000);
+    lua_newtable(L);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i == objects.size() / 2) {
+            lua_newtable(L);
+            ASSERT_EQ(lua_setrefkind(L, ReleaseOwned), 1);
+        }
+        lua_pushownedref(L, &objects[i], ReleaseOwned);
+        EXPECT_EQ(lua_touserdata(L, -1), &objects[i]) << i;
+        EXPECT_EQ(lua_toownedref(L, -1, ReleaseOwned), &objects[i]) << i;
+        EXPECT_EQ(lua_toownedref(L, -1, ReleaseOther), nullptr) << i;
+        // Every hundredth is kept; the others are dropped as the collector goes.
+        if (i % 100 == 0) {
+            lua_rawseti(L, 1, static_cast<int>(i / 100) + 1);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_setgcthreshold(L, 0);
+    for (size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(objects[i].releases, i % 100 == 0 ? 0 : 1) << i;
+    for (size_t i = 0; i < objects.size(); i += 100) {
+        lua_rawgeti(L, 1, static_cast<int>(i / 100) + 1);
+        EXPECT_EQ(lua_toownedref(L, -1, ReleaseOwned), &objects[i]) << i;
+        lua_pop(L, 1);
+    }
+    Close();
+    for (const TOwned& object : objects) EXPECT_EQ(object.releases, 1);
+}
+
 TEST_F(OwnedRefTest, ReferencesAndUserdataWithFinalizersGoTheirOwnWaysInOneCollection) {
     // Userdata with a finalizer and owned references die together, made in turns (the blocks
     // freed by one collection are made into the next references): each finalizer runs once,
