@@ -191,7 +191,39 @@ void clearweak(GCObject* l) {
     }
 }
 
-void freeobj(lua_State* L, GCObject* o) {
+// The objects of owned references a sweep frees, released a few references later: a
+// reference's object has lain untouched since it was made, and its line is fetched while the
+// sweep goes on through the next references instead of as the release reads it.
+class DelayedReleases {
+public:
+    DelayedReleases() = default;
+    DelayedReleases(const DelayedReleases&) = delete;
+    DelayedReleases& operator=(const DelayedReleases&) = delete;
+    ~DelayedReleases() {
+        const int oldest = (mNext + kDepth - mCount) % kDepth;
+        for (int i = 0; i < mCount; i++) Release(mRefs[(oldest + i) % kDepth]);
+    }
+    void Add(const OwnedRef& ref) {
+        if (ref.release == nullptr) return;
+        __builtin_prefetch(ref.p);
+        if (mCount == kDepth) {
+            Release(mRefs[mNext]);
+        } else {
+            mCount++;
+        }
+        mRefs[mNext] = ref;
+        mNext = (mNext + 1) % kDepth;
+    }
+
+private:
+    static void Release(const OwnedRef& ref) { ref.release(ref.p); }
+    static constexpr int kDepth = 8;
+    OwnedRef mRefs[kDepth] = {};
+    int mNext = 0;
+    int mCount = 0;
+};
+
+void freeobj(lua_State* L, GCObject* o, DelayedReleases& releases) {
     switch (o->tt) {
         case kTProto: freeproto(L, reinterpret_cast<Proto*>(o)); break;
         case kTFunction: freeclosure(L, reinterpret_cast<Closure*>(o)); break;
@@ -200,10 +232,7 @@ void freeobj(lua_State* L, GCObject* o) {
         case kTThread: freethread(L, reinterpret_cast<lua_State*>(o)); break;
         case kTUserdata: {
             Udata* u = reinterpret_cast<Udata*>(o);
-            if (isownedref(u)) {
-                const OwnedRef ref = ownedref(G(L), u);
-                if (ref.release) ref.release(ref.p);
-            }
+            if (isownedref(u)) releases.Add(ownedref(G(L), u));
             freemem(L, o, sizeudata(u));
             break;
         }
@@ -217,6 +246,7 @@ void unmarkopenupvals(lua_State* L1) {
 
 // Frees unmarked objects of a list (all of them when `all`), clearing the marks of the rest.
 void sweeplist(lua_State* L, GCObject** p, bool all) {
+    DelayedReleases releases;
     GCObject* curr;
     while ((curr = *p) != nullptr) {
         if (!all && ismarked(curr)) {
@@ -225,7 +255,7 @@ void sweeplist(lua_State* L, GCObject** p, bool all) {
             p = &curr->next;
         } else {
             *p = curr->next;
-            freeobj(L, curr);
+            freeobj(L, curr, releases);
         }
     }
 }
@@ -367,7 +397,8 @@ void freeall(lua_State* L) {
     while (g->pendingUpvals) {
         GCObject* o = g->pendingUpvals;
         g->pendingUpvals = o->next;
-        freeobj(L, o);
+        DelayedReleases releases;
+        freeobj(L, o, releases);
     }
     sweeplist(L, &g->rootgc, true);
     sweepstrings(L, true);
