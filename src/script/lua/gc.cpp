@@ -394,10 +394,10 @@ void freeall(lua_State* L) {
     sweeplist(L, &g->rootgc, true);
     sweeplist(L, &g->rootudata, true);
     sweeplist(L, &g->tmudata, true);
+    DelayedReleases releases;
     while (g->pendingUpvals) {
         GCObject* o = g->pendingUpvals;
         g->pendingUpvals = o->next;
-        DelayedReleases releases;
         freeobj(L, o, releases);
     }
     sweeplist(L, &g->rootgc, true);

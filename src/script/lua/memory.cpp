@@ -180,7 +180,7 @@ void* resizeblock(lua_State* L, void* block, size_t oldsize, size_t size) {
 }
 
 void* mallocscratch(lua_State* L, size_t size) {
-    void* block = size < (size_t(1) << 40) ? std::malloc(size) : nullptr;
+    void* block = size < kMaxRequest ? std::malloc(size) : nullptr;
     if (block == nullptr) throwerror(L, LUA_ERRMEM);
     if (G(L)) G(L)->nblocks += size;
     return block;
@@ -198,7 +198,7 @@ void* mzalloc(lua_State* L, size_t size) {
         std::memset(block, 0, size);
         return block;
     }
-    void* block = size < (size_t(1) << 40) ? std::calloc(1, size) : nullptr;
+    void* block = size < kMaxRequest ? std::calloc(1, size) : nullptr;
     if (block == nullptr) throwerror(L, LUA_ERRMEM);
     g->nblocks += size;
     return block;

@@ -61,7 +61,8 @@ inline OwnedRef ownedref(const global_State* g, const Udata* u) {
     std::memcpy(&ref, const_cast<Udata*>(u)->data(), sizeof(ref));
     return ref;
 }
-// A reference to a pointer that gives no release: the block's size, its recorded length.
+// A userdata of `bytes` bytes with its recorded length `len` (odd for a reference), on the
+// list its kind goes on.
 Udata* newref(lua_State* L, size_t bytes, size_t len);
 // The same made in a block the caller has allocated (sizeudata of its bytes); cannot fail.
 inline Udata* initref(lua_State* L, void* block, size_t len) {
